@@ -1,0 +1,220 @@
+/*
+** pmwin.h: the window system.  Windows have 32-bit handles; dialogs are
+** built from compiled templates of a module and run modally on the calling
+** thread; whoever sits in front of the screen (a script, a terminal) is
+** reached through the front end that the host installs.
+*/
+#ifndef PMWIN_H
+#define PMWIN_H
+
+#include "pmtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Messages --------------------------------------------------------- */
+#define WM_NULL        0x0000
+#define WM_CREATE      0x0001
+#define WM_DESTROY     0x0002
+#define WM_ENABLE      0x0004
+#define WM_SHOW        0x0005
+#define WM_SETFOCUS    0x000F
+#define WM_COMMAND     0x0020
+#define WM_CLOSE       0x0029
+#define WM_CONTROL     0x0030
+#define WM_INITDLG     0x003B
+#define WM_CHAR        0x007A
+#define WM_USER        0x1000
+
+/* WM_COMMAND sources (high word of mp2). */
+#define CMDSRC_PUSHBUTTON 1
+#define CMDSRC_MENU       2
+#define CMDSRC_OTHER      0
+
+/* ---- Window styles ---------------------------------------------------- */
+#define WS_VISIBLE      0x80000000u
+#define WS_DISABLED     0x40000000u
+#define WS_CLIPCHILDREN 0x20000000u
+#define WS_CLIPSIBLINGS 0x10000000u
+#define WS_PARENTCLIP   0x08000000u
+#define WS_SAVEBITS     0x04000000u
+#define WS_SYNCPAINT    0x02000000u
+#define WS_MINIMIZED    0x01000000u
+#define WS_MAXIMIZED    0x00800000u
+#define WS_ANIMATE      0x00400000u
+#define WS_GROUP        0x00010000u
+#define WS_TABSTOP      0x00020000u
+#define WS_MULTISELECT  0x00040000u
+
+/* Frame styles and creation flags. */
+#define FS_ICON         0x00000001u
+#define FS_ACCELTABLE   0x00000002u
+#define FS_SHELLPOSITION 0x00000004u
+#define FS_TASKLIST     0x00000008u
+#define FS_NOBYTEALIGN  0x00000010u
+#define FS_NOMOVEWITHOWNER 0x00000020u
+#define FS_SYSMODAL     0x00000040u
+#define FS_DLGBORDER    0x00000080u
+#define FS_BORDER       0x00000100u
+#define FS_SCREENALIGN  0x00000200u
+#define FS_MOUSEALIGN   0x00000400u
+#define FS_SIZEBORDER   0x00000800u
+#define FS_AUTOICON     0x00001000u
+
+#define FCF_TITLEBAR    0x00000001u
+#define FCF_SYSMENU     0x00000002u
+#define FCF_MENU        0x00000004u
+#define FCF_SIZEBORDER  0x00000008u
+#define FCF_MINBUTTON   0x00000010u
+#define FCF_MAXBUTTON   0x00000020u
+#define FCF_MINMAX      0x00000030u
+#define FCF_VERTSCROLL  0x00000040u
+#define FCF_HORZSCROLL  0x00000080u
+#define FCF_DLGBORDER   0x00000100u
+#define FCF_BORDER      0x00000200u
+
+/* Static styles and text drawing flags. */
+#define SS_TEXT         0x0001u
+#define SS_GROUPBOX     0x0002u
+#define SS_ICON         0x0003u
+#define DT_LEFT         0x0000u
+#define DT_QUERYEXTENT  0x0002u
+#define DT_UNDERSCORE   0x0010u
+#define DT_STRIKEOUT    0x0020u
+#define DT_TEXTATTRS    0x0040u
+#define DT_EXTERNALLEADING 0x0080u
+#define DT_CENTER       0x0100u
+#define DT_RIGHT        0x0200u
+#define DT_TOP          0x0000u
+#define DT_VCENTER      0x0400u
+#define DT_BOTTOM       0x0800u
+#define DT_HALFTONE     0x1000u
+#define DT_MNEMONIC     0x2000u
+#define DT_WORDBREAK    0x4000u
+
+/* Entry field styles. */
+#define ES_LEFT         0x0000u
+#define ES_CENTER       0x0001u
+#define ES_RIGHT        0x0002u
+#define ES_AUTOSCROLL   0x0004u
+#define ES_MARGIN       0x0008u
+#define ES_AUTOTAB      0x0010u
+#define ES_READONLY     0x0020u
+#define ES_COMMAND      0x0040u
+#define ES_UNREADABLE   0x0080u
+#define ES_AUTOSIZE     0x0200u
+
+/* Button styles. */
+#define BS_PUSHBUTTON      0u
+#define BS_CHECKBOX        1u
+#define BS_AUTOCHECKBOX    2u
+#define BS_RADIOBUTTON     3u
+#define BS_AUTORADIOBUTTON 4u
+#define BS_3STATE          5u
+#define BS_AUTO3STATE      6u
+#define BS_USERBUTTON      7u
+#define BS_HELP            0x0100u
+#define BS_SYSCOMMAND      0x0200u
+#define BS_DEFAULT         0x0400u
+#define BS_NOPOINTERFOCUS  0x0800u
+#define BS_NOBORDER        0x1000u
+#define BS_NOCURSORSELECT  0x2000u
+#define BS_AUTOSIZE        0x4000u
+
+/* Menu item styles and attributes. */
+#define MIS_TEXT        0x0001u
+#define MIS_BITMAP      0x0002u
+#define MIS_SEPARATOR   0x0004u
+#define MIS_OWNERDRAW   0x0008u
+#define MIS_SUBMENU     0x0010u
+#define MIS_BREAK       0x0400u
+#define MIA_CHECKED     0x2000u
+#define MIA_DISABLED    0x4000u
+#define MIT_END         ((SHORT)-1)
+
+/* Button messages and notifications. */
+#define BM_CLICK        0x0120
+#define BM_QUERYCHECKINDEX 0x0121
+#define BM_QUERYHILITE  0x0122
+#define BM_SETHILITE    0x0123
+#define BM_QUERYCHECK   0x0124
+#define BM_SETCHECK     0x0125
+#define BM_SETDEFAULT   0x0126
+#define BN_CLICKED      1
+#define BN_DBLCLICKED   2
+
+/* Entry field messages. */
+#define EM_QUERYCHANGED 0x0140
+#define EM_SETTEXTLIMIT 0x0143
+
+/* Dialog results and ids. */
+#define DID_OK      1
+#define DID_CANCEL  2
+#define DID_ERROR   0xFFFF
+
+/* Message boxes. */
+#define MB_OK             0x0000u
+#define MB_OKCANCEL       0x0001u
+#define MB_ICONQUESTION   0x0010u
+#define MB_ICONEXCLAMATION 0x0020u
+#define MB_WARNING        MB_ICONEXCLAMATION
+#define MB_ICONASTERISK   0x0030u
+#define MB_ICONHAND       0x0040u
+#define MB_MOVEABLE       0x4000u
+#define MB_SYSTEMMODAL    0x1000u
+#define MBID_OK      1
+#define MBID_CANCEL  2
+#define MBID_ERROR   0xFFFF
+
+/* Window words. */
+#define QWL_USER 0
+
+/* Window classes (predefined). */
+#define WC_FRAME      ((PCSZ)0xFFFF0001u)
+#define WC_BUTTON     ((PCSZ)0xFFFF0003u)
+#define WC_MENU       ((PCSZ)0xFFFF0004u)
+#define WC_STATIC     ((PCSZ)0xFFFF0005u)
+#define WC_ENTRYFIELD ((PCSZ)0xFFFF0006u)
+#define WC_NOTEBOOK   ((PCSZ)0xFFFF0028u)
+
+/* ---- Functions -------------------------------------------------------- */
+
+HAB  WinQueryAnchorBlock(HWND hwnd);
+BOOL WinUpper(HAB hab, ULONG idcp, ULONG idcc, PSZ psz);  /* returns the length */
+
+ULONG  WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+                 ULONG idDlg, PVOID pCreateParams);
+HWND   WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+                  ULONG idDlg, PVOID pCreateParams);
+ULONG  WinProcessDlg(HWND hwndDlg);
+BOOL   WinDismissDlg(HWND hwndDlg, ULONG usResult);
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
+ULONG  WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
+BOOL   WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+ULONG  WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
+BOOL   WinSetWindowText(HWND hwnd, PCSZ pszText);
+HWND   WinWindowFromID(HWND hwndParent, ULONG id);
+BOOL   WinEnableWindow(HWND hwnd, BOOL fEnable);
+BOOL   WinIsWindowEnabled(HWND hwnd);
+BOOL   WinIsWindow(HAB hab, HWND hwnd);
+BOOL   WinSetFocus(HWND hwndDesktop, HWND hwndSetFocus);
+HWND   WinQueryFocus(HWND hwndDesktop);
+BOOL   WinDestroyWindow(HWND hwnd);
+BOOL   WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
+ULONG  WinQueryWindowULong(HWND hwnd, LONG index);
+BOOL   WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
+PVOID  WinQueryWindowPtr(HWND hwnd, LONG index);
+ULONG  WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
+                     ULONG idWindow, ULONG flStyle);
+HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
+BOOL   WinDestroyPointer(HPOINTER hptr);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PMWIN_H */
