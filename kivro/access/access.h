@@ -1,0 +1,60 @@
+/*
+** access.h: the password forms of the class library: normalising, the
+** scramble of legacy and desktop texts, sealing new passwords into verifier
+** texts, making a candidate from typed text and comparing it, and the copy
+** of the desktop lock-up record.
+*/
+#ifndef KIVRO_ACCESS_ACCESS_H
+#define KIVRO_ACCESS_ACCESS_H
+
+#include "frame/kivro.h"
+#include "lockup.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Key of every legacy text.  A control character, so that no typed
+** password is cut short by it. */
+#define DEFAULT_SCRAMBLE_KEY 0x11
+
+/* The class's default-password setting: the user profile's application
+** "Kivro", key "DefaultPassword"; absent, the shipped value. */
+#define KIVRO_SETTINGS_APP          "Kivro"
+#define KIVRO_SETTING_DEFAULTPWD    "DefaultPassword"
+#ifndef KIVRO_DEFAULT_PASSWORD
+#define KIVRO_DEFAULT_PASSWORD      "tulipbed"
+#endif
+
+void NormalizePassword(PSZ pszText);
+void ScramblePassword(PSZ pszText, UCHAR key);
+BOOL SealPassword(PKivroInfo pInfo, PCSZ pszTyped);
+void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped);
+BOOL MatchPassword(PCSZ pszCandidate, PCSZ pszReference);
+BOOL ReadLockupRecord(void);
+
+/* The verifier text of DEFAULT_PASSWORD, made once per loaded class, copied
+** into pszDest (KIVRO_PASSWORD_SIZE bytes); an empty text when it could not
+** be made (it is made again at the next call). */
+void kivro_DefaultVerifier(PSZ pszDest);
+
+/* The lock-up password text of LockupRecord: its bytes up to the first zero,
+** never more than the record's 22; pszDest holds LOCKUP_PASSWORD_SIZE + 1. */
+void kivro_LockupPassword(PSZ pszDest);
+
+/* Copies a text with its terminator into a field of cbDest bytes, cutting
+** it to fit; the bytes behind the terminator are left alone. */
+void kivro_CopyText(PSZ pszDest, PCSZ pszSrc, size_t cbDest);
+
+/* Wipes a buffer that held typed text. */
+void kivro_Wipe(void *p, size_t cb);
+
+/* Class-wide lock-up state, for the prompt and for tests. */
+extern BYTE  LockupRecord[LOCKUP_RECORD_SIZE];
+extern UCHAR ScrambleKey;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KIVRO_ACCESS_ACCESS_H */

@@ -1,0 +1,177 @@
+/*
+** seal.cpp: the password forms.  Every password text is first normalised
+** (upper case by the code page's rules), then sealed: into a verifier text
+** (salt and slow digest) when the class sets it, or scrambled with a
+** one-byte key for the legacy and desktop forms.  Also keeps the class-wide
+** copy of the desktop lock-up record and its key.
+*/
+#include <pthread.h>
+#include <string.h>
+
+#include <openssl/crypto.h>
+
+#include "access/access.h"
+#include "access/verifier.h"
+#include "basedos.h"
+#include "prf.h"
+
+BYTE  LockupRecord[LOCKUP_RECORD_SIZE];
+UCHAR ScrambleKey = DEFAULT_SCRAMBLE_KEY;
+
+#define KIVRO_COUNTRYINFO_SIZE 44
+
+void kivro_CopyText(PSZ pszDest, PCSZ pszSrc, size_t cbDest)
+{
+    size_t cch;
+
+    if (cbDest == 0)
+        return;
+    cch = strnlen(pszSrc, cbDest - 1);
+    memcpy(pszDest, pszSrc, cch);
+    pszDest[cch] = '\0';
+}
+
+void kivro_Wipe(void *p, size_t cb)
+{
+    OPENSSL_cleanse(p, cb);
+}
+
+void NormalizePassword(PSZ pszText)
+{
+    HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+    COUNTRYCODE cc = {0, 0};
+    COUNTRYINFO ci;
+    ULONG cbActual = 0;
+
+    memset(&ci, 0, sizeof(ci));
+    DosQueryCtryInfo(KIVRO_COUNTRYINFO_SIZE, &cc, &ci, &cbActual);
+    WinUpper(hab, ci.codepage, ci.country, pszText);
+}
+
+void ScramblePassword(PSZ pszText, UCHAR key)
+{
+    for (PSZ p = pszText; *p != '\0'; p++) {
+        *p = (CHAR)((UCHAR)*p ^ key);
+        if (*p == '\0')
+            break;
+    }
+}
+
+/* The verifier text of a normalised password with the given salt; FALSE
+** when the digest cannot be computed. */
+static BOOL kivro_MakeVerifier(PCSZ pszNormal, const BYTE salt[KIVRO_SALT_SIZE], PSZ pszDest)
+{
+    BYTE digest[KIVRO_DIGEST_SIZE];
+
+    if (!kivro_Digest((const BYTE *)pszNormal, strlen(pszNormal), salt, digest))
+        return FALSE;
+    kivro_FormatVerifier(salt, digest, pszDest);
+    kivro_Wipe(digest, sizeof(digest));
+    return TRUE;
+}
+
+BOOL SealPassword(PKivroInfo pInfo, PCSZ pszTyped)
+{
+    CHAR szWork[KIVRO_PASSWORD_SIZE];
+    CHAR szVerifier[KIVRO_PASSWORD_SIZE];
+    BYTE salt[KIVRO_SALT_SIZE];
+    BOOL fSealed;
+
+    if (pszTyped == NULL || pszTyped[0] == '\0')
+        return FALSE;
+    /* A text that does not fit would be sealed cut short: a password the
+    ** user never typed. */
+    if (strnlen(pszTyped, sizeof(szWork)) >= sizeof(szWork))
+        return FALSE;
+
+    kivro_CopyText(szWork, pszTyped, sizeof(szWork));
+    NormalizePassword(szWork);
+    fSealed = kivro_MakeSalt(salt) && kivro_MakeVerifier(szWork, salt, szVerifier);
+    kivro_Wipe(szWork, sizeof(szWork));
+    if (!fSealed)
+        return FALSE;   /* the old password stays */
+
+    kivro_CopyText(pInfo->szPassword, szVerifier, sizeof(pInfo->szPassword));
+    return TRUE;
+}
+
+void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped)
+{
+    CHAR szWork[KIVRO_PASSWORD_SIZE];
+    CHAR szCandidate[KIVRO_PASSWORD_SIZE];
+    BYTE salt[KIVRO_SALT_SIZE];
+
+    kivro_CopyText(szWork, pszTyped, sizeof(szWork));
+    NormalizePassword(szWork);
+
+    if (pInfo->fCommonPwd == 1) {
+        ScramblePassword(szWork, ScrambleKey);
+        kivro_CopyText(szCandidate, szWork, sizeof(szCandidate));
+    } else if (kivro_IsVerifier(pInfo->szPassword)) {
+        /* An empty candidate never matches: the digest could not be made. */
+        if (!kivro_ParseSalt(pInfo->szPassword, salt) || !kivro_MakeVerifier(szWork, salt, szCandidate))
+            szCandidate[0] = '\0';
+    } else {
+        ScramblePassword(szWork, DEFAULT_SCRAMBLE_KEY);
+        kivro_CopyText(szCandidate, szWork, sizeof(szCandidate));
+    }
+
+    kivro_CopyText(pInfo->szPassword, szCandidate, sizeof(pInfo->szPassword));
+    kivro_Wipe(szWork, sizeof(szWork));
+    kivro_Wipe(szCandidate, sizeof(szCandidate));
+}
+
+BOOL MatchPassword(PCSZ pszCandidate, PCSZ pszReference)
+{
+    if (pszCandidate == NULL || pszCandidate[0] == '\0')
+        return FALSE;
+    return kivro_TextsEqual(pszCandidate, pszReference);
+}
+
+BOOL ReadLockupRecord(void)
+{
+    ULONG cb = sizeof(LockupRecord);
+
+    if (PrfQueryProfileData(HINI_PROFILE, LOCKUP_APP, LOCKUP_KEY, LockupRecord, &cb)) {
+        ScrambleKey = LOCKUP_DERIVE_KEY(LockupRecord[LOCKUP_SEED_OFFSET]);
+        return TRUE;
+    }
+    ScrambleKey = DEFAULT_SCRAMBLE_KEY;
+    return FALSE;
+}
+
+void kivro_LockupPassword(PSZ pszDest)
+{
+    const CHAR *pch = (const CHAR *)&LockupRecord[LOCKUP_PASSWORD_OFFSET];
+    size_t cch = strnlen(pch, LOCKUP_PASSWORD_SIZE);
+
+    memcpy(pszDest, pch, cch);
+    pszDest[cch] = '\0';
+}
+
+/* ---- The verifier of the default password ------------------------------- */
+
+static pthread_mutex_t kivro_DefaultLock = PTHREAD_MUTEX_INITIALIZER;
+static CHAR kivro_szDefaultVerifier[KIVRO_PASSWORD_SIZE];
+static BOOL kivro_fDefaultMade;
+
+/* Made once, on first use, with one salt; a thread that needs it while it
+** is being made waits for it. */
+void kivro_DefaultVerifier(PSZ pszDest)
+{
+    pthread_mutex_lock(&kivro_DefaultLock);
+    if (!kivro_fDefaultMade) {
+        CHAR szDefault[KIVRO_PASSWORD_SIZE];
+        KivroInfo info;
+
+        memset(&info, 0, sizeof(info));
+        PrfQueryProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD,
+                              KIVRO_DEFAULT_PASSWORD, szDefault, sizeof(szDefault));
+        kivro_fDefaultMade = SealPassword(&info, szDefault);
+        if (kivro_fDefaultMade)
+            kivro_CopyText(kivro_szDefaultVerifier, info.szPassword, sizeof(kivro_szDefaultVerifier));
+        kivro_Wipe(szDefault, sizeof(szDefault));
+    }
+    kivro_CopyText(pszDest, kivro_fDefaultMade ? kivro_szDefaultVerifier : "", KIVRO_PASSWORD_SIZE);
+    pthread_mutex_unlock(&kivro_DefaultLock);
+}
