@@ -268,6 +268,7 @@ TEST(DefaultErrorDeathTest, FailedTestClsNamesTheCaller) {
                 ::testing::ExitedWithCode(1), "SOM error 20429 in caller\\.c, line 321");
     EXPECT_EXIT(Dog_Fetch(animal), ::testing::ExitedWithCode(1),
                 "SOM error 20429 in .*zoo\\.cpp, line [0-9]+");
+    SOMOBJECT_CALL(animal, somFree)(animal);
 }
 
 } // namespace

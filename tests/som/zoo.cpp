@@ -152,7 +152,7 @@ const Override mAnimalOverrides[] = {
 
 /* ---- Building -------------------------------------------------------- */
 
-struct ClassSpec {
+struct ClassPlan {
     const char          *name;
     LONG                 instanceSize;
     LONG                 major, minor;
@@ -166,29 +166,29 @@ struct ClassSpec {
 };
 
 /* The class-initialisation routine, one step per SOMClass method. */
-void buildClass(const ClassSpec &spec, SOMClass *parent, SOMClass *meta) {
+void buildClass(const ClassPlan &plan, SOMClass *parent, SOMClass *meta) {
     SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);
-    *spec.temp = cls;
-    SOMCLASS_CALL(cls, somInitClass)(cls, spec.name, parent, spec.instanceSize,
-                                     static_cast<LONG>(spec.methodCount), spec.major, spec.minor);
-    spec.cclassData->instanceDataToken = SOMCLASS_CALL(cls, somGetInstanceToken)(cls);
-    for (size_t i = 0; i < spec.methodCount; ++i) {
-        const StaticMethod &m = spec.methods[i];
+    *plan.temp = cls;
+    SOMCLASS_CALL(cls, somInitClass)(cls, plan.name, parent, plan.instanceSize,
+                                     static_cast<LONG>(plan.methodCount), plan.major, plan.minor);
+    plan.cclassData->instanceDataToken = SOMCLASS_CALL(cls, somGetInstanceToken)(cls);
+    for (size_t i = 0; i < plan.methodCount; ++i) {
+        const StaticMethod &m = plan.methods[i];
         *m.tokenWord = SOMCLASS_CALL(cls, somAddStaticMethod)(
             cls, *m.methodId, idDescriptor, m.method, m.redispatchStub, m.applyStub);
     }
-    for (size_t i = 0; i < spec.overrideCount; ++i) {
-        SOMCLASS_CALL(cls, somOverrideSMethod)(cls, *spec.overrides[i].methodId,
-                                               spec.overrides[i].method);
+    for (size_t i = 0; i < plan.overrideCount; ++i) {
+        SOMCLASS_CALL(cls, somOverrideSMethod)(cls, *plan.overrides[i].methodId,
+                                               plan.overrides[i].method);
     }
-    spec.cclassData->parentMtab = SOMCLASS_CALL(cls, somGetPClsMtab)(cls);
-    SOMCLASS_CALL(cls, somSetClassData)(cls, spec.classData);
+    plan.cclassData->parentMtab = SOMCLASS_CALL(cls, somGetPClsMtab)(cls);
+    SOMCLASS_CALL(cls, somSetClassData)(cls, plan.classData);
     SOMCLASS_CALL(cls, somClassReady)(cls);
-    spec.classData->classObject = *spec.temp;
+    plan.classData->classObject = *plan.temp;
 }
 
 template <size_t M, size_t O, class Record>
-ClassSpec spec(const char *name, size_t size, LONG minor, const StaticMethod (&methods)[M],
+ClassPlan plan(const char *name, size_t size, LONG minor, const StaticMethod (&methods)[M],
                const Override (&overrides)[O], SOMClass **temp, ZooCClassDataStructure *cclassData,
                Record *classData) {
     return {name, static_cast<LONG>(size), 1, minor, methods, M, overrides, O, temp, cclassData,
@@ -196,22 +196,22 @@ ClassSpec spec(const char *name, size_t size, LONG minor, const StaticMethod (&m
 }
 
 void animalInit(SOMClass *parent, SOMClass *meta) {
-    buildClass(spec("Animal", sizeof(AnimalData), 3, animalMethods, animalOverrides, &animalTemp,
+    buildClass(plan("Animal", sizeof(AnimalData), 3, animalMethods, animalOverrides, &animalTemp,
                     &AnimalCClassData, &AnimalClassData),
                parent, meta);
 }
 void dogInit(SOMClass *parent, SOMClass *meta) {
-    buildClass(spec("Dog", sizeof(DogData), 1, dogMethods, dogOverrides, &dogTemp, &DogCClassData,
+    buildClass(plan("Dog", sizeof(DogData), 1, dogMethods, dogOverrides, &dogTemp, &DogCClassData,
                     &DogClassData),
                parent, meta);
 }
 void mAnimalInit(SOMClass *parent, SOMClass *meta) {
-    buildClass(spec("M_Animal", sizeof(M_AnimalData), 1, mAnimalMethods, mAnimalOverrides,
+    buildClass(plan("M_Animal", sizeof(M_AnimalData), 1, mAnimalMethods, mAnimalOverrides,
                     &mAnimalTemp, &M_AnimalCClassData, &M_AnimalClassData),
                parent, meta);
 }
 void mDogInit(SOMClass *parent, SOMClass *meta) {
-    buildClass(ClassSpec{"M_Dog", 0, 1, 1, nullptr, 0, nullptr, 0, &mDogTemp, &M_DogCClassData,
+    buildClass(ClassPlan{"M_Dog", 0, 1, 1, nullptr, 0, nullptr, 0, &mDogTemp, &M_DogCClassData,
                          reinterpret_cast<somClassDataStructure *>(&M_DogClassData)},
                parent, meta);
 }
