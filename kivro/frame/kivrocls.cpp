@@ -4,6 +4,7 @@
 ** module handle through which every resource of the library is loaded.
 */
 #include <stddef.h>
+#include <string.h>
 
 #include "kivro.h"
 #include "basedos.h"
@@ -29,9 +30,10 @@ PSZ kivrocls_wpclsQueryTitle(M_Kivro *somSelf)
 
 HPOINTER kivrocls_wpclsQueryIcon(M_Kivro *somSelf)
 {
-    ICONINFO iconInfo = {0};
+    ICONINFO iconInfo;
 
     KivroMethodDebug("M_Kivro", "kivrocls_wpclsQueryIcon");
+    memset(&iconInfo, 0, sizeof(iconInfo));
     iconInfo.cb = sizeof(ICONINFO);
     _wpclsQueryIconData(somSelf, &iconInfo);
     kivro_hptrIcon = WinLoadPointer(HWND_DESKTOP, iconInfo.hmod, iconInfo.resid);
