@@ -14,7 +14,7 @@
 
 namespace store {
 
-/* Not owned.  Waits until no profile call is using the previous home, so
+/* Not owned; the Home must stay where it is while it is current.  Waits until no profile call is using the previous home, so
 ** the caller may close that home as soon as this returns. */
 void setCurrentHome(Home *home);
 /* Clears the current home and starts the in-memory profiles afresh. */

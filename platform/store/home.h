@@ -32,6 +32,7 @@ public:
     /* Where open() without a directory looks. */
     static Result<std::filesystem::path> defaultDirectory();
 
+    /* Move-only; a moved-from Home must not be used. */
     Home(Home &&) noexcept;
     Home &operator=(Home &&) noexcept;
     ~Home();

@@ -1,4 +1,4 @@
-// Helpers for tests of the home: a scratch directory, file bytes, sample
+// Shared pieces of the home tests: a scratch directory, file bytes, sample
 // objects and running a piece of a test in a child process.
 #ifndef TESTS_STORE_TEST_HOME_H
 #define TESTS_STORE_TEST_HOME_H
