@@ -1,0 +1,75 @@
+/*
+** current.cpp: the current home and the in-memory profiles behind it.
+*/
+#include "store/current.h"
+
+#include <mutex>
+#include <optional>
+
+namespace store {
+
+namespace {
+
+struct Current {
+    std::shared_mutex mutex;
+    Home *home = nullptr;
+    std::optional<Home> memory; /* made on first use */
+};
+
+Current &current()
+{
+    static Current c;
+    return c;
+}
+
+/* With the lock held exclusively. */
+void resetMemory(Current &c)
+{
+    c.memory.reset();
+    if (auto made = Home::openInMemory())
+        c.memory.emplace(std::move(*made));
+}
+
+} // namespace
+
+void setCurrentHome(Home *home)
+{
+    Current &c = current();
+    std::unique_lock lock(c.mutex);
+    c.home = home;
+}
+
+void useMemoryProfiles()
+{
+    Current &c = current();
+    std::unique_lock lock(c.mutex);
+    c.home = nullptr;
+    resetMemory(c);
+}
+
+CurrentProfiles::CurrentProfiles()
+{
+    Current &c = current();
+    for (;;) {
+        lock_ = std::shared_lock(c.mutex);
+        if (c.home != nullptr) {
+            profiles_ = &c.home->profiles();
+            return;
+        }
+        if (c.memory) {
+            profiles_ = &c.memory->profiles();
+            return;
+        }
+        /* First use without a home: make the memory profiles once. */
+        lock_.unlock();
+        {
+            std::unique_lock exclusive(c.mutex);
+            if (!c.memory && c.home == nullptr)
+                resetMemory(c);
+            if (!c.memory && c.home == nullptr)
+                return; /* could not be made; profiles_ stays null */
+        }
+    }
+}
+
+} // namespace store

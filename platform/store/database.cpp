@@ -1,0 +1,373 @@
+/*
+** database.cpp: opening, making and using one database file of the home.
+**
+** A file is made under a temporary name and linked into place only when it
+** is complete, so no reader ever meets a half-made file, and two processes
+** making the same home at once end with one file.  An existing file has its
+** header read with plain I/O before SQLite touches it: a file that is not a
+** database, a database of another program, or one of a newer schema is
+** reported and left exactly as it is.
+*/
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+namespace fs = std::filesystem;
+
+namespace {
+
+/* Writers of another process hold the lock for at most one save. */
+constexpr int kBusyTimeoutMs = 10000;
+constexpr std::size_t kHeaderSize = 100;
+constexpr char kMagic[] = "SQLite format 3"; /* and its terminator: 16 bytes */
+
+std::uint32_t bigEndian32(const unsigned char *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+std::string quoted(const fs::path &file)
+{
+    return file.string();
+}
+
+Error fileError(const fs::path &file, const Schema &schema, const std::string &problem)
+{
+    return Error{"home " + std::string(schema.kind) + " " + quoted(file) + ": " + problem};
+}
+
+const char kUntouched[] = "; the file was left as it is";
+
+/* Kind and schema version, from the raw header or from SQLite alike. */
+Status classify(const fs::path &file, const Schema &schema, std::uint32_t appId, std::uint32_t version)
+{
+    if (appId != schema.applicationId)
+        return fileError(file, schema, "is an SQLite database of another kind, not the shell's " +
+                                           std::string(schema.kind) + kUntouched);
+    if (version > static_cast<std::uint32_t>(schema.version))
+        return fileError(file, schema, "has schema version " + std::to_string(version) +
+                                           ", newer than version " + std::to_string(schema.version) +
+                                           " that this program knows" + kUntouched);
+    if (version < static_cast<std::uint32_t>(schema.version))
+        return fileError(file, schema, "has schema version " + std::to_string(version) +
+                                           ", which this program cannot read" + kUntouched);
+    return {};
+}
+
+/* The checks that need no SQLite: magic, kind and schema version. */
+Status checkHeader(const fs::path &file, const Schema &schema)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fileError(file, schema, std::string("cannot be read: ") + std::strerror(errno));
+    std::array<unsigned char, kHeaderSize> header{};
+    ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+    int readErrno = errno;
+    ::close(fd);
+    if (got < 0)
+        return fileError(file, schema, std::string("cannot be read: ") + std::strerror(readErrno));
+    if (got == 0)
+        return fileError(file, schema, std::string("is an empty file, not a database") + kUntouched);
+    if (static_cast<std::size_t>(got) < kHeaderSize || std::memcmp(header.data(), kMagic, sizeof(kMagic)) != 0)
+        return fileError(file, schema,
+                         std::string("is not a database (damaged, or not made by the shell)") + kUntouched);
+    return classify(file, schema, bigEndian32(&header[68]), bigEndian32(&header[60]));
+}
+
+std::string sqliteMessage(sqlite3 *db, int rc)
+{
+    const char *msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return msg != nullptr ? msg : sqlite3_errstr(rc);
+}
+
+int exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+int queryInt(sqlite3 *db, const char *sql, std::int64_t &out)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        out = sqlite3_column_int64(stmt, 0);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+void closeUntouched(sqlite3 *db)
+{
+    /* A file that failed its checks is not checkpointed into on close. */
+    int on = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &on);
+    sqlite3_close_v2(db);
+}
+
+void applySettings(sqlite3 *db)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
+Status createSchema(sqlite3 *db, const Schema &schema, const std::string &label)
+{
+    std::string sql = "BEGIN IMMEDIATE;";
+    sql += "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(schema.applicationId)) + ";";
+    sql += "PRAGMA user_version=" + std::to_string(schema.version) + ";";
+    sql += schema.createSql;
+    sql += ";COMMIT;";
+    int rc = exec(db, sql.c_str());
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        exec(db, "ROLLBACK");
+        return Error{label + ": cannot be made: " + msg};
+    }
+    return {};
+}
+
+std::string temporaryName(const fs::path &file)
+{
+    std::random_device rd;
+    return file.string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
+}
+
+void syncDirectory(const fs::path &dir)
+{
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+/* Makes the file complete under a temporary name, then links it into place.
+** Losing the race to another process that made it first is no failure. */
+Status createFile(const fs::path &file, const Schema &schema)
+{
+    const std::string tmp = temporaryName(file);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        sqlite3_close_v2(db);
+        ::unlink(tmp.c_str());
+        return fileError(file, schema, "cannot be made: " + msg);
+    }
+    applySettings(db);
+    ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR);
+    Status made = createSchema(db, schema, "home " + std::string(schema.kind) + " " + quoted(file));
+    if (made) {
+        /* The mode lives in the header; set it now so the file is whole. */
+        rc = exec(db, "PRAGMA journal_mode=WAL");
+        if (rc != SQLITE_OK)
+            made = fileError(file, schema, "cannot be made: " + sqliteMessage(db, rc));
+    }
+    rc = sqlite3_close_v2(db);
+    if (made && rc != SQLITE_OK)
+        made = fileError(file, schema, "cannot be made: " + std::string(sqlite3_errstr(rc)));
+    if (made && ::link(tmp.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+        int linkErrno = errno;
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0 &&
+            errno != EEXIST)
+            made = fileError(file, schema, std::string("cannot be made: ") + std::strerror(linkErrno));
+    }
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-wal").c_str());
+    ::unlink((tmp + "-shm").c_str());
+    if (made)
+        syncDirectory(file.parent_path());
+    return made;
+}
+
+/* The checks through SQLite: the header again (a log file may be newer than
+** the main file), the tables, and that the file can be written. */
+Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
+{
+    std::int64_t appId = 0, version = 0;
+    int rc = queryInt(db, "PRAGMA application_id", appId);
+    if (rc == SQLITE_OK)
+        rc = queryInt(db, "PRAGMA user_version", version);
+    if (rc != SQLITE_OK)
+        return Error{label + ": cannot be read (" + sqliteMessage(db, rc) + "); the file was left as it is"};
+    if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
+        !kind)
+        return kind;
+    for (const char *table : schema.tables) {
+        std::string sql = "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='";
+        sql += table;
+        sql += "'";
+        std::int64_t n = 0;
+        rc = queryInt(db, sql.c_str(), n);
+        if (rc != SQLITE_OK)
+            return Error{label + ": is damaged (" + sqliteMessage(db, rc) + "); the file was left as it is"};
+        if (n != 1)
+            return Error{label + ": is damaged (table " + table + " is missing); the file was left as it is"};
+    }
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return Error{label + ": is read-only; the shell cannot save into it"};
+    return {};
+}
+
+} // namespace
+
+Database::Database(sqlite3 *db, std::string label) noexcept : db_(db), label_(std::move(label)) {}
+
+Database::~Database()
+{
+    cache_.clear();
+    if (damaged_)
+        closeUntouched(db_);
+    else
+        sqlite3_close_v2(db_);
+}
+
+void Database::Finalizer::operator()(sqlite3_stmt *stmt) const noexcept
+{
+    sqlite3_finalize(stmt);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Schema &schema)
+{
+    try {
+        std::error_code ec;
+        fs::file_status st = fs::symlink_status(file, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return fileError(file, schema, "cannot be examined: " + ec.message());
+        if (!fs::exists(st)) {
+            if (Status made = createFile(file, schema); !made)
+                return made.error();
+        } else if (!fs::is_regular_file(st)) {
+            return fileError(file, schema, "is not a regular file; it was left as it is");
+        }
+        if (Status header = checkHeader(file, schema); !header)
+            return header.error();
+
+        const std::string label = "home " + std::string(schema.kind) + " " + quoted(file);
+        sqlite3 *db = nullptr;
+        /* No SQLITE_OPEN_CREATE: an existing file is never replaced by an empty one. */
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = sqliteMessage(db, rc);
+            closeUntouched(db);
+            return Error{label + ": cannot be opened: " + msg};
+        }
+        applySettings(db);
+        if (Status ok = verify(db, file, schema, label); !ok) {
+            closeUntouched(db);
+            return ok.error();
+        }
+        /* Commits reach the disk before a save reports success; readers
+        ** never wait for a writer. */
+        rc = exec(db, "PRAGMA journal_mode=WAL");
+        if (rc == SQLITE_OK)
+            rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
+        if (rc != SQLITE_OK) {
+            std::string msg = sqliteMessage(db, rc);
+            closeUntouched(db);
+            return Error{label + ": cannot be opened: " + msg};
+        }
+        return std::unique_ptr<Database>(new Database(db, label));
+    } catch (const std::exception &e) {
+        return fileError(file, schema, std::string("cannot be opened: ") + e.what());
+    }
+}
+
+Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
+{
+    const std::string label = std::string("in-memory ") + schema.kind;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        sqlite3_close_v2(db);
+        return Error{label + ": cannot be made: " + msg};
+    }
+    applySettings(db);
+    if (Status made = createSchema(db, schema, label); !made) {
+        sqlite3_close_v2(db);
+        return made.error();
+    }
+    try {
+        return std::unique_ptr<Database>(new Database(db, label));
+    } catch (const std::exception &e) {
+        sqlite3_close_v2(db);
+        return Error{label + ": cannot be made: " + e.what()};
+    }
+}
+
+Result<Statement> Database::statement(const char *sql)
+{
+    auto it = cache_.find(std::string_view(sql));
+    if (it == cache_.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(rc, "cannot prepare a statement");
+        it = cache_.emplace(sql, std::unique_ptr<sqlite3_stmt, Finalizer>(stmt)).first;
+    }
+    return Statement(it->second.get());
+}
+
+std::int64_t Database::changes() const noexcept
+{
+    return sqlite3_changes64(db_);
+}
+
+Error Database::fail(int rc, std::string_view what)
+{
+    int primary = rc & 0xFF;
+    std::string msg = sqliteMessage(db_, rc);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        damaged_ = true;
+        return Error{label_ + ": " + std::string(what) + ": the file is damaged (" + msg + ")"};
+    }
+    if (primary == SQLITE_FULL)
+        return Error{label_ + ": " + std::string(what) + ": the disk is full (" + msg + ")"};
+    if (primary == SQLITE_READONLY)
+        return Error{label_ + ": " + std::string(what) + ": the file cannot be written (" + msg + ")"};
+    if (primary == SQLITE_BUSY)
+        return Error{label_ + ": " + std::string(what) + ": another process held the home too long (" + msg + ")"};
+    return Error{label_ + ": " + std::string(what) + ": " + msg};
+}
+
+Status Database::begin(bool forWrite, std::string_view what)
+{
+    int rc = exec(db_, forWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (rc != SQLITE_OK)
+        return fail(rc, what);
+    return {};
+}
+
+Status Database::finish(Status result, std::string_view what)
+{
+    if (sqlite3_get_autocommit(db_))
+        return result; /* SQLite already rolled back, or begin() failed */
+    if (result) {
+        int rc = exec(db_, "COMMIT");
+        if (rc == SQLITE_OK)
+            return result;
+        result = fail(rc, what);
+    }
+    exec(db_, "ROLLBACK");
+    return result;
+}
+
+} // namespace store

@@ -1,0 +1,104 @@
+/*
+** database.h: one SQLite file of the home (or an in-memory stand-in), opened
+** only after its header, kind and schema version have been checked, with one
+** connection that a mutex guards.  Every use is a transaction: write() runs a
+** body in BEGIN IMMEDIATE ... COMMIT, so a body either lands whole or not at
+** all, and two processes on one home queue behind each other's writers.
+*/
+#ifndef STORE_DATABASE_H
+#define STORE_DATABASE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/result.h"
+#include "store/statement.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+/* What a database file of the home must be. */
+struct Schema {
+    const char *kind;          /* words for messages: "object database" */
+    std::uint32_t applicationId; /* tells this file from any other SQLite file */
+    int version;               /* PRAGMA user_version this program writes and reads */
+    const char *createSql;     /* the tables, run once when the file is made */
+    std::vector<const char *> tables; /* must all be there when the file is opened */
+};
+
+class Database {
+public:
+    static Result<std::unique_ptr<Database>> open(const std::filesystem::path &file, const Schema &schema);
+    static Result<std::unique_ptr<Database>> openMemory(const Schema &schema);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    /* Runs body() inside one write transaction under the mutex.  The body
+    ** returns a Status; any failure rolls the whole transaction back. */
+    template <class F>
+    Status write(std::string_view what, F &&body)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (damaged_)
+            return Error{label_ + ": " + std::string(what) + ": refused, the file was found damaged"};
+        try {
+            if (Status s = begin(true, what); !s)
+                return s;
+            return finish(body(), what);
+        } catch (const std::exception &e) {
+            return finish(Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
+        }
+    }
+
+    /* Runs body() inside one read transaction: one consistent snapshot. */
+    template <class F>
+    Status read(std::string_view what, F &&body)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            if (Status s = begin(false, what); !s)
+                return s;
+            return finish(body(), what);
+        } catch (const std::exception &e) {
+            return finish(Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
+        }
+    }
+
+    /* Inside a body only: a cached prepared statement, reset when released. */
+    Result<Statement> statement(const char *sql);
+    /* Inside a body only: the error for a failed SQLite call. */
+    Error fail(int rc, std::string_view what);
+
+    /* Inside a body only: rows changed by the last statement. */
+    std::int64_t changes() const noexcept;
+
+    const std::string &label() const noexcept { return label_; }
+
+private:
+    Database(sqlite3 *db, std::string label) noexcept;
+    Status begin(bool forWrite, std::string_view what);
+    Status finish(Status result, std::string_view what);
+
+    struct Finalizer {
+        void operator()(sqlite3_stmt *stmt) const noexcept;
+    };
+
+    sqlite3 *db_;
+    std::string label_;
+    std::mutex mutex_;
+    bool damaged_ = false;
+    std::map<std::string, std::unique_ptr<sqlite3_stmt, Finalizer>, std::less<>> cache_;
+};
+
+} // namespace store
+
+#endif /* STORE_DATABASE_H */

@@ -1,0 +1,136 @@
+/*
+** home.cpp: finding, making and opening the home directory and its files.
+*/
+#include "store/home.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/database.h"
+#include "store/schemas.h"
+
+namespace store {
+namespace fs = std::filesystem;
+
+struct Home::Parts {
+    fs::path dir;
+    std::unique_ptr<Database> profileDb;
+    std::unique_ptr<Database> objectDb;
+    Profiles profiles;
+    ObjectStore objects;
+
+    Parts(fs::path d, std::unique_ptr<Database> p, std::unique_ptr<Database> o)
+        : dir(std::move(d)), profileDb(std::move(p)), objectDb(std::move(o)), profiles(*profileDb),
+          objects(*objectDb)
+    {
+    }
+};
+
+namespace {
+
+const char *environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+/* The leaf is private; parents are made as the user's umask has them. */
+Status makeDirectory(const fs::path &dir)
+{
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return {};
+    if (dir.has_parent_path())
+        fs::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        return Error{"home " + dir.string() + ": cannot be made: " + std::strerror(errno)};
+    if (!fs::is_directory(dir, ec))
+        return Error{"home " + dir.string() + ": is not a directory"};
+    return {};
+}
+
+} // namespace
+
+Home::Home(std::unique_ptr<Parts> parts) noexcept : parts_(std::move(parts)) {}
+Home::Home(Home &&) noexcept = default;
+Home &Home::operator=(Home &&) noexcept = default;
+Home::~Home() = default;
+
+const fs::path &Home::directory() const noexcept
+{
+    return parts_->dir;
+}
+
+Profiles &Home::profiles() noexcept
+{
+    return parts_->profiles;
+}
+
+ObjectStore &Home::objects() noexcept
+{
+    return parts_->objects;
+}
+
+Result<fs::path> Home::defaultDirectory()
+{
+    try {
+        if (const char *home = environment("WORKPLACE_HOME"))
+            return fs::path(home);
+        /* A relative XDG_DATA_HOME is to be ignored. */
+        if (const char *data = environment("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+            return fs::path(data) / "workplace";
+        if (const char *user = environment("HOME"))
+            return fs::path(user) / ".local" / "share" / "workplace";
+        return Error{"home: cannot be found: none of WORKPLACE_HOME, XDG_DATA_HOME and HOME is set"};
+    } catch (const std::exception &e) {
+        return Error{std::string("home: cannot be found: ") + e.what()};
+    }
+}
+
+Result<Home> Home::open(std::optional<fs::path> dir)
+{
+    try {
+        if (!dir) {
+            auto found = defaultDirectory();
+            if (!found)
+                return found.error();
+            dir = std::move(*found);
+        }
+        if (Status made = makeDirectory(*dir); !made)
+            return made.error();
+        /* The files' logs live beside them: without a writable directory
+        ** no save could be made safely. */
+        if (::access(dir->c_str(), W_OK | X_OK) != 0)
+            return Error{"home " + dir->string() + ": the directory is not writable (" + std::strerror(errno) +
+                         "); nothing was changed"};
+        auto profiles = Database::open(*dir / kProfileFile, profileSchema());
+        if (!profiles)
+            return profiles.error();
+        auto objects = Database::open(*dir / kObjectFile, objectSchema());
+        if (!objects)
+            return objects.error();
+        return Home(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));
+    } catch (const std::exception &e) {
+        return Error{std::string("home: cannot be opened: ") + e.what()};
+    }
+}
+
+Result<Home> Home::openInMemory()
+{
+    try {
+        auto profiles = Database::openMemory(profileSchema());
+        if (!profiles)
+            return profiles.error();
+        auto objects = Database::openMemory(objectSchema());
+        if (!objects)
+            return objects.error();
+        return Home(std::make_unique<Parts>(fs::path(), std::move(*profiles), std::move(*objects)));
+    } catch (const std::exception &e) {
+        return Error{std::string("home in memory: cannot be made: ") + e.what()};
+    }
+}
+
+} // namespace store

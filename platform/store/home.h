@@ -1,0 +1,53 @@
+/*
+** home.h: the shell's durable home, a private directory that holds the
+** profiles (profiles.db) and the objects with their saved state (objects.db).
+**
+** The directory is named by WORKPLACE_HOME, else $XDG_DATA_HOME/workplace,
+** else ~/.local/share/workplace, and is made with mode 0700 on first use.
+** Several processes and threads may use one home at once: each save is one
+** transaction, and a writer waits for another (up to 10 s) rather than fail.
+** A file that is damaged, of another program or of a newer schema is
+** reported and never changed.
+*/
+#ifndef STORE_HOME_H
+#define STORE_HOME_H
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "store/objects.h"
+#include "store/profiles.h"
+#include "store/result.h"
+
+namespace store {
+
+class Home {
+public:
+    /* Opens (making it first when needed) the home in dir, or in the
+    ** default directory when dir is not given. */
+    static Result<Home> open(std::optional<std::filesystem::path> dir = {});
+    /* A home that lives only as long as this object: nothing reaches disk. */
+    static Result<Home> openInMemory();
+    /* Where open() without a directory looks. */
+    static Result<std::filesystem::path> defaultDirectory();
+
+    /* Move-only; a moved-from Home must not be used. */
+    Home(Home &&) noexcept;
+    Home &operator=(Home &&) noexcept;
+    ~Home();
+
+    /* Empty for a home in memory. */
+    const std::filesystem::path &directory() const noexcept;
+    Profiles &profiles() noexcept;
+    ObjectStore &objects() noexcept;
+
+private:
+    struct Parts;
+    explicit Home(std::unique_ptr<Parts> parts) noexcept;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace store
+
+#endif /* STORE_HOME_H */

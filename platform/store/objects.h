@@ -1,0 +1,81 @@
+/*
+** objects.h: the shell's objects in the home and each object's saved state.
+**
+** An object is a row (handle, class, containing folder, title, style, object
+** id) plus its state entries (class key, key number, a text or a ULONG).
+** Saving an object replaces its row and all its state in one transaction, so
+** after any crash an object is found at its previous or its new state, never
+** a mixture.  Handles come from a counter in the same file and are never
+** handed out twice, not even after their object was deleted.
+*/
+#ifndef STORE_OBJECTS_H
+#define STORE_OBJECTS_H
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "store/result.h"
+
+namespace store {
+
+class Database;
+
+using ObjectHandle = std::uint32_t;
+
+/* One saved value; the alternative held is its kind. */
+struct StateEntry {
+    std::string classKey;
+    std::uint32_t key = 0;
+    std::variant<std::string, std::uint32_t> value;
+
+    bool operator==(const StateEntry &) const = default;
+};
+
+struct ObjectRecord {
+    ObjectHandle handle = 0;
+    std::string className;
+    ObjectHandle folder = 0; /* 0: in no folder */
+    std::string title;
+    std::uint32_t style = 0;
+    std::string objectId;
+    /* Loaded in order of class key, then key number.  When a save holds one
+    ** class key and key number twice, the later entry is kept. */
+    std::vector<StateEntry> state;
+
+    bool operator==(const ObjectRecord &) const = default;
+};
+
+/* All calls are safe from any thread; each is one transaction. */
+class ObjectStore {
+public:
+    explicit ObjectStore(Database &db) noexcept : db_(&db) {}
+
+    /* A handle that was never handed out before in this home. */
+    Result<ObjectHandle> allocateHandle();
+    /* The first of count consecutive new handles (count >= 1). */
+    Result<ObjectHandle> allocateHandles(std::uint32_t count);
+
+    /* Creates or replaces the object's row and all its state. */
+    Status saveObject(const ObjectRecord &object);
+    /* saveObject for each, all in one transaction: all land or none. */
+    Status saveObjects(std::span<const ObjectRecord> objects);
+    /* Replaces the row of an existing object and keeps its state. */
+    Status updateObject(const ObjectRecord &object);
+    /* Removes the object and all its state; an absent object is no error. */
+    Status deleteObject(ObjectHandle handle);
+
+    Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);
+    /* Every object with its state, in handle order, from one snapshot. */
+    Result<std::vector<ObjectRecord>> loadObjects();
+
+private:
+    Database *db_;
+};
+
+} // namespace store
+
+#endif /* STORE_OBJECTS_H */
