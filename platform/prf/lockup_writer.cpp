@@ -1,0 +1,70 @@
+// lockup_writer.cpp: writes the desktop lock-up record: the seed byte at its offset
+// and the normalised password scrambled with the seed's key in the password
+// bytes.  The seed is drawn until its key is neither zero nor a byte of the
+// password, so the scramble keeps every character.
+#include "prf/lockup_writer.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "lockup.h"
+#include "pmwin.h"
+#include "prf.h"
+
+namespace prf {
+namespace {
+
+bool keyFits(unsigned char key, const std::string &text)
+{
+    return key != 0 && text.find(static_cast<char>(key)) == std::string::npos;
+}
+
+bool drawSeed(const std::string &text, unsigned char &seed)
+{
+    for (int tries = 0; tries < 64; tries++) {
+        if (RAND_bytes(&seed, 1) != 1)
+            return false;
+        if (keyFits(LOCKUP_DERIVE_KEY(seed), text))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LockupResult writeLockupPassword(std::string_view password)
+{
+    if (password.empty())
+        return LockupResult::Empty;
+    if (password.size() > LOCKUP_PASSWORD_SIZE || password.find('\0') != std::string_view::npos)
+        return LockupResult::TooLong;
+
+    std::string text(password);
+    WinUpper(WinQueryAnchorBlock(HWND_DESKTOP), 0, 0, text.data());
+
+    std::array<unsigned char, LOCKUP_RECORD_SIZE> record{};
+    unsigned char seed = 0;
+    LockupResult result = LockupResult::Failed;
+    if (drawSeed(text, seed)) {
+        unsigned char key = LOCKUP_DERIVE_KEY(seed);
+        record[LOCKUP_SEED_OFFSET] = seed;
+        for (size_t i = 0; i < text.size(); i++)
+            record[LOCKUP_PASSWORD_OFFSET + i] = static_cast<unsigned char>(text[i]) ^ key;
+        if (PrfWriteProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, record.data(), record.size()))
+            result = LockupResult::Written;
+    }
+    OPENSSL_cleanse(text.data(), text.size());
+    OPENSSL_cleanse(record.data(), record.size());
+    return result;
+}
+
+bool removeLockupRecord()
+{
+    return PrfWriteProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, nullptr, 0);
+}
+
+}  // namespace prf
