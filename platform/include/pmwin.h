@@ -148,6 +148,99 @@ extern "C" {
 #define EM_QUERYCHANGED 0x0140
 #define EM_SETTEXTLIMIT 0x0143
 
+/* Entry field control data (WM_CREATE's first parameter, or the template's). */
+typedef struct _ENTRYFDATA {
+    USHORT cb;
+    USHORT cchEditLimit;
+    USHORT ichMinSel;
+    USHORT ichMaxSel;
+} ENTRYFDATA, *PENTRYFDATA;
+
+/* WM_CHAR: first parameter's low word holds KC_* flags; second parameter's
+** low word the character (code page), its high word the VK_* virtual key. */
+#define KC_CHAR        0x0001
+#define KC_VIRTUALKEY  0x0002
+#define KC_SCANCODE    0x0004
+#define KC_SHIFT       0x0008
+#define KC_CTRL        0x0010
+#define KC_ALT         0x0020
+#define KC_KEYUP       0x0040
+#define VK_BACKSPACE   0x05
+#define VK_TAB         0x06
+#define VK_BACKTAB     0x07
+#define VK_NEWLINE     0x08
+#define VK_ESC         0x0F
+#define VK_SPACE       0x10
+#define VK_ENTER       0x1E
+
+/* Menu messages and items. */
+#define MM_INSERTITEM          0x0180
+#define MM_DELETEITEM          0x0181
+#define MM_QUERYITEM           0x0182
+#define MM_SETITEM             0x0183
+#define MM_QUERYITEMCOUNT      0x0184
+#define MM_QUERYITEMTEXT       0x018B
+#define MM_QUERYITEMTEXTLENGTH 0x018C
+#define MM_SETITEMTEXT         0x018E
+#define MM_ITEMPOSITIONFROMID  0x018F
+#define MM_ITEMIDFROMPOSITION  0x0190
+#define MM_QUERYITEMATTR       0x0191
+#define MM_SETITEMATTR         0x0192
+#define MIT_ERROR      ((SHORT)-1)
+#define MIT_NONE       ((SHORT)-1)
+#define MIT_FIRST      ((SHORT)-2)
+#define MIT_LAST       ((SHORT)-3)
+
+typedef struct _MENUITEM {
+    SHORT  iPosition;
+    USHORT afStyle;
+    USHORT afAttribute;
+    USHORT id;
+    HWND   hwndSubMenu;
+    ULONG  hItem;
+} MENUITEM, *PMENUITEM;
+
+/* Notebook messages.  Pages are named by 32-bit page ids. */
+#define BKM_DELETEPAGE         0x0354
+#define BKM_INSERTPAGE         0x0355
+#define BKM_TURNTOPAGE         0x0357
+#define BKM_QUERYPAGECOUNT     0x0358
+#define BKM_QUERYPAGEID        0x0359
+#define BKM_QUERYPAGEDATA      0x035A
+#define BKM_QUERYPAGEWINDOWHWND 0x035B
+#define BKM_QUERYTABTEXT       0x035D
+#define BKM_SETPAGEDATA        0x035F
+#define BKM_SETPAGEWINDOWHWND  0x0360
+#define BKM_SETTABTEXT         0x0363
+/* Page order and queries (the same values as the page flags of wpobject.h). */
+#ifndef BKA_LAST
+#define BKA_LAST         0x0002
+#endif
+#ifndef BKA_FIRST
+#define BKA_FIRST        0x0004
+#endif
+#ifndef BKA_NEXT
+#define BKA_NEXT         0x0008
+#endif
+#ifndef BKA_PREV
+#define BKA_PREV         0x0010
+#endif
+#ifndef BKA_MAJOR
+#define BKA_MAJOR        0x0040
+#endif
+#ifndef BKA_MINOR
+#define BKA_MINOR        0x0080
+#endif
+#define BKA_TOP          0x0020
+#define BKA_SINGLE       0x0001
+#define BKA_ALL          0x0002
+#define BKA_END          0x0004
+
+typedef struct _BOOKTEXT {
+    PSZ   pString;
+    ULONG textLen;     /* buffer size on input */
+} BOOKTEXT, *PBOOKTEXT;
+
 /* Dialog results and ids. */
 #define DID_OK      1
 #define DID_CANCEL  2
@@ -169,6 +262,20 @@ extern "C" {
 
 /* Window words. */
 #define QWL_USER 0
+#define QWS_ID    (-1)   /* WinQueryWindowUShort */
+#define QWL_STYLE (-2)   /* WinQueryWindowULong / WinSetWindowULong */
+
+/* WinQueryWindow relations. */
+#define QW_NEXT   0
+#define QW_PREV   1
+#define QW_TOP    2      /* first child in creation order */
+#define QW_BOTTOM 3      /* last child */
+#define QW_OWNER  4
+#define QW_PARENT 5
+
+/* WinCreateWindow's hwndInsertBehind (children always keep creation order). */
+#define HWND_TOP    ((HWND)3)
+#define HWND_BOTTOM ((HWND)4)
 
 /* Window classes (predefined). */
 #define WC_FRAME      ((PCSZ)0xFFFF0001u)
@@ -212,6 +319,18 @@ ULONG  WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapt
                      ULONG idWindow, ULONG flStyle);
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
 BOOL   WinDestroyPointer(HPOINTER hptr);
+
+BOOL   WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                        ULONG cbWindowData);
+HWND   WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle,
+                       LONG x, LONG y, LONG cx, LONG cy, HWND hwndOwner,
+                       HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams);
+HWND   WinQueryWindow(HWND hwnd, LONG cmd);
+BOOL   WinShowWindow(HWND hwnd, BOOL fShow);
+BOOL   WinIsWindowVisible(HWND hwnd);
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
+/* A menu window built from the module's menu template. */
+HWND   WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,115 @@
+// classes.cpp: window classes: the predefined ones (frame, static, entry
+// field, button, menu, notebook), classes registered by name, and creating
+// one window of a class.
+#include "pm/window.h"
+
+#include <cstdint>
+#include <map>
+
+namespace pm::detail {
+namespace {
+
+std::map<std::string, PFNWP, std::less<>> &registered() {
+    static std::map<std::string, PFNWP, std::less<>> m;
+    return m;
+}
+
+PFNWP procOf(WinClass cls) {
+    switch (cls) {
+    case WinClass::Frame: return frameProc;
+    case WinClass::Static: return staticProc;
+    case WinClass::EntryField: return entryFieldProc;
+    case WinClass::Button: return buttonProc;
+    case WinClass::Menu: return menuProc;
+    case WinClass::Notebook: return notebookProc;
+    default: return WinDefWindowProc;
+    }
+}
+
+// WC_* constants are small integers in the pointer: 0xFFFF in the high word.
+bool predefined(PCSZ psz, ULONG &code) {
+    auto v = reinterpret_cast<uintptr_t>(psz);
+    if (v > 0xFFFFFFFFu || (v & 0xFFFF0000u) != 0xFFFF0000u) return false;
+    code = static_cast<ULONG>(v & 0xFFFFu);
+    return true;
+}
+
+}  // namespace
+
+bool resolveClassName(std::string_view name, PFNWP &proc) {
+    Guard g(tableMutex());
+    auto it = registered().find(name);
+    if (it == registered().end()) return false;
+    proc = it->second;
+    return true;
+}
+
+bool resolveClass(PCSZ pszClass, WinClass &cls, std::string &name, PFNWP &proc) {
+    if (!pszClass) return false;
+    ULONG code = 0;
+    if (predefined(pszClass, code)) {
+        switch (code) {
+        case 0x0001: cls = WinClass::Frame; break;
+        case 0x0003: cls = WinClass::Button; break;
+        case 0x0004: cls = WinClass::Menu; break;
+        case 0x0005: cls = WinClass::Static; break;
+        case 0x0006: cls = WinClass::EntryField; break;
+        case 0x0028: cls = WinClass::Notebook; break;
+        default: return false;
+        }
+        proc = procOf(cls);
+        return true;
+    }
+    name = pszClass;
+    cls = WinClass::User;
+    return resolveClassName(name, proc);
+}
+
+void storeText(Window &w, std::string_view text) {
+    if (w.cls == WinClass::EntryField && text.size() > w.textLimit) text = text.substr(0, w.textLimit);
+    if (w.cls == WinClass::EntryField && text != w.text) w.changed = true;
+    w.text.assign(text);
+}
+
+HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, PFNWP proc,
+                  std::string_view text, ULONG style, int x, int y, int cx, int cy, ULONG id) {
+    Guard g(tableMutex());
+    if (parent == NULLHANDLE) parent = HWND_DESKTOP;
+    if (!find(parent)) return NULLHANDLE;
+    if (owner != NULLHANDLE && !find(owner)) owner = NULLHANDLE;
+    auto w = std::make_shared<Window>();
+    w->cls = cls;
+    w->className = std::move(className);
+    w->proc = proc ? proc : procOf(cls);
+    w->parent = parent;
+    w->owner = owner;
+    w->id = id;
+    w->style = style;
+    w->x = static_cast<int16_t>(x);
+    w->y = static_cast<int16_t>(y);
+    w->cx = static_cast<int16_t>(cx);
+    w->cy = static_cast<int16_t>(cy);
+    storeText(*w, text);
+    w->changed = false;
+    return insert(std::move(w));
+}
+
+MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm::detail
+
+using namespace pm::detail;
+
+extern "C" BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG, ULONG) {
+    ULONG code = 0;
+    if (!pszClassName || !pfnWndProc || predefined(pszClassName, code) || !*pszClassName) return FALSE;
+    Guard g(tableMutex());
+    registered()[pszClassName] = pfnWndProc;
+    return TRUE;
+}

@@ -1,0 +1,67 @@
+// focus.cpp: the keyboard focus.  There is one focus window for the whole
+// screen; besides, every dialog and top-level window remembers the focus
+// inside it, so that a modal loop routes keys to its own window even when
+// another thread runs a dialog of its own.
+#include "pm/window.h"
+
+using namespace pm::detail;
+
+namespace {
+
+HWND g_focus = NULLHANDLE;
+
+}  // namespace
+
+namespace pm::detail {
+
+void refocusAfterChange(HWND root) {
+    Guard g(tableMutex());
+    Window *r = find(root);
+    if (!r) return;
+    HWND f = r->lastFocus;
+    if (f != NULLHANDLE && find(f) && f != root && reachable(f, root)) return;
+    // Prefer the focus remembered by the nearest visible dialog below the root.
+    for (HWND h : allBelow(root)) {
+        Window *w = find(h);
+        if (!w || !w->isDialog || !reachable(h, root)) continue;
+        HWND inner = w->lastFocus;
+        if (inner != NULLHANDLE && find(inner) && inner != h && reachable(inner, root)) {
+            WinSetFocus(HWND_DESKTOP, inner);
+            return;
+        }
+    }
+    auto stops = tabStops(root);
+    WinSetFocus(HWND_DESKTOP, stops.empty() ? root : stops.front());
+}
+
+}  // namespace pm::detail
+
+extern "C" {
+
+BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
+    Guard g(tableMutex());
+    if (hwndSetFocus == NULLHANDLE || hwndSetFocus == HWND_DESKTOP) {
+        g_focus = NULLHANDLE;
+        return TRUE;
+    }
+    if (!find(hwndSetFocus)) return FALSE;
+    g_focus = hwndSetFocus;
+    // Every dialog around the window, and its top-level window, remember it.
+    HWND h = hwndSetFocus;
+    for (int depth = 0; h != NULLHANDLE && depth < 256; ++depth) {
+        Window *w = find(h);
+        if (!w || w->cls == WinClass::Desktop || w->cls == WinClass::Object) break;
+        bool topLevel = w->parent == HWND_DESKTOP || w->parent == HWND_OBJECT || w->parent == NULLHANDLE;
+        if (w->isDialog || topLevel) w->lastFocus = hwndSetFocus;
+        h = w->parent;
+    }
+    return TRUE;
+}
+
+HWND WinQueryFocus(HWND) {
+    Guard g(tableMutex());
+    if (g_focus != NULLHANDLE && !find(g_focus)) g_focus = NULLHANDLE;
+    return g_focus;
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+// frontend.h: the boundary between the window system and whoever sits in
+// front of it.  A front end is shown what a running dialog or message box
+// looks like (a view with UTF-8 texts) and answers with what the person did
+// (an input).  The window system owns every rule of the keyboard model; a
+// front end only draws and reads.  The host installs one with setFrontEnd();
+// with none, every dialog and message box is closed at once.
+#pragma once
+
+#include "pmtypes.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+enum class Kind {
+    Frame, Static, GroupBox, EntryField, PushButton, CheckBox, RadioButton,
+    Menu, MenuItem, Notebook, Page, Other
+};
+
+// One window as a front end sees it.  Texts are UTF-8.
+struct WindowView {
+    HWND hwnd = NULLHANDLE;
+    Kind kind = Kind::Other;
+    ULONG id = 0;
+    ULONG style = 0;
+    std::string text;           // empty for a masked entry field
+    size_t length = 0;          // characters of the text, masked or not
+    bool masked = false;        // ES_UNREADABLE: draw `length` placeholders
+    bool enabled = true;        // the window and everything around it
+    bool visible = true;
+    bool focused = false;
+    bool isDefault = false;     // BS_DEFAULT push button
+    ULONG checkState = 0;       // check boxes, radio buttons, checked menu items
+    bool titleBar = false;      // frames with FCF_TITLEBAR
+    int x = 0, y = 0, cx = 0, cy = 0;   // dialog units, lower-left origin, in the parent
+    std::string tab;            // notebook pages: the tab text
+    bool topPage = false;       // notebook pages: the one shown
+    std::vector<WindowView> children;   // template (creation) order; a notebook's pages in page order
+};
+
+struct MessageBoxView {
+    HWND owner = NULLHANDLE;
+    std::string title;          // UTF-8
+    std::string text;           // UTF-8
+    ULONG style = 0;            // MB_*
+};
+
+enum class Key {
+    Char,        // `text` holds one UTF-8 character
+    Space, Tab, BackTab, Enter, Escape, Backspace,
+    Close,       // the person closed the window
+    Activate,    // a pointer chose `target` (focus it, press it, or turn to its page)
+    EndOfInput,  // nothing more will come: the window is closed, and given up if it stays
+};
+
+struct Input {
+    Key key = Key::EndOfInput;
+    std::string text;
+    HWND target = NULLHANDLE;
+
+    static Input of(Key k) { return Input{k, {}, NULLHANDLE}; }
+    static Input character(std::string utf8) { return Input{Key::Char, std::move(utf8), NULLHANDLE}; }
+    static Input activate(HWND h) { return Input{Key::Activate, {}, h}; }
+};
+
+class PLATFORM_API FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // A modal loop starts on this thread for the window `view` shows.
+    virtual void opened(const WindowView &view) { (void)view; }
+    // Blocks until the person does something; `view` is the window as it is now.
+    virtual Input next(const WindowView &view) = 0;
+    // The modal loop of `hwnd` has ended.
+    virtual void closed(HWND hwnd) { (void)hwnd; }
+
+    virtual void messageBoxOpened(const MessageBoxView &box) { (void)box; }
+    // Enter, Space, Escape, Close and EndOfInput end the box; the rest is ignored.
+    virtual Input nextForMessageBox(const MessageBoxView &box) = 0;
+    virtual void messageBoxClosed(const MessageBoxView &box) { (void)box; }
+};
+
+// Installs the front end for every thread; nullptr restores the default
+// (closes everything at once).  Returns the one installed before.
+PLATFORM_API std::shared_ptr<FrontEnd> setFrontEnd(std::shared_ptr<FrontEnd> frontEnd);
+// The front end in use (never null).
+PLATFORM_API std::shared_ptr<FrontEnd> frontEnd();
+
+// True while any modal dialog or message box runs on any thread: the shell
+// never carries out deferred work then.
+PLATFORM_API bool dialogActive();
+
+// A view of the window as the front ends get it.
+PLATFORM_API WindowView viewOf(HWND hwnd);
+// Looks a window up in a view tree by its id (depth first); null when absent.
+PLATFORM_API const WindowView *findById(const WindowView &view, ULONG id);
+// The text without its mnemonic marks (a tilde before a letter; "~~" is one tilde).
+PLATFORM_API std::string stripMnemonic(std::string_view text);
+
+}  // namespace pm

@@ -1,0 +1,86 @@
+// input.cpp: the window half of the keyboard model.  A key goes as WM_CHAR
+// to the focus of the running window; a disabled or hidden focus takes
+// nothing, so its key goes to the dialog around it.
+#include "pm/cptext.h"
+#include "pm/modal.h"
+#include "pm/window.h"
+
+#include <algorithm>
+
+namespace pm::detail {
+namespace {
+
+HWND keyTarget(HWND root) {
+    Guard g(tableMutex());
+    Window *r = find(root);
+    if (!r) return NULLHANDLE;
+    HWND f = r->lastFocus;
+    if (f == NULLHANDLE || !find(f) || !isWithin(f, root)) return root;
+    if (f == root || reachable(f, root)) return f;
+    // Climb to the nearest dialog that can still hear it.
+    for (HWND h = find(f)->parent; h != NULLHANDLE && h != root;) {
+        Window *w = find(h);
+        if (!w) break;
+        if (w->isDialog && reachable(h, root)) return h;
+        h = w->parent;
+    }
+    return root;
+}
+
+void sendKey(HWND root, USHORT fs, USHORT ch, USHORT vk) {
+    HWND target = keyTarget(root);
+    if (target) WinSendMsg(target, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(ch, vk));
+}
+
+void activate(HWND root, HWND target) {
+    HWND notebook = NULLHANDLE;
+    ULONG page = 0;
+    bool focus = false, press = false;
+    {
+        Guard g(tableMutex());
+        Window *t = find(target);
+        if (!t || target == root || !isWithin(target, root)) return;
+        if (Window *p = find(t->parent); p && p->cls == WinClass::Notebook) {
+            auto it = std::find_if(p->pages.begin(), p->pages.end(),
+                                   [target](const NotebookPage &pg) { return pg.window == target; });
+            if (it != p->pages.end() && reachable(p->hwnd, root)) {
+                notebook = p->hwnd;
+                page = it->id;
+            }
+        }
+        if (!notebook) {
+            if (!reachable(target, root)) return;
+            focus = takesFocus(*t);
+            press = t->cls == WinClass::Button;
+        }
+    }
+    if (notebook) {
+        WinSendMsg(notebook, BKM_TURNTOPAGE, MPFROMLONG(page), MPVOID);
+        return;
+    }
+    if (focus) WinSetFocus(HWND_DESKTOP, target);
+    if (press) WinSendMsg(target, BM_CLICK, MPFROMSHORT(FALSE), MPVOID);
+}
+
+}  // namespace
+
+void deliver(HWND root, const Input &in) {
+    switch (in.key) {
+    case Key::Char: {
+        std::string cp = fromUtf8(in.text);
+        if (cp.size() == 1) sendKey(root, KC_CHAR, static_cast<unsigned char>(cp[0]), 0);
+        break;
+    }
+    case Key::Space: sendKey(root, KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE); break;
+    case Key::Tab: sendKey(root, KC_VIRTUALKEY, '\t', VK_TAB); break;
+    case Key::BackTab: sendKey(root, KC_VIRTUALKEY | KC_SHIFT, 0, VK_BACKTAB); break;
+    case Key::Enter: sendKey(root, KC_CHAR | KC_VIRTUALKEY, '\r', VK_NEWLINE); break;
+    case Key::Escape: sendKey(root, KC_CHAR | KC_VIRTUALKEY, 0x1B, VK_ESC); break;
+    case Key::Backspace: sendKey(root, KC_CHAR | KC_VIRTUALKEY, 0x08, VK_BACKSPACE); break;
+    case Key::Close:
+    case Key::EndOfInput: WinSendMsg(root, WM_CLOSE, MPVOID, MPVOID); break;
+    case Key::Activate: activate(root, in.target); break;
+    }
+}
+
+}  // namespace pm::detail

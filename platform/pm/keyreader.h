@@ -1,0 +1,44 @@
+// keyreader.h: turns the bytes of a file descriptor into inputs.  On a
+// terminal the terminal is put in raw, unechoed mode while a window waits
+// for keys, and escape sequences are read (ESC [ Z is Shift-Tab); on
+// anything else each byte is one key.  UTF-8 characters are read whole.
+#pragma once
+
+#include "pm/frontend.h"
+
+#include <string>
+#include <termios.h>
+
+namespace pm::detail {
+
+class KeyReader {
+public:
+    explicit KeyReader(int fd);
+    ~KeyReader();
+    KeyReader(const KeyReader &) = delete;
+    KeyReader &operator=(const KeyReader &) = delete;
+
+    bool terminal() const { return tty_; }
+    // Raw mode is counted: nested windows share one raw period.
+    void enterRaw();
+    void leaveRaw();
+    // Blocks for the next input; EndOfInput once the descriptor is at its end.
+    Input read();
+
+private:
+    static constexpr int kEnd = -1;
+    static constexpr int kTimeout = -2;
+    int byte(int timeoutMs);
+    void unread(int b) { pushedBack_ = b; }
+    Input escape();
+    Input utf8(unsigned char lead);
+
+    int fd_;
+    bool tty_;
+    int rawDepth_ = 0;
+    termios saved_{};
+    bool ended_ = false;
+    int pushedBack_ = kEnd;
+};
+
+}  // namespace pm::detail

@@ -1,0 +1,138 @@
+// notebook.cpp: the notebook: an ordered list of pages, each with a tab
+// text and a page window; only the page on top is visible.
+#include "pm/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pm::detail {
+namespace {
+
+using Pages = std::vector<NotebookPage>;
+
+Pages::iterator pageOf(Window &w, ULONG id) {
+    return std::find_if(w.pages.begin(), w.pages.end(), [id](const NotebookPage &p) { return p.id == id; });
+}
+
+ULONG topOf(Window &w) {
+    if (pageOf(w, w.topPage) != w.pages.end()) return w.topPage;
+    return w.pages.empty() ? 0 : w.pages.front().id;
+}
+
+// Shows the top page's window and hides the others; says whether the focus
+// may have to move.
+bool syncPages(Window &w) {
+    ULONG top = topOf(w);
+    for (auto &p : w.pages)
+        if (Window *pw = find(p.window)) {
+            if (p.id == top) pw->style |= WS_VISIBLE;
+            else pw->style &= ~WS_VISIBLE;
+        }
+    Window *root = find(rootOf(w.hwnd));
+    return root && root->modalDepth > 0;
+}
+
+ULONG insertPage(Window &w, ULONG relative, USHORT style, USHORT order) {
+    NotebookPage p;
+    p.id = w.nextPageId++;
+    p.style = style;
+    auto at = w.pages.end();
+    if (order & BKA_FIRST) at = w.pages.begin();
+    else if (order & (BKA_NEXT | BKA_PREV)) {
+        at = pageOf(w, relative);
+        if (at == w.pages.end()) return 0;
+        if (order & BKA_NEXT) ++at;
+    }
+    w.pages.insert(at, std::move(p));
+    return w.nextPageId - 1;
+}
+
+ULONG queryPageId(Window &w, ULONG relative, USHORT which) {
+    if (w.pages.empty()) return 0;
+    if (which & BKA_FIRST) return w.pages.front().id;
+    if (which & BKA_LAST) return w.pages.back().id;
+    if (which & BKA_TOP) return topOf(w);
+    auto it = pageOf(w, relative);
+    if (it == w.pages.end()) return 0;
+    if (which & BKA_NEXT) return (it + 1) != w.pages.end() ? (it + 1)->id : 0;
+    if (which & BKA_PREV) return it != w.pages.begin() ? (it - 1)->id : 0;
+    return 0;
+}
+
+}  // namespace
+
+MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    bool refocus = false, passOn = false;
+    MRESULT r = nullptr;
+    {
+        Guard g(tableMutex());
+        Window *w = find(hwnd);
+        if (!w) return nullptr;
+        ULONG id = LONGFROMMP(mp1);
+        auto page = pageOf(*w, id);
+        bool known = page != w->pages.end();
+        switch (msg) {
+        case BKM_INSERTPAGE:
+            r = MRFROMLONG(insertPage(*w, id, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)));
+            refocus = syncPages(*w);
+            break;
+        case BKM_DELETEPAGE:
+            if (SHORT1FROMMP(mp2) & BKA_ALL) w->pages.clear();
+            else if (known) w->pages.erase(page);
+            else return MRFROMLONG(FALSE);
+            refocus = syncPages(*w);
+            r = MRFROMLONG(TRUE);
+            break;
+        case BKM_TURNTOPAGE:
+            if (!known) return MRFROMLONG(FALSE);
+            w->topPage = id;
+            refocus = syncPages(*w);
+            r = MRFROMLONG(TRUE);
+            break;
+        case BKM_QUERYPAGECOUNT:
+            return MRFROMLONG(static_cast<ULONG>(w->pages.size()));
+        case BKM_QUERYPAGEID:
+            return MRFROMLONG(queryPageId(*w, id, SHORT1FROMMP(mp2)));
+        case BKM_QUERYPAGEDATA:
+            return MRFROMLONG(known ? page->data : 0);
+        case BKM_SETPAGEDATA:
+            if (!known) return MRFROMLONG(FALSE);
+            page->data = LONGFROMMP(mp2);
+            return MRFROMLONG(TRUE);
+        case BKM_QUERYPAGEWINDOWHWND:
+            return MRFROMLONG(known ? page->window : NULLHANDLE);
+        case BKM_SETPAGEWINDOWHWND:
+            if (!known) return MRFROMLONG(FALSE);
+            page->window = HWNDFROMMP(mp2);
+            refocus = syncPages(*w);
+            r = MRFROMLONG(TRUE);
+            break;
+        case BKM_SETTABTEXT: {
+            if (!known) return MRFROMLONG(FALSE);
+            auto *t = static_cast<PCSZ>(PVOIDFROMMP(mp2));
+            page->tab = t ? t : "";
+            return MRFROMLONG(TRUE);
+        }
+        case BKM_QUERYTABTEXT: {
+            auto *bt = static_cast<BOOKTEXT *>(PVOIDFROMMP(mp2));
+            if (!known) return MRFROMLONG(0);
+            if (!bt || !bt->pString || bt->textLen == 0) return MRFROMLONG(static_cast<ULONG>(page->tab.size()));
+            size_t n = std::min<size_t>(page->tab.size(), bt->textLen - 1);
+            std::memcpy(bt->pString, page->tab.data(), n);
+            bt->pString[n] = '\0';
+            return MRFROMLONG(static_cast<ULONG>(n));
+        }
+        default:
+            passOn = true;
+            break;
+        }
+    }
+    if (passOn) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (refocus) {
+        Guard g(tableMutex());
+        refocusAfterChange(rootOf(hwnd));
+    }
+    return r;
+}
+
+}  // namespace pm::detail

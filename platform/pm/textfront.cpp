@@ -1,0 +1,58 @@
+// textfront.cpp: the text front end: drawing to a stream, keys from a
+// descriptor through the key reader.
+#include "pm/textfront.h"
+#include "pm/keyreader.h"
+
+namespace pm {
+
+TextFrontEnd::TextFrontEnd(int inFd, std::ostream &out)
+    : reader_(std::make_unique<detail::KeyReader>(inFd)), out_(out) {}
+
+TextFrontEnd::~TextFrontEnd() = default;
+
+void TextFrontEnd::draw(const std::vector<std::string> &lines) {
+    for (const auto &l : lines) out_ << l << '\n';
+    out_.flush();
+}
+
+void TextFrontEnd::opened(const WindowView &view) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reader_->enterRaw();
+    lastDrawn_.clear();
+    (void)view;   // drawn by the first next()
+}
+
+Input TextFrontEnd::next(const WindowView &view) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto lines = drawWindow(view);
+    if (lines != lastDrawn_) {
+        draw(lines);
+        lastDrawn_ = std::move(lines);
+    }
+    return reader_->read();
+}
+
+void TextFrontEnd::closed(HWND) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reader_->leaveRaw();
+    lastDrawn_.clear();
+}
+
+void TextFrontEnd::messageBoxOpened(const MessageBoxView &box) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reader_->enterRaw();
+    draw(drawMessageBox(box));
+    lastDrawn_.clear();   // the dialog under the box is drawn again after it
+}
+
+Input TextFrontEnd::nextForMessageBox(const MessageBoxView &) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return reader_->read();
+}
+
+void TextFrontEnd::messageBoxClosed(const MessageBoxView &) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reader_->leaveRaw();
+}
+
+}  // namespace pm
