@@ -19,7 +19,7 @@ bool ascii(std::string_view s) {
     return true;
 }
 
-const char *charsetOf(ULONG cp) { return cp == 437 ? "IBM437" : "IBM850"; }
+const char *charsetOf(ULONG cp) { return cp == 437 ? "CP437" : "CP850"; }
 
 // One conversion through a fresh descriptor; bytes that do not convert are
 // skipped one character at a time.

@@ -140,7 +140,7 @@ Input KeyReader::read() {
     for (;;) {
         int b = byte(-1);
         if (b < 0) return Input::of(Key::EndOfInput);
-        // EndOfInput from the helpers below means "nothing usable": read on.
+        // EndOfInput from the readers below means "nothing usable": read on.
         Input in;
         switch (b) {
         case '\n':

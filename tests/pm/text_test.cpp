@@ -1,0 +1,168 @@
+// text_test.cpp: the text front end: what it draws and how it reads keys
+// from a pipe and from a terminal.
+#include "fixtures.h"
+#include "pm/textfront.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sstream>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace pmtest;
+
+namespace {
+
+class TextFrontEndTest : public WindowSystemTest {
+protected:
+    // Runs with the given bytes on a pipe that then ends.
+    void feed(const std::string &bytes) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fds[1]);
+        in = fds[0];
+        pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(in, out));
+    }
+    void TearDown() override {
+        pm::setFrontEnd(nullptr);
+        if (in >= 0) close(in);
+        WindowSystemTest::TearDown();
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::istringstream s(out.str());
+        for (std::string l; std::getline(s, l);) v.push_back(l);
+        return v;
+    }
+    bool printed(const std::string &line) const {
+        for (const auto &l : lines())
+            if (l == line) return true;
+        return false;
+    }
+
+    int in = -1;
+    std::ostringstream out;
+};
+
+}  // namespace
+
+TEST_F(TextFrontEndTest, DrawsThePromptAsItOpens) {
+    feed("");
+    EXPECT_EQ(runPrompt(), 0u);   // end of input closes it
+    auto all = lines();
+    ASSERT_GE(all.size(), 4u);
+    std::vector<std::string> first(all.begin(), all.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "== Folder access ==",
+                         "  Password is hidden.",
+                         "  Password >[]",
+                         "  < OK >  < Cancel >",
+                     }));
+    EXPECT_EQ(seenOf(WM_CLOSE).size(), 1u);
+}
+
+TEST_F(TextFrontEndTest, ReadsEachByteOfAPipeAsOneKey) {
+    feed("ab\x7F" "c\x08" "d\xC3\xA9\n");
+    EXPECT_EQ(runPrompt(), ULONG(DID_OK));
+    EXPECT_EQ(typed(), "ad\x82");
+    EXPECT_TRUE(printed("  Password >[**]"));
+    EXPECT_TRUE(printed("  Password >[***]"));
+    for (const auto &l : lines()) EXPECT_EQ(l.find("ad"), std::string::npos) << "typed text shown: " << l;
+}
+
+TEST_F(TextFrontEndTest, EscapeAndTabFromAPipe) {
+    struct Case {
+        const char *bytes;
+        ULONG result;
+    };
+    // On a pipe ESC is Escape at once; "[Z" after it are plain characters.
+    for (auto c : {Case{"\x1b", DID_CANCEL}, Case{"\t\t ", DID_CANCEL}, Case{"\t ", DID_OK}, Case{"x\r", DID_OK}}) {
+        SetUp();
+        feed(c.bytes);
+        EXPECT_EQ(runPrompt(), c.result) << c.bytes;
+        close(in);
+        in = -1;
+    }
+}
+
+TEST_F(TextFrontEndTest, DrawsThePageWithItsCheckBoxesAndFocus) {
+    feed("pw\t\t\t ");
+    EXPECT_EQ(runPage(), ULONG(DID_CANCEL));   // end of input: closed
+    auto all = lines();
+    std::vector<std::string> last(all.end() - 7, all.end());
+    EXPECT_EQ(last, (std::vector<std::string>{
+                        "==",
+                        "  All passwords are hidden",
+                        "  New password:  [**]",
+                        "  Verification:  []",
+                        "  [ ] Use DESKTOP password",
+                        " >[x] Always locked",
+                        "  < Apply >",
+                    }));
+    EXPECT_EQ(seenOf(WM_CONTROL).size(), 1u);
+}
+
+TEST_F(TextFrontEndTest, MarksDisabledControls) {
+    auto proc = [](HWND hwnd, ULONG msg, MPARAM a, MPARAM b) -> MRESULT {
+        if (msg == WM_INITDLG) WinEnableWindow(WinWindowFromID(hwnd, ID_COMMONPWD), FALSE);
+        return pageProc(hwnd, msg, a, b);
+    };
+    feed("");
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, proc, kModule, IDD_ACCESSPAGE, nullptr);
+    EXPECT_TRUE(printed("  [ ] Use DESKTOP password (disabled)"));
+}
+
+TEST_F(TextFrontEndTest, MessageBoxIsItsTitleAndItsText) {
+    feed("zz\n");
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Folder locked", "Wrong password !", 0, MB_OK | MB_WARNING),
+              ULONG(MBID_OK));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Wrong password !", "Folder locked"}));
+    // The box took the keys up to Enter and no more.
+    char rest;
+    EXPECT_EQ(read(in, &rest, 1), 0);
+}
+
+TEST_F(TextFrontEndTest, TerminalIsRawWhileADialogWaitsAndRestoredAfter) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    in = slave;
+    pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(slave, out));
+
+    static int s_slave;
+    static bool s_rawSeen;
+    s_slave = slave;
+    s_rawSeen = false;
+    auto proc = [](HWND hwnd, ULONG msg, MPARAM a, MPARAM b) -> MRESULT {
+        if (msg == WM_COMMAND) {
+            termios now{};
+            tcgetattr(s_slave, &now);
+            s_rawSeen = !(now.c_lflag & (ICANON | ECHO));
+        }
+        return promptProc(hwnd, msg, a, b);
+    };
+    // Keys go in once the terminal is raw: ESC [ Z is Shift-Tab (to Cancel),
+    // Enter presses it.
+    std::thread typist([master, slave] {
+        for (int i = 0; i < 2000; ++i) {
+            termios t{};
+            tcgetattr(slave, &t);
+            if (!(t.c_lflag & ICANON)) break;
+            usleep(1000);
+        }
+        const char keys[] = "\x1b[Z\r";
+        (void)!write(master, keys, sizeof keys - 1);
+    });
+    ULONG r = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, proc, kModule, IDD_PASSWORD, nullptr);
+    typist.join();
+    EXPECT_EQ(r, ULONG(DID_CANCEL));
+    EXPECT_TRUE(s_rawSeen);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    close(master);
+}
