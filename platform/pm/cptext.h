@@ -9,10 +9,9 @@
 
 namespace pm::detail {
 
-// The process's code page: 850, or 437 when WORKPLACE_CODEPAGE says so.
-ULONG processCodepage();
 std::string toUtf8(std::string_view cpText);
-// Characters the code page cannot hold are dropped.
+// Characters the code page cannot hold are dropped, never replaced: a
+// typed character must not turn into another one.
 std::string fromUtf8(std::string_view utf8);
 
 }  // namespace pm::detail

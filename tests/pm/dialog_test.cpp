@@ -270,8 +270,9 @@ TEST_F(WindowSystemTest, PointerChoosesAndPressesControls) {
 }
 
 TEST_F(WindowSystemTest, CodePageTextAtTheBoundary) {
-    // "é" is 0x82 in code page 850: typed as UTF-8, stored as the code page.
-    script->type("d\xC3\xA9j\xC3\xA0").press(pm::Key::Enter);
+    // "é" is 0x82 in code page 850: typed as UTF-8, stored as the code page;
+    // "€" has no place in it and is dropped rather than turned into "?".
+    script->type("d\xC3\xA9j\xE2\x82\xAC\xC3\xA0").press(pm::Key::Enter);
     runPrompt();
     EXPECT_EQ(typed(), "d\x82j\x85");
 
