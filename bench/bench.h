@@ -1,0 +1,38 @@
+/*
+** bench.h: the figures of kivro-bench and the timing they share.
+**
+** A figure is a named function that measures one thing and returns its
+** value; main.cpp lists them all in one table.  A new figure is a function
+** here and one line in that table.  Figures that derive from the same
+** timings (a ratio of two of them) share them through the measuring code's
+** own caches, so running a subset never times anything twice.
+*/
+#ifndef KIVRO_BENCH_BENCH_H
+#define KIVRO_BENCH_BENCH_H
+
+#include <functional>
+
+namespace bench {
+
+/* What a figure function returns when its measurement could not be made
+** or its results were wrong (it says why on standard error). */
+double failed();
+
+/* The best (lowest) wall time in milliseconds of `repetitions` runs. */
+double bestOfMs(int repetitions, const std::function<void()> &run);
+
+/* ---- Verifier (verifier_figures.cpp) ------------------------------- */
+
+double verifierOpensslMs();  /* one verifier through PKCS5_PBKDF2_HMAC */
+double verifierMs();         /* one verifier through kivro_Pbkdf2Sha256 */
+double sha256LimitMs();      /* the compressions a verifier needs, bare */
+double verifierLimitRatio(); /* verifierMs / sha256LimitMs */
+double verifierSpeedup();    /* verifierOpensslMs / verifierMs */
+
+/* ---- Object model (resolve_figures.cpp) ---------------------------- */
+
+double resolveRatio();       /* resolved method call over a direct call */
+
+} // namespace bench
+
+#endif /* KIVRO_BENCH_BENCH_H */

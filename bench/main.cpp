@@ -1,0 +1,56 @@
+/*
+** main.cpp: kivro-bench.  Runs every figure, or with one argument only the
+** figures whose name starts with it, and prints "name = value" per line.
+** Exit status 0, 1 when a figure failed, 2 on a wrong command line.
+*/
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bench.h"
+
+namespace {
+
+struct Figure {
+    const char *name;
+    double (*measure)();
+    int decimals;
+};
+
+/* Every figure, in the order printed. */
+const Figure figures[] = {
+    {"verifier_openssl_ms", bench::verifierOpensslMs, 1},
+    {"verifier_ms", bench::verifierMs, 1},
+    {"sha256_limit_ms", bench::sha256LimitMs, 1},
+    {"verifier_limit_ratio", bench::verifierLimitRatio, 3},
+    {"verifier_speedup", bench::verifierSpeedup, 2},
+    {"resolve_ratio", bench::resolveRatio, 3},
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: %s [figure-name-prefix]\n", argv[0]);
+        return 2;
+    }
+    const char *prefix = argc == 2 ? argv[1] : "";
+    int ran = 0, failures = 0;
+    for (const Figure &f : figures) {
+        if (std::strncmp(f.name, prefix, std::strlen(prefix)) != 0) continue;
+        ++ran;
+        double value = f.measure();
+        if (std::isnan(value)) {
+            std::printf("%s = failed\n", f.name);
+            ++failures;
+        } else {
+            std::printf("%s = %.*f\n", f.name, f.decimals, value);
+        }
+        std::fflush(stdout);
+    }
+    if (ran == 0) {
+        std::fprintf(stderr, "%s: no figure starts with \"%s\"\n", argv[0], prefix);
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}

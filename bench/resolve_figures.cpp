@@ -1,0 +1,108 @@
+/*
+** resolve_figures.cpp: what a method call through the object model costs
+** against a direct call of the same procedure.  The class is the smallest
+** a class library can build: one new method, made through the SOMClass
+** methods the way every class-initialisation routine makes its class.  The
+** call is the class library's own pattern without the class check: resolve
+** the token, call through the pointer.
+*/
+#include "bench.h"
+
+#include "som.h"
+
+namespace bench {
+namespace {
+
+#define SOMCLASS_CALL(obj, m)                                                           \
+    ((somTD_SOMClass_##m *)somResolve(                                                  \
+        somTestCls((obj), SOMClassClassData.classObject, __FILE__, __LINE__),           \
+        SOMClassClassData.m))
+#define SOMOBJECT_CALL(obj, m)                                                          \
+    ((somTD_SOMObject_##m *)somResolve(                                                 \
+        somTestCls((obj), SOMObjectClassData.classObject, __FILE__, __LINE__),          \
+        SOMObjectClassData.m))
+#define SOMCLASSMGR_CALL(obj, m)                                                        \
+    ((somTD_SOMClassMgr_##m *)somResolve(                                               \
+        somTestCls((obj), SOMClassMgrClassData.classObject, __FILE__, __LINE__),        \
+        SOMClassMgrClassData.m))
+
+constexpr long kCalls = 50000000;
+
+typedef void somTD_Ticker_Tick(SOMObject *somSelf);
+
+struct TickerClassDataStructure {
+    SOMClass *classObject;
+    somMToken Tick;
+};
+struct TickerCClassDataStructure {
+    somMethodTabs parentMtab;
+    somDToken instanceDataToken;
+};
+
+TickerClassDataStructure TickerClassData;
+TickerCClassDataStructure TickerCClassData;
+SOMClass *tickerTemp;
+
+char *nTick = const_cast<char *>("Tick");
+char *nDescriptor = const_cast<char *>("----");
+somId idTick = &nTick;
+somId idDescriptor = &nDescriptor;
+
+/* The trivial method: one volatile store, so that no call can be dropped,
+** and no analysis across the call, so that neither loop is specialised. */
+SOMObject *volatile tickSink;
+[[gnu::noinline, gnu::noipa]] void ticker_Tick(SOMObject *somSelf) { tickSink = somSelf; }
+
+void tickerInit(SOMClass *parent, SOMClass *meta) {
+    SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);
+    tickerTemp = cls;
+    SOMCLASS_CALL(cls, somInitClass)(cls, "BenchTicker", parent, 0, 1, 1, 0);
+    TickerCClassData.instanceDataToken = SOMCLASS_CALL(cls, somGetInstanceToken)(cls);
+    TickerClassData.Tick = SOMCLASS_CALL(cls, somAddStaticMethod)(
+        cls, idTick, idDescriptor, reinterpret_cast<somMethodPtr>(ticker_Tick), nullptr, nullptr);
+    TickerCClassData.parentMtab = SOMCLASS_CALL(cls, somGetPClsMtab)(cls);
+    SOMCLASS_CALL(cls, somSetClassData)(cls,
+                                        reinterpret_cast<somClassDataStructure *>(&TickerClassData));
+    SOMCLASS_CALL(cls, somClassReady)(cls);
+    TickerClassData.classObject = tickerTemp;
+}
+
+SOMClass *TickerNewClass() {
+    if (TickerClassData.classObject != nullptr) return TickerClassData.classObject;
+    if (SOMClassMgrObject == nullptr) somEnvironmentNew();
+    SOMClass *parent = SOMCLASSMGR_CALL(SOMClassMgrObject, somFindClass)(
+        SOMClassMgrObject, somIdFromString("SOMObject"), 0, 0);
+    somConstructClass(tickerInit, parent, SOM_GetClass(parent), &tickerTemp);
+    return TickerClassData.classObject;
+}
+
+void directCalls(SOMObject *obj) {
+    for (long i = 0; i < kCalls; ++i) ticker_Tick(obj);
+}
+
+void resolvedCalls(SOMObject *obj) {
+    for (long i = 0; i < kCalls; ++i) {
+        ((somTD_Ticker_Tick *)somResolve(obj, TickerClassData.Tick))(obj);
+    }
+}
+
+} // namespace
+
+double resolveRatio() {
+    SOMClass *cls = TickerNewClass();
+    if (cls == nullptr) return failed();
+    SOMObject *obj = SOMCLASS_CALL(cls, somNew)(cls);
+    if (obj == nullptr) return failed();
+    /* Alternate the two so that both see the same state of the machine. */
+    double direct = 0, resolved = 0;
+    for (int round = 0; round < 5; ++round) {
+        double d = bestOfMs(1, [&] { directCalls(obj); });
+        double r = bestOfMs(1, [&] { resolvedCalls(obj); });
+        if (round == 0 || d < direct) direct = d;
+        if (round == 0 || r < resolved) resolved = r;
+    }
+    SOMOBJECT_CALL(obj, somFree)(obj);
+    return resolved / direct;
+}
+
+} // namespace bench
