@@ -203,8 +203,34 @@ PLATFORM_API SOMClass *somConstructClass(somTD_classInitRoutine *initRoutine,
 /* The object when it is an instance of aClass or of a subclass; otherwise
 ** SOMError(SOMERROR_NotAnInstance, file, line). */
 PLATFORM_API SOMObject   *somTestCls(SOMObject *obj, SOMClass *aClass, const char *file, int line);
-PLATFORM_API somMethodPtr somResolve(SOMObject *obj, somMToken token);
-PLATFORM_API somMethodPtr somParentResolve(somMethodTabs parentMtabs, somMToken token);
+/* Resolution is a bounds check and one table load, inline because every
+** method call goes through it; the checked paths report a null object or a
+** bad token through SOMError. */
+PLATFORM_API somMethodPtr somResolveChecked(SOMObject *obj, somMToken token);
+PLATFORM_API somMethodPtr somParentResolveChecked(somMethodTabs parentMtabs, somMToken token);
+
+static inline somMethodPtr somResolve(SOMObject *obj, somMToken token)
+{
+    if (obj != NULL) {
+        const somMethodTab *tab = obj->mtab;
+        size_t index = (size_t)(uintptr_t)token;
+        /* One unsigned compare rejects 0 as well as indices past the end. */
+        if (index - 1 < tab->entryCount - 1)
+            return tab->entries[index];
+    }
+    return somResolveChecked(obj, token);
+}
+
+static inline somMethodPtr somParentResolve(somMethodTabs parentMtabs, somMToken token)
+{
+    if (parentMtabs != NULL) {
+        const somMethodTab *tab = parentMtabs->mtab;
+        size_t index = (size_t)(uintptr_t)token;
+        if (index - 1 < tab->entryCount - 1)
+            return tab->entries[index];
+    }
+    return somParentResolveChecked(parentMtabs, token);
+}
 PLATFORM_API void        *somDataResolve(SOMObject *obj, somDToken token);
 
 /* Class of an object, straight from its method table. */

@@ -1,8 +1,7 @@
 /*
 ** resolve.cpp: reaching methods and instance data, and checking objects
-** against classes.  somResolve and somParentResolve are a bounds check and
-** one table load each, with the error path kept out of line, because every
-** method call of a class library goes through them.
+** against classes.  the inline resolvers of som.h fall back on the
+** checked paths here, which report a null object or a bad token.
 */
 #include "som_internal.h"
 
@@ -19,7 +18,7 @@ namespace {
 
 using namespace som;
 
-somMethodPtr somResolve(SOMObject *obj, somMToken token) {
+somMethodPtr somResolveChecked(SOMObject *obj, somMToken token) {
     if (obj == nullptr) [[unlikely]] return resolveFailed(SOMERROR_NullObject, __LINE__);
     const somMethodTab *tab = obj->mtab;
     size_t index = indexFromToken(token);
@@ -28,7 +27,7 @@ somMethodPtr somResolve(SOMObject *obj, somMToken token) {
     return tab->entries[index];
 }
 
-somMethodPtr somParentResolve(somMethodTabs parentMtabs, somMToken token) {
+somMethodPtr somParentResolveChecked(somMethodTabs parentMtabs, somMToken token) {
     if (parentMtabs == nullptr) [[unlikely]] return resolveFailed(SOMERROR_NullObject, __LINE__);
     const somMethodTab *tab = parentMtabs->mtab;
     size_t index = indexFromToken(token);
