@@ -106,7 +106,18 @@ private:
             else return v;
         }
     }
+    // Bounds the recursion of unary minus and parentheses, so a hostile
+    // script gets an error rather than exhausting the stack.
+    struct Nesting {
+        explicit Nesting(Parser &p) : p_(p) {
+            if (++p_.nesting_ > 64) fail(p_.here(), "expression nested too deeply");
+        }
+        ~Nesting() { --p_.nesting_; }
+        Parser &p_;
+    };
+
     int64_t unary() {
+        Nesting guard(*this);
         if (take('-')) return -unary();
         const Token &t = next("a number");
         if (t.kind == TokenKind::Number) return t.value;
@@ -294,6 +305,7 @@ private:
     Preprocessor &pp_;
     Location end_;
     size_t pos_ = 0;
+    int nesting_ = 0;
     uint16_t codepage_ = 850;
     std::set<std::pair<uint32_t, uint16_t>> defined_;
     std::vector<tools::Resource> resources_;

@@ -139,7 +139,7 @@ constexpr bool everyNameChecked() {
     }
     return std::size(kNames) == std::size(kChecked);
 }
-static_assert(everyNameChecked(), "the compiler knows a name that pmwin.h does not check");
+static_assert(everyNameChecked(), "a name of the table above is not checked against pmwin.h");
 
 }  // namespace
 

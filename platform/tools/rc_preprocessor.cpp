@@ -255,6 +255,7 @@ void Preprocessor::expand(const Token &token, const Location &use, std::vector<s
         return;
     }
     // A name being replaced is not replaced again inside its own body.
+    if (hidden.size() >= 64) fail(use, "#define'd names nested too deeply");
     hidden.push_back(token.text);
     for (const Token &t : macro->second.body) expand(t, use, hidden);
     hidden.pop_back();

@@ -3,6 +3,7 @@
 // flag, the order of the controls, both menus and the icon's headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -220,6 +221,16 @@ TEST_F(KivroResources, IconIsTheTwoImageBitmapArray) {
             EXPECT_EQ(*v.u16(h.at + 22), 1);
             EXPECT_EQ(*v.u16(h.at + 24), h.bits);
         }
+    }
+
+    // The mask's lower half, stored first, is the XOR mask: nothing of this
+    // icon inverts the screen.  Its upper half, the AND mask, marks the
+    // transparent pixels around the folder.
+    for (auto [offBits, size] : {std::pair{240u, 32u}, std::pair{1008u, 40u}}) {
+        size_t half = (size + 31) / 32 * 4 * size;
+        auto xorHalf = bytes.subspan(offBits, half), andHalf = bytes.subspan(offBits + half, half);
+        EXPECT_TRUE(std::all_of(xorHalf.begin(), xorHalf.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(andHalf[0] & 0x80, 0x80) << "bottom-left pixel of the " << size << " image";
     }
 
     auto ptr = res::readPointer(bytes);

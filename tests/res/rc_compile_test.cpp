@@ -197,6 +197,9 @@ const BadScript kBadScripts[] = {
      "test.rc:1: #define of 'WS_VISIBLE': it is a name of the window system"},
     {"else without ifdef", "#else\n", "test.rc:1: #else without #ifdef or #ifndef"},
     {"unsupported directive", "#if 1\n", "test.rc:1: #if is not supported; use #ifdef or #ifndef"},
+    {"expression nested too deeply", "MENU ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1\n",
+     "test.rc:1: expression nested too deeply"},
+    {"name defined by itself", "#define A B\n#define B A\nMENU A\nBEGIN\nEND\n", "test.rc:3: unknown name 'A'"},
     {"error directive", "#ifndef NEEDED\n#error NEEDED is not defined\n#endif\n",
      "test.rc:2: #error NEEDED is not defined"},
     // Errors inside a header name the header; errors in a name's value name
