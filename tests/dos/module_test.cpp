@@ -15,6 +15,7 @@
 
 #include "basedos.h"
 #include "dos/module.h"
+#include "pm/resources.h"
 #include "res/templates.h"
 #include "wptestmod.h"
 
@@ -244,6 +245,27 @@ TEST(DosModule, GivesResourcesThroughTheHandle) {
     EXPECT_EQ(DosFreeResource(const_cast<uint8_t *>(direct->data())), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosFreeModule(h), NO_ERROR);
     EXPECT_FALSE(dos::moduleResource(h, RT_DIALOG, ID_TESTDLG));
+}
+
+// The window system's own template source reaches the module's resources
+// through the module handle.
+TEST(DosModule, WindowSystemFindsTheModulesTemplates) {
+    char fail[100] = "";
+    HMODULE h = 0;
+    ASSERT_EQ(DosLoadModule(fail, sizeof fail, "wptestmod", &h), NO_ERROR);
+    auto source = pm::templateSource();
+    auto dlg = source->dialog(h, ID_TESTDLG);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg, res::readDialog(*dos::moduleResource(h, RT_DIALOG, ID_TESTDLG)));
+    auto menu = source->menu(h, ID_TESTMENU);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->items.size(), 3u);
+    auto ptr = source->pointer(h, ID_TESTICON);
+    ASSERT_TRUE(ptr);
+    EXPECT_EQ(ptr->images.size(), 2u);
+    EXPECT_FALSE(source->dialog(h, ID_TESTMENU));
+    EXPECT_EQ(DosFreeModule(h), NO_ERROR);
+    EXPECT_FALSE(source->dialog(h, ID_TESTDLG));
 }
 
 // Loads and frees racing on several threads, with and without a reference
