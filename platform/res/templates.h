@@ -23,12 +23,16 @@ struct DialogItem {
     uint16_t id = 0;
     std::vector<uint8_t> controlData;       // empty when the item has none
     std::vector<DialogItem> children;
+
+    bool operator==(const DialogItem &) const = default;
 };
 
 struct DialogTemplate {
     uint16_t codepage = 850;
     uint32_t frameCreateFlags = 0;   // FCF_* of the frame's control data
     DialogItem frame;
+
+    bool operator==(const DialogTemplate &) const = default;
 };
 
 struct MenuItem {
@@ -37,11 +41,15 @@ struct MenuItem {
     uint16_t id = 0;
     std::string text;
     std::vector<MenuItem> submenu;   // when style has MIS_SUBMENU
+
+    bool operator==(const MenuItem &) const = default;
 };
 
 struct MenuTemplate {
     uint16_t codepage = 850;
     std::vector<MenuItem> items;
+
+    bool operator==(const MenuTemplate &) const = default;
 };
 
 // One image of a pointer resource (bitmap-array form).
@@ -49,14 +57,19 @@ struct PointerImage {
     uint16_t cxDisplay = 0, cyDisplay = 0;  // display it is meant for; 0 x 0 any
     uint16_t cx = 0, cy = 0;                // image size
     int16_t xHotspot = 0, yHotspot = 0;
+    // Masks hold rows of (cx + 7) / 8 bytes, the leftmost pixel in the high bit.
     std::vector<uint8_t> andMask;           // cx x cy bits, rows bottom-up, 1 = keep screen
     std::vector<uint8_t> xorMask;           // cx x cy bits
     std::vector<uint8_t> pixels;            // cx x cy palette indices, rows bottom-up
     std::vector<uint32_t> palette;          // 0x00RRGGBB
+
+    bool operator==(const PointerImage &) const = default;
 };
 
 struct Pointer {
     std::vector<PointerImage> images;
+
+    bool operator==(const Pointer &) const = default;
 };
 
 // Readers of the compiled forms; nullopt for bytes that are not well formed.

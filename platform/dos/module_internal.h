@@ -1,0 +1,96 @@
+// module_internal.h: the pieces of the module loader: finding a module's
+// file, reading what the build placed in its sections, and the table of
+// loaded modules behind the Dos* entry points.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basedos.h"
+#include "res/directory.h"
+
+namespace dos::detail {
+
+// The named sections of an ELF file, copied out; a name absent from the map
+// is a section the file does not have.  nullopt when the file is not an ELF
+// file of this machine or its section table is damaged.
+using Sections = std::map<std::string, std::vector<uint8_t>, std::less<>>;
+std::optional<Sections> readElfSections(const std::filesystem::path &file,
+                                        const std::vector<std::string_view> &names);
+
+// What the loader reads from a module's file before it maps it.
+struct ModuleImage {
+    Sections sections;                          // owns the bytes that `resources` views
+    std::optional<res::ModuleInfo> info;        // none for a module built without a definition
+    std::vector<res::ResourceEntry> resources;  // sorted by type, then id
+
+    ModuleImage() = default;
+    ModuleImage(const ModuleImage &) = delete;
+    ModuleImage &operator=(const ModuleImage &) = delete;
+
+    const res::ResourceEntry *resource(uint32_t type, uint32_t id) const;
+};
+
+// nullopt when a section the build made is not well formed.
+std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file);
+
+// A module name that may become a file name: no directories, no control
+// characters, at most 255 bytes.
+bool isModuleName(std::string_view name);
+
+// The file <name>.so, the name compared without regard to case, in the
+// directories of LIBPATH, then the program's directory, then ../lib beside it.
+std::optional<std::filesystem::path> findModuleFile(std::string_view name);
+
+std::string lowerAscii(std::string_view s);
+
+struct LoadedModule {
+    HMODULE handle = NULLHANDLE;
+    void *dl = nullptr;                   // from dlopen
+    const void *linkMap = nullptr;        // tells the module's own symbols from its dependencies'
+    std::string key;                      // the name it was loaded by, in lower case
+    std::filesystem::path file;
+    std::unique_ptr<ModuleImage> image;
+    uint32_t refs = 1;
+    std::multiset<const void *> lent;     // resources given out by DosGetResource
+};
+
+// Every loaded module, by handle.  One lock guards the table; it is
+// recursive because loading runs the module's start-up code, which may load
+// further modules.
+class ModuleTable {
+public:
+    static ModuleTable &instance();
+
+    APIRET load(std::string_view name, HMODULE &out);
+    APIRET free(HMODULE handle);
+    APIRET freeResource(const void *bytes);
+
+    // Runs f(LoadedModule &) under the lock; ERROR_INVALID_HANDLE when the
+    // handle names no loaded module.
+    template <class F>
+    APIRET with(HMODULE handle, F &&f) {
+        std::lock_guard lock(mutex_);
+        auto it = modules_.find(handle);
+        if (it == modules_.end()) return ERROR_INVALID_HANDLE;
+        return f(*it->second);
+    }
+
+private:
+    LoadedModule *byKey(const std::string &key);
+    LoadedModule *byDl(void *dl);
+
+    std::recursive_mutex mutex_;
+    std::map<HMODULE, std::unique_ptr<LoadedModule>> modules_;
+    HMODULE next_ = 0x100;
+};
+
+}  // namespace dos::detail

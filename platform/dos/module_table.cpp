@@ -1,0 +1,137 @@
+// module_table.cpp: loading and freeing modules.  A module is loaded once
+// per process: a second load by the same name (in any case) returns the
+// same handle with one more reference, and the module is unloaded with its
+// last reference.  Handles are 32-bit numbers that are never reused, so a
+// stale handle is reported rather than mistaken for a newer module.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+#include "module_internal.h"
+
+namespace dos::detail {
+
+ModuleTable &ModuleTable::instance() {
+    // Never destroyed: code that runs while the process exits (another
+    // static object's destructor, a module's termination) may still free a
+    // module, and the modules still loaded stay mapped to the end anyway.
+    union Forever {
+        ModuleTable table;
+        Forever() : table() {}
+        ~Forever() {}
+    };
+    static Forever forever;
+    return forever.table;
+}
+
+LoadedModule *ModuleTable::byKey(const std::string &key) {
+    for (auto &[handle, mod] : modules_)
+        if (mod->key == key) return mod.get();
+    return nullptr;
+}
+
+LoadedModule *ModuleTable::byDl(void *dl) {
+    for (auto &[handle, mod] : modules_)
+        if (mod->dl == dl) return mod.get();
+    return nullptr;
+}
+
+APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
+    std::lock_guard lock(mutex_);
+    std::string key = lowerAscii(name);
+    if (LoadedModule *mod = byKey(key)) {
+        ++mod->refs;
+        out = mod->handle;
+        return NO_ERROR;
+    }
+    auto file = findModuleFile(name);
+    if (!file) return ERROR_MOD_NOT_FOUND;
+    auto image = readModuleImage(*file);
+    if (!image) return ERROR_BAD_FORMAT;
+    void *dl = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) return ERROR_BAD_FORMAT;
+
+    // The same file reached by another name, or loaded by its own start-up
+    // code while dlopen ran: one module, one more reference.
+    if (LoadedModule *mod = byDl(dl)) {
+        dlclose(dl);
+        ++mod->refs;
+        out = mod->handle;
+        return NO_ERROR;
+    }
+    auto mod = std::make_unique<LoadedModule>();
+    struct link_map *map = nullptr;
+    if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0) {
+        dlclose(dl);
+        return ERROR_BAD_FORMAT;
+    }
+    mod->handle = next_++;
+    mod->dl = dl;
+    mod->linkMap = map;
+    mod->key = std::move(key);
+    mod->file = std::filesystem::absolute(*file).lexically_normal();
+    mod->image = std::move(image);
+    out = mod->handle;
+    modules_.emplace(mod->handle, std::move(mod));
+    return NO_ERROR;
+}
+
+APIRET ModuleTable::free(HMODULE handle) {
+    std::unique_ptr<LoadedModule> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = modules_.find(handle);
+        if (it == modules_.end()) return ERROR_INVALID_HANDLE;
+        if (--it->second->refs > 0) return NO_ERROR;
+        gone = std::move(it->second);
+        modules_.erase(it);
+    }
+    // Outside the lock: the module's termination code may free modules too.
+    dlclose(gone->dl);
+    return NO_ERROR;
+}
+
+APIRET ModuleTable::freeResource(const void *bytes) {
+    std::lock_guard lock(mutex_);
+    for (auto &[handle, mod] : modules_) {
+        auto it = mod->lent.find(bytes);
+        if (it != mod->lent.end()) {
+            mod->lent.erase(it);
+            return NO_ERROR;
+        }
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+}  // namespace dos::detail
+
+namespace {
+
+// Copies the name of a module that failed to load, cut to fit.
+void failName(PSZ out, ULONG cb, const char *name) {
+    if (!out || cb == 0) return;
+    size_t n = name ? strnlen(name, cb - 1) : 0;
+    if (n) std::memcpy(out, name, n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+extern "C" APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod) {
+    using namespace dos::detail;
+    if (!pszModName || !phmod) {
+        failName(pszFailName, cbFailName, pszModName);
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::string_view name(pszModName, strnlen(pszModName, 256));
+    if (!isModuleName(name) || pszModName[name.size()] != '\0') {
+        failName(pszFailName, cbFailName, pszModName);
+        return ERROR_INVALID_PARAMETER;
+    }
+    APIRET rc = ModuleTable::instance().load(name, *phmod);
+    if (rc != NO_ERROR) failName(pszFailName, cbFailName, pszModName);
+    return rc;
+}
+
+extern "C" APIRET DosFreeModule(HMODULE hmod) { return dos::detail::ModuleTable::instance().free(hmod); }
