@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "access/pbkdf2.h"
 #include "access/verifier.h"
 
 static const char kivro_achHex[] = "0123456789abcdef";
@@ -21,19 +21,9 @@ BOOL kivro_DigestRounds(const BYTE *pbPassword, size_t cbPassword,
                         const BYTE *pbSalt, size_t cbSalt, ULONG ulRounds,
                         BYTE *pbOut, size_t cbOut)
 {
-    static const BYTE bEmpty = 0;
-
-    if ((pbPassword == NULL && cbPassword != 0) || (pbSalt == NULL && cbSalt != 0) || pbOut == NULL)
+    if (cbOut == 0)
         return FALSE;
-    if (cbPassword > INT_MAX || cbSalt > INT_MAX || cbOut == 0 || cbOut > INT_MAX)
-        return FALSE;
-    if (ulRounds == 0 || ulRounds > INT_MAX)
-        return FALSE;
-    return PKCS5_PBKDF2_HMAC(pbPassword != NULL ? (const char *)pbPassword : (const char *)&bEmpty,
-                             (int)cbPassword, pbSalt != NULL ? pbSalt : &bEmpty, (int)cbSalt,
-                             (int)ulRounds, EVP_sha256(), (int)cbOut, pbOut) == 1
-               ? TRUE
-               : FALSE;
+    return kivro_Pbkdf2Sha256(pbPassword, cbPassword, pbSalt, cbSalt, ulRounds, pbOut, cbOut);
 }
 
 BOOL kivro_Digest(const BYTE *pbPassword, size_t cbPassword,

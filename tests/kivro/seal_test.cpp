@@ -70,9 +70,11 @@ TEST(Seal, VerifierLayout)
     std::string v = sealed("Letters");
     ASSERT_EQ(v.size(), 97u);
     EXPECT_EQ(v[32], ':');
-    for (size_t i = 0; i < v.size(); i++)
-        if (i != 32)
+    for (size_t i = 0; i < v.size(); i++) {
+        if (i != 32) {
             EXPECT_TRUE(std::strchr("0123456789abcdef", v[i])) << "at " << i;
+        }
+    }
 }
 
 TEST(Seal, TwoSealsDifferAndBothVerify)
