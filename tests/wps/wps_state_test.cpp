@@ -150,7 +150,7 @@ TEST_F(StateTest, ImmediateSaveRunsAtOnce) {
 
 TEST_F(StateTest, ChangesAskForSaves) {
     WPObject *obj = make("WPFolder");
-    shell.endOfEvent();
+    WPFolder *target = make("WPFolder");
     struct Change {
         const char                     *name;
         std::function<void(WPObject *)> apply;
@@ -159,13 +159,20 @@ TEST_F(StateTest, ChangesAskForSaves) {
         {"title", [](WPObject *o) { WP_CALL(WPObject, wpSetTitle, o)(o, "New"); }},
         {"style", [](WPObject *o) { setStyle(o, OBJSTYLE_NOPRINT); }},
         {"object id", [](WPObject *o) { WP_CALL(WPObject, wpSetObjectID, o)(o, "<NEW>"); }},
-        {"move", [this](WPObject *o) { shell.move(o, make("WPFolder")); }},
+        {"move", [&](WPObject *o) { shell.move(o, target); }},
     };
     for (const Change &c : changes) {
         shell.endOfEvent();
         c.apply(obj);
-        EXPECT_GE(shell.pendingSaves(), 1u) << c.name;
+        EXPECT_EQ(shell.endOfEvent(), 1u) << c.name;
     }
+    auto saved = home.find(handleOf(obj));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->folderHandle, handleOf(target));
+    EXPECT_EQ(saved->state.at(StateKey{"WPObject", 3}), StateValue::ofString("<NEW>"));
+    /* Setting what is already there is no change. */
+    setStyle(obj, OBJSTYLE_NOPRINT);
+    EXPECT_EQ(shell.endOfEvent(), 0u);
 }
 
 TEST_F(StateTest, ShutdownRunsPendingSaves) {
