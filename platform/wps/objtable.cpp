@@ -1,0 +1,183 @@
+/*
+** objtable.cpp: the shell's table of live objects, keyed by 32-bit handle,
+** with the index of object ids.  Objects come into being here (somNew,
+** wpInitData, saved state or setup string) and leave memory here
+** (wpClose, wpUnInitData, somFree).  Lookups hand out object pointers that
+** stay valid until the object is destroyed.
+*/
+#include <algorithm>
+
+#include "calls.h"
+#include "procs.h"
+#include "shellcore.h"
+
+namespace wps {
+namespace {
+
+constexpr char  kObjectClassKey[] = "WPObject";
+constexpr ULONG kObjectIdKey = 3;
+
+} // namespace
+
+WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
+                          std::string_view setup) {
+    if (cls == nullptr) return nullptr;
+    WPObject *obj = WPS_CALL(SOMClass, somNew, cls);
+    if (obj == nullptr) return nullptr;
+    std::shared_ptr<ObjectCore> core = shareCore(obj);
+    bool placed = false;
+    {
+        std::lock_guard guard(tableLock_);
+        if (handle == 0) {
+            while (objects_.contains(nextHandle_)) ++nextHandle_;
+            handle = nextHandle_++;
+        } else {
+            nextHandle_ = std::max(nextHandle_, handle + 1);
+        }
+        if (!objects_.contains(handle)) {
+            {
+                std::lock_guard coreGuard(core->lock);
+                core->handle = handle;
+                core->folder = folder;
+            }
+            objects_.emplace(handle, core);
+            placed = true;
+        }
+    }
+    if (!placed) {
+        WPS_CALL(SOMObject, somFree, obj);
+        return nullptr;
+    }
+
+    WPS_CALL(WPObject, wpInitData, obj);
+    if (saved != nullptr) {
+        {
+            std::lock_guard guard(core->lock);
+            core->state = *saved;
+        }
+        WPS_CALL(WPObject, wpRestoreState, obj, 0);
+    }
+    if (!setup.empty()) {
+        SecretText text(setup);
+        if (!WPS_CALL(WPObject, wpSetup, obj, text.c_str())) {
+            destroy(obj);
+            return nullptr;
+        }
+    }
+    if (saved == nullptr) WPS_CALL(WPObject, wpSaveDeferred, obj);
+    return obj;
+}
+
+bool ShellCore::destroy(WPObject *obj) {
+    std::shared_ptr<ObjectCore> core = shareCore(obj);
+    if (savingOnThisThread(core.get())) return false;
+    for (WPObject *child : contents(obj)) {
+        if (!destroy(child)) return false;
+    }
+    WPS_CALL(WPObject, wpClose, obj);
+    {
+        std::lock_guard guard(tableLock_);
+        ULONG handle = handleOf(obj);
+        auto found = objects_.find(handle);
+        if (found != objects_.end() && found->second == core) objects_.erase(found);
+        std::erase_if(objectIds_, [&](const auto &entry) { return entry.second == handle; });
+    }
+    core->queued.store(false);
+    {
+        std::unique_lock life(core->life);
+        core->alive = false;
+    }
+    WPS_CALL(WPObject, wpUnInitData, obj);
+    if (obj == desktop_) desktop_ = nullptr;
+    WPS_CALL(SOMObject, somFree, obj);
+    return true;
+}
+
+bool ShellCore::discard(WPObject *obj) {
+    ULONG handle = handleOf(obj);
+    if (!destroy(obj)) return false;
+    if (sink() != nullptr && handle != 0) sink()->objectDeleted(handle);
+    return true;
+}
+
+/* The copy is the object's class woken from the object's state as a save
+** collects it now, without the object id, which stays the original's. */
+WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
+    if (!save(shareCore(obj), false)) return nullptr;
+    StateRecord state;
+    {
+        ObjectCore &core = coreOf(obj);
+        std::lock_guard guard(core.lock);
+        state = core.state;
+    }
+    state.erase(StateKey{kObjectClassKey, kObjectIdKey});
+    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
+    WPObject *copy = make(cls, folder, 0, &state, {});
+    if (copy != nullptr) WPS_CALL(WPObject, wpSaveDeferred, copy);
+    return copy;
+}
+
+WPObject *ShellCore::shadowOf(WPObject *obj, WPFolder *folder) {
+    PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
+    std::string titleCopy = title != nullptr ? title : "";
+    WPObject *shadow = make(WPShadowClassData.classObject, folder, 0, nullptr, {});
+    if (shadow == nullptr) return nullptr;
+    setShadowLink(shadow, handleOf(obj));
+    WPS_CALL(WPObject, wpSetTitle, shadow, titleCopy.c_str());
+    return shadow;
+}
+
+bool ShellCore::claimObjectId(WPObject *obj, std::string_view objectId) {
+    ULONG handle = handleOf(obj);
+    if (handle == 0) return true;
+    std::string key = upperAscii(objectId);
+    std::lock_guard guard(tableLock_);
+    if (!key.empty()) {
+        auto found = objectIds_.find(key);
+        if (found != objectIds_.end() && found->second != handle) return false;
+    }
+    std::erase_if(objectIds_, [&](const auto &entry) { return entry.second == handle; });
+    if (!key.empty()) objectIds_.emplace(std::move(key), handle);
+    return true;
+}
+
+WPObject *ShellCore::byHandle(ULONG handle) const {
+    std::lock_guard guard(tableLock_);
+    auto found = objects_.find(handle);
+    return found == objects_.end() ? nullptr : found->second->self;
+}
+
+WPObject *ShellCore::byObjectId(std::string_view objectId) const {
+    std::lock_guard guard(tableLock_);
+    auto id = objectIds_.find(upperAscii(objectId));
+    if (id == objectIds_.end()) return nullptr;
+    auto found = objects_.find(id->second);
+    return found == objects_.end() ? nullptr : found->second->self;
+}
+
+WPObject *ShellCore::byTitle(std::string_view title, WPFolder *within) const {
+    std::lock_guard guard(tableLock_);
+    for (const auto &[handle, core] : objects_) {
+        std::lock_guard coreGuard(core->lock);
+        if (core->title == title && (within == nullptr || core->folder == within)) return core->self;
+    }
+    return nullptr;
+}
+
+std::vector<WPObject *> ShellCore::contents(WPFolder *folder) const {
+    std::vector<WPObject *> found;
+    if (folder == nullptr) return found;
+    std::lock_guard guard(tableLock_);
+    for (const auto &[handle, core] : objects_) {
+        std::lock_guard coreGuard(core->lock);
+        if (core->folder == folder) found.push_back(core->self);
+    }
+    return found;
+}
+
+size_t ShellCore::objectCount() const {
+    std::lock_guard guard(tableLock_);
+    return objects_.size();
+}
+
+} // namespace wps

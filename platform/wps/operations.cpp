@@ -1,0 +1,67 @@
+/*
+** operations.cpp: what the shell does with an object as a whole: move,
+** copy, shadow, delete, and the drag answers of a plain object.  Each is
+** refused when the object's style forbids it (OBJSTYLE_NOMOVE, NOCOPY,
+** NOLINK, NODELETE); a plain object accepts no drop.
+**
+** wpDelete answers 1 when the object is gone and 0 when it refused; the
+** caller must not touch a deleted object again.
+*/
+#include "calls.h"
+#include "procs.h"
+#include "shellcore.h"
+
+namespace {
+
+bool isFolder(WPObject *obj) {
+    return obj != nullptr && WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject);
+}
+
+} // namespace
+
+using namespace wps;
+
+/* Moves the object into Folder; refused for NOMOVE, for a target that is
+** not a folder, and for the object itself or one of its own folders. */
+BOOL wpobj_wpMoveObject(WPObject *somSelf, WPFolder *Folder) {
+    if (!isFolder(Folder)) return FALSE;
+    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOMOVE) return FALSE;
+    if (isWithin(Folder, somSelf)) return FALSE;
+    ObjectCore &core = coreOf(somSelf);
+    {
+        std::lock_guard guard(core.lock);
+        if (core.folder == Folder) return TRUE;
+        core.folder = Folder;
+    }
+    WPS_CALL(WPObject, wpSaveDeferred, somSelf);
+    return TRUE;
+}
+
+WPObject *wpobj_wpCopyObject(WPObject *somSelf, WPFolder *Folder, BOOL) {
+    if (!isFolder(Folder)) return nullptr;
+    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOCOPY) return nullptr;
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr ? shell->copyOf(somSelf, Folder) : nullptr;
+}
+
+WPObject *wpobj_wpCreateShadowObject(WPObject *somSelf, WPFolder *Folder, BOOL) {
+    if (!isFolder(Folder)) return nullptr;
+    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOLINK) return nullptr;
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr ? shell->shadowOf(somSelf, Folder) : nullptr;
+}
+
+/* Closes the object's views, then the shell forgets and frees it. */
+ULONG wpobj_wpDelete(WPObject *somSelf, ULONG) {
+    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
+    if (!WPS_CALL(WPObject, wpClose, somSelf)) return 0;
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr && shell->discard(somSelf) ? 1 : 0;
+}
+
+/* Nothing can be dropped on a plain object. */
+MRESULT wpobj_wpDragOver(WPObject *, HWND, PDRAGINFO) {
+    return MRFROM2SHORT(DOR_NEVERDROP, 0);
+}
+
+MRESULT wpobj_wpDrop(WPObject *, HWND, PDRAGINFO, PDRAGITEM) { return MRFROMLONG(FALSE); }

@@ -1,0 +1,123 @@
+/*
+** shellcore.cpp: starting and stopping the shell.  Start: the object model
+** comes up, the shell builds its own classes and initialises them, and the
+** desktop <WP_DESKTOP> is created.  Shutdown: every view closes, the
+** pending saves run, every object leaves memory (contents before their
+** folders), and the classes are uninitialised in reverse order.
+*/
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <ranges>
+
+#include "calls.h"
+#include "procs.h"
+#include "shellcore.h"
+
+namespace wps {
+namespace {
+
+std::atomic<ShellCore *> gActive{nullptr};
+
+/* Bounds the passes over the save queue at shutdown: a save that asks
+** for another save each time must not keep the shell from stopping. */
+constexpr int kShutdownSavePasses = 8;
+
+} // namespace
+
+ShellCore::ShellCore(ShellConfig config)
+    : config_(std::move(config)), defaultModules_(makeDosModuleLoader()) {
+    views_ = config_.views != nullptr ? config_.views : &fakeViews_;
+    modules_ = config_.modules != nullptr ? config_.modules : defaultModules_.get();
+}
+
+ShellCore::~ShellCore() { shutdown(); }
+
+ShellCore *ShellCore::active() { return gActive.load(std::memory_order_acquire); }
+
+bool ShellCore::start() {
+    ShellCore *expected = nullptr;
+    if (!gActive.compare_exchange_strong(expected, this)) return false;
+    thread_ = std::this_thread::get_id();
+    somEnvironmentNew();
+    SOMClass *own[] = {WPObjectNewClass(1, 2), WPFolderNewClass(1, 2), WPDesktopNewClass(1, 2),
+                       WPShadowNewClass(1, 2)};
+    for (SOMClass *cls : own) {
+        if (registerClass(cls) == nullptr) {
+            shutdown();
+            return false;
+        }
+    }
+    desktop_ = make(WPDesktopClassData.classObject, nullptr, 0, nullptr, "OBJECTID=<WP_DESKTOP>");
+    if (desktop_ == nullptr) {
+        shutdown();
+        return false;
+    }
+    return true;
+}
+
+void ShellCore::shutdown() {
+    if (active() != this) return;
+    for (const auto &core : allObjects()) WPS_CALL(WPObject, wpClose, core->self);
+    for (int pass = 0; pass < kShutdownSavePasses && pendingSaves() > 0; ++pass) runDeferredSaves();
+
+    /* Roots first: destroying a folder takes its contents with it. */
+    for (const auto &core : rootObjects()) destroy(core->self);
+    for (auto rest = allObjects(); !rest.empty() && destroy(rest.front()->self);)
+        rest = allObjects();
+
+    std::vector<ClassEntry> classes;
+    {
+        std::lock_guard guard(classLock_);
+        classes.swap(classes_);
+    }
+    for (const ClassEntry &entry : std::views::reverse(classes))
+        WPS_CALL(M_WPObject, wpclsUnInitData, entry.cls);
+    {
+        std::lock_guard guard(queueLock_);
+        queue_.clear();
+    }
+    desktop_ = nullptr;
+    gActive.store(nullptr, std::memory_order_release);
+}
+
+std::vector<std::shared_ptr<ObjectCore>> ShellCore::allObjects() const {
+    std::lock_guard guard(tableLock_);
+    std::vector<std::shared_ptr<ObjectCore>> all;
+    all.reserve(objects_.size());
+    for (const auto &[handle, core] : objects_) all.push_back(core);
+    return all;
+}
+
+std::vector<std::shared_ptr<ObjectCore>> ShellCore::rootObjects() const {
+    std::lock_guard guard(tableLock_);
+    std::vector<std::shared_ptr<ObjectCore>> roots;
+    for (const auto &[handle, core] : objects_) {
+        std::lock_guard coreGuard(core->lock);
+        if (core->folder == nullptr) roots.push_back(core);
+    }
+    return roots;
+}
+
+ViewHost &activeViews() {
+    static FakeViewHost withoutWindows;
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr ? shell->views() : withoutWindows;
+}
+
+SecretText::~SecretText() { explicit_bzero(text_.data(), text_.size()); }
+
+std::string upperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && upperAscii(a) == upperAscii(b);
+}
+
+} // namespace wps

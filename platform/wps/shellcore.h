@@ -1,0 +1,140 @@
+/*
+** shellcore.h: the running shell behind the Shell facade, and what the
+** method procedures of the shell's classes ask of it.  At most one is
+** active per process; procedures reach it through ShellCore::active() and
+** do without it (views without windows, no saves) when none runs.
+**
+** Locks: the class list, the object table and the save queue each have
+** their own mutex; none is held while a method is called, and an object's
+** own lock is only ever taken inside the table's, never around it.
+*/
+#ifndef WPS_SHELLCORE_H
+#define WPS_SHELLCORE_H
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "objcore.h"
+#include "shell.h"
+
+namespace wps {
+
+class ShellCore {
+public:
+    explicit ShellCore(ShellConfig config);
+    ~ShellCore();
+
+    static ShellCore *active();
+
+    bool start();
+    void shutdown();
+
+    /* ---- Seams ---- */
+    ViewHost     &views() { return *views_; }
+    ModuleLoader &modules() { return *modules_; }
+    StateSink    *sink() { return config_.sink; }
+    bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
+    bool onShellThread() const { return std::this_thread::get_id() == thread_; }
+
+    /* ---- Classes (shellclasses.cpp) ---- */
+    SOMClass *registerClass(SOMClass *cls);
+    SOMClass *loadClass(std::string_view className, std::string_view moduleName);
+    SOMClass *findClass(std::string_view className) const;
+
+    /* ---- Objects (objtable.cpp) ---- */
+    /* somNew, table entry, wpInitData, saved state and wpRestoreState when
+    ** `saved` is given, wpSetup when `setup` is not empty.  handle 0 asks
+    ** for a new handle; a null folder makes a root (the desktop). */
+    WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
+                   std::string_view setup);
+    bool      destroy(WPObject *obj);
+    /* The object was deleted: the home forgets it, then it is destroyed. */
+    bool      discard(WPObject *obj);
+    /* Another object of the same class and state (without the object id). */
+    WPObject *copyOf(WPObject *obj, WPFolder *folder);
+    WPObject *shadowOf(WPObject *obj, WPFolder *folder);
+    /* Makes objectId the object's id, unique in the shell; an empty id
+    ** lets the object's id go.  False when another object holds it. */
+    bool      claimObjectId(WPObject *obj, std::string_view objectId);
+
+    WPObject *byHandle(ULONG handle) const;
+    WPObject *byObjectId(std::string_view objectId) const;
+    WPObject *byTitle(std::string_view title, WPFolder *within) const;
+    std::vector<WPObject *> contents(WPFolder *folder) const;
+    size_t objectCount() const;
+    WPFolder *desktop() const { return desktop_; }
+
+    /* ---- Saves (saves.cpp) ---- */
+    bool   requestSave(WPObject *obj);
+    /* The save bracket: the state record is reset, wpSaveState collects
+    ** it, the sink receives it (unless toSink is false). */
+    bool   saveNow(WPObject *obj, bool toSink = true);
+    size_t runDeferredSaves();
+    size_t pendingSaves() const;
+
+private:
+    std::vector<std::shared_ptr<ObjectCore>> allObjects() const;
+    std::vector<std::shared_ptr<ObjectCore>> rootObjects() const;
+    bool save(const std::shared_ptr<ObjectCore> &core, bool toSink);
+
+    ShellConfig   config_;
+    FakeViewHost  fakeViews_;
+    std::unique_ptr<ModuleLoader> defaultModules_;
+    ViewHost     *views_;
+    ModuleLoader *modules_;
+    std::thread::id thread_;
+
+    struct ClassEntry {
+        std::string name;
+        SOMClass   *cls;
+    };
+    mutable std::mutex      classLock_;
+    std::vector<ClassEntry> classes_;          /* in registration order */
+    /* Modules of loaded classes stay loaded: their class objects live on
+    ** in the object model. */
+    std::vector<HMODULE>    modulesLoaded_;
+
+    mutable std::mutex tableLock_;
+    std::map<ULONG, std::shared_ptr<ObjectCore>> objects_;
+    std::map<std::string, ULONG, std::less<>>    objectIds_;   /* upper-cased */
+    ULONG     nextHandle_ = 0x00030001;
+    WPFolder *desktop_ = nullptr;
+
+    mutable std::mutex queueLock_;
+    std::vector<std::shared_ptr<ObjectCore>> queue_;
+};
+
+/* The platform's module loader (modules.cpp). */
+std::unique_ptr<ModuleLoader> makeDosModuleLoader();
+
+/* The view host of the active shell, else one without windows. */
+ViewHost &activeViews();
+
+/* True while this thread runs a save of the object. */
+bool savingOnThisThread(const ObjectCore *core);
+
+/* A copy of a text that may hold a secret, wiped when it goes. */
+class SecretText {
+public:
+    explicit SecretText(std::string_view text) : text_(text) {}
+    ~SecretText();
+    SecretText(const SecretText &) = delete;
+    SecretText &operator=(const SecretText &) = delete;
+    const char *c_str() const { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+/* ASCII upper case, for keywords and object ids. */
+std::string upperAscii(std::string_view text);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+} // namespace wps
+
+#endif /* WPS_SHELLCORE_H */

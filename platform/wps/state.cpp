@@ -1,0 +1,133 @@
+/*
+** state.cpp: an object's saved state.  Every object keeps a record of
+** values keyed by (class key, key number), each with its kind: a text or a
+** ULONG.  wpSaveState fills it inside the shell's save bracket; the shell
+** fills it from the home before wpRestoreState reads it back.  WPObject
+** keeps its title, style and object id under the class key "WPObject".
+*/
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "calls.h"
+#include "procs.h"
+#include "shellcore.h"
+
+namespace wps {
+namespace {
+
+constexpr char kClassKey[] = "WPObject";
+constexpr ULONG kKeyTitle = 1;
+constexpr ULONG kKeyStyle = 2;
+constexpr ULONG kKeyObjectId = 3;
+
+std::optional<StateValue> lookup(WPObject *obj, PCSZ classKey, ULONG key) {
+    ObjectCore &core = coreOf(obj);
+    std::lock_guard guard(core.lock);
+    auto found = core.state.find(StateKey{classKey, key});
+    if (found == core.state.end()) return {};
+    return found->second;
+}
+
+BOOL store(WPObject *obj, PCSZ classKey, ULONG key, StateValue value) {
+    if (classKey == nullptr) return FALSE;
+    ObjectCore &core = coreOf(obj);
+    std::lock_guard guard(core.lock);
+    core.state.insert_or_assign(StateKey{classKey, key}, std::move(value));
+    return TRUE;
+}
+
+/* A saved text through the object's own wpRestoreString, whatever its
+** length. */
+std::optional<std::string> restoreText(WPObject *obj, ULONG key) {
+    ULONG cb = 0;
+    if (!WPS_CALL(WPObject, wpRestoreString, obj, kClassKey, key, nullptr, &cb)) return {};
+    std::string text(cb, '\0');
+    if (!WPS_CALL(WPObject, wpRestoreString, obj, kClassKey, key, text.data(), &cb)) return {};
+    text.resize(cb - 1);
+    return text;
+}
+
+} // namespace
+} // namespace wps
+
+using namespace wps;
+
+BOOL wpobj_wpSaveString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PCSZ pszValue) {
+    if (pszValue == nullptr) return FALSE;
+    return store(somSelf, pszClass, ulKey, StateValue::ofString(pszValue));
+}
+
+BOOL wpobj_wpSaveLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, ULONG ulValue) {
+    return store(somSelf, pszClass, ulKey, StateValue::ofLong(ulValue));
+}
+
+/* In *pcbValue the size of the buffer, out the length copied with its
+** terminator.  FALSE, writing nothing, when the value is absent, is not a
+** text, or does not fit: a text is never cut.  A null buffer asks for the
+** size only. */
+BOOL wpobj_wpRestoreString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PSZ pszValue,
+                           PULONG pcbValue) {
+    if (pszClass == nullptr || pcbValue == nullptr) return FALSE;
+    std::optional<StateValue> value = lookup(somSelf, pszClass, ulKey);
+    if (!value || value->kind != StateValue::Kind::String) return FALSE;
+    ULONG needed = static_cast<ULONG>(value->text.size() + 1);
+    if (pszValue == nullptr) {
+        *pcbValue = needed;
+        return TRUE;
+    }
+    if (needed > *pcbValue) return FALSE;
+    std::memcpy(pszValue, value->text.c_str(), needed);
+    *pcbValue = needed;
+    return TRUE;
+}
+
+BOOL wpobj_wpRestoreLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PULONG pulValue) {
+    if (pszClass == nullptr || pulValue == nullptr) return FALSE;
+    std::optional<StateValue> value = lookup(somSelf, pszClass, ulKey);
+    if (!value || value->kind != StateValue::Kind::Long) return FALSE;
+    *pulValue = value->number;
+    return TRUE;
+}
+
+BOOL wpobj_wpSaveState(WPObject *somSelf) {
+    WPS_CALL(WPObject, wpSaveString, somSelf, kClassKey, kKeyTitle,
+             WPS_CALL(WPObject, wpQueryTitle, somSelf));
+    WPS_CALL(WPObject, wpSaveLong, somSelf, kClassKey, kKeyStyle,
+             WPS_CALL(WPObject, wpQueryStyle, somSelf));
+    if (PSZ id = WPS_CALL(WPObject, wpQueryObjectID, somSelf))
+        WPS_CALL(WPObject, wpSaveString, somSelf, kClassKey, kKeyObjectId, id);
+    return TRUE;
+}
+
+/* Values are put back as they were saved, without the save requests that
+** a change through wpSetTitle or wpSetStyle would make.  An object id that
+** another object holds by now is dropped. */
+BOOL wpobj_wpRestoreState(WPObject *somSelf, ULONG) {
+    std::optional<std::string> title = restoreText(somSelf, kKeyTitle);
+    std::optional<std::string> objectId = restoreText(somSelf, kKeyObjectId);
+    ULONG style = 0;
+    bool hasStyle = WPS_CALL(WPObject, wpRestoreLong, somSelf, kClassKey, kKeyStyle, &style);
+
+    ShellCore *shell = ShellCore::active();
+    if (objectId && shell != nullptr && !shell->claimObjectId(somSelf, *objectId)) objectId.reset();
+
+    ObjectCore &core = coreOf(somSelf);
+    std::lock_guard guard(core.lock);
+    if (title) core.title = std::move(*title);
+    if (hasStyle) core.style = style;
+    if (objectId) core.objectId = std::move(*objectId);
+    return TRUE;
+}
+
+/* The save request: the shell saves the object after the current event. */
+BOOL wpobj_wpSaveDeferred(WPObject *somSelf) {
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr && shell->requestSave(somSelf) ? TRUE : FALSE;
+}
+
+/* The immediate save: the shell saves the object before this returns. */
+BOOL wpobj_wpSaveImmediate(WPObject *somSelf) {
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr && shell->saveNow(somSelf) ? TRUE : FALSE;
+}
