@@ -1,0 +1,85 @@
+// The class-level behaviour carried by M_Kivro: the title, the icon and the
+// description of where it lies, and the module handle taken at class
+// initialisation.
+#include "kivro_fixture.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "pm/pointer.h"
+#include "res/kivro.h"
+
+namespace {
+
+// The part of ICONINFO that the class fills: up to and including resid.
+constexpr ULONG kFilled = offsetof(ICONINFO, cbIconData);
+
+}  // namespace
+
+using MetaTest = KivroTest;
+
+TEST_F(MetaTest, TitleIsAlwaysTheSameConstant)
+{
+    PSZ first = KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass);
+    EXPECT_STREQ(first, "Kivro");
+    EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass), first);
+}
+
+TEST_F(MetaTest, IconDataAnswersBySize)
+{
+    struct Case { ULONG cb; ULONG result; bool filled; } cases[] = {
+        {0, kFilled, false},
+        {kFilled - 1, 0, false},
+        {19, 0, false},
+        {kFilled, kFilled, true},
+        {sizeof(ICONINFO), kFilled, true},
+    };
+    for (const Case &c : cases) {
+        ICONINFO info;
+        std::memset(&info, 0xAB, sizeof(info));
+        info.cb = c.cb;
+        ICONINFO before = info;
+        EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info), c.result) << c.cb;
+        if (c.filled) {
+            EXPECT_EQ(info.fFormat, ULONG(ICON_RESOURCE));
+            EXPECT_EQ(info.pszFileName, nullptr);
+            EXPECT_EQ(info.hmod, exports.hmod);
+            EXPECT_EQ(info.resid, ULONG(ID_KIVROICON));
+            EXPECT_EQ(info.cbIconData, before.cbIconData);
+            EXPECT_EQ(info.pIconData, before.pIconData);
+        } else {
+            EXPECT_EQ(std::memcmp(&info, &before, sizeof(info)), 0) << c.cb;
+        }
+    }
+    EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr), kFilled);
+}
+
+TEST_F(MetaTest, EachIconQueryLoadsAnewAndTheLastIsDestroyedAtTheEnd)
+{
+    HPOINTER first = KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
+    HPOINTER second = KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
+    ASSERT_NE(first, NULLHANDLE);
+    ASSERT_NE(second, NULLHANDLE);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(pm::pointerAlive(first));
+    EXPECT_TRUE(pm::pointerAlive(second));
+
+    shell.shutdown();   // wpclsUnInitData on the class
+    EXPECT_FALSE(pm::pointerAlive(second));
+    EXPECT_TRUE(pm::pointerAlive(first));
+    WinDestroyPointer(first);
+}
+
+TEST_F(MetaTest, ClassInitialisationKeepsAReferenceToItsModule)
+{
+    // The shell's load and the class's own load by name: two references.
+    HMODULE again = 0;
+    CHAR fail[100];
+    ASSERT_EQ(DosLoadModule(fail, sizeof(fail), "KIVRO", &again), NO_ERROR);
+    EXPECT_EQ(again, exports.hmod);
+    DosFreeModule(again);
+    ICONINFO info{};
+    info.cb = sizeof(info);
+    KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info);
+    EXPECT_EQ(info.hmod, exports.hmod);
+}
