@@ -83,3 +83,39 @@ TEST_F(MetaTest, ClassInitialisationKeepsAReferenceToItsModule)
     KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info);
     EXPECT_EQ(info.hmod, exports.hmod);
 }
+
+// ---- The library's dialogs on the text front end -------------------------
+
+#include "pm/textfront.h"
+
+namespace {
+
+MRESULT quietProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+std::string drawn(HMODULE hmod, ULONG id)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, quietProc, hmod, id, nullptr);
+    EXPECT_NE(dlg, NULLHANDLE) << id;
+    std::string text;
+    for (const std::string &line : pm::drawWindow(pm::viewOf(dlg)))
+        text += line + "\n";
+    WinDestroyWindow(dlg);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(MetaTest, TextFrontEndDrawsThePromptAndThePageFromTheTemplates)
+{
+    std::string prompt = drawn(exports.hmod, IDD_PASSWORD);
+    for (const char *part : {"Folder access", "Password is hidden.", "Password", "OK", "Cancel"})
+        EXPECT_NE(prompt.find(part), std::string::npos) << part << "\n" << prompt;
+
+    std::string page = drawn(exports.hmod, IDD_ACCESSPAGE);
+    for (const char *part : {"All passwords are hidden", "New password:", "Verification:",
+                             "Use DESKTOP password", "Always locked", "Apply"})
+        EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+}
