@@ -1,25 +1,176 @@
 /*
-** menus.cpp: the pop-up menu and the Settings notebook of a plain object.
-** The window system inserts menu items and pages through the view host;
-** the shell's own menu commands open, show the settings of, and delete
-** the object.
+** menus.cpp: the pop-up menu.  The shell builds a menu window with its own
+** items, asks the object's wpModifyPopupMenu to add the class's (through
+** resolution), and reads the items back.  wpInsertPopupMenuItems inserts
+** a module's menu template through the window system's template source.
+** WPObject's wpMenuItemSelected carries out the shell's own commands.
 */
+#include <string>
+
 #include "calls.h"
+#include "pmwin.h"
 #include "procs.h"
 #include "shellcore.h"
+#include "ui.h"
+
+namespace wps {
+namespace {
+
+/* Submenus nest no deeper than this; deeper templates are cut off. */
+constexpr int kMaxMenuDepth = 16;
+
+struct ShellItem {
+    USHORT      id;
+    const char *text;
+    ULONG       refusedBy;   /* the style bit that disables the item */
+};
+
+constexpr ShellItem kLeadingItems[] = {
+    {WPMENUID_OPEN, "~Open", 0},
+    {WPMENUID_PROPERTIES, "~Settings", OBJSTYLE_NOSETTINGS},
+};
+constexpr ShellItem kTrailingItems[] = {
+    {WPMENUID_COPY, "~Copy...", OBJSTYLE_NOCOPY},
+    {WPMENUID_SHADOW, "Create ~shadow...", OBJSTYLE_NOLINK},
+    {WPMENUID_DELETE, "~Delete...", OBJSTYLE_NODELETE},
+};
+
+SHORT menuPosition(ULONG position) {
+    return position > 0x7FFFu ? MIT_END : static_cast<SHORT>(position);
+}
+
+HWND newMenuWindow(HWND parent, HWND owner, ULONG id) {
+    return WinCreateWindow(parent, WC_MENU, "", 0, 0, 0, 0, 0, owner, HWND_TOP, id, nullptr,
+                           nullptr);
+}
+
+/* One template item (and its submenu) at pos; false when refused. */
+bool insertItem(HWND menu, SHORT pos, const res::MenuItem &item, int depth) {
+    HWND sub = NULLHANDLE;
+    if ((item.style & MIS_SUBMENU) && depth < kMaxMenuDepth) {
+        sub = newMenuWindow(menu, WinQueryWindow(menu, QW_OWNER), item.id);
+        if (sub == NULLHANDLE) return false;
+        for (const res::MenuItem &child : item.submenu) {
+            if (!insertItem(sub, MIT_END, child, depth + 1)) return false;
+        }
+    }
+    MENUITEM mi{pos, item.style, item.attribute, item.id, sub, 0};
+    MRESULT r = WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(item.text.c_str()));
+    return SHORT1FROMMR(r) != static_cast<USHORT>(MIT_ERROR);
+}
+
+const res::MenuItem *findSubmenu(const std::vector<res::MenuItem> &items, ULONG id, int depth) {
+    if (depth > kMaxMenuDepth) return nullptr;
+    for (const res::MenuItem &item : items) {
+        if (item.id == id && (item.style & MIS_SUBMENU)) return &item;
+        if (const res::MenuItem *inner = findSubmenu(item.submenu, id, depth + 1)) return inner;
+    }
+    return nullptr;
+}
+
+void insertShellItems(HWND menu, std::span<const ShellItem> items, ULONG style) {
+    for (const ShellItem &item : items) {
+        USHORT attr = (style & item.refusedBy) ? MIA_DISABLED : 0;
+        MENUITEM mi{MIT_END, MIS_TEXT, attr, item.id, NULLHANDLE, 0};
+        WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(item.text));
+    }
+}
+
+std::string itemText(HWND menu, USHORT id) {
+    USHORT length = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMTEXTLENGTH, MPFROMSHORT(id), MPVOID));
+    if (length == 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    USHORT got = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMTEXT,
+                                         MPFROM2SHORT(id, static_cast<USHORT>(text.size())),
+                                         MPFROMP(text.data())));
+    text.resize(got);
+    return text;
+}
+
+/* The items in order.  Items are looked up by id, as the window system's
+** menus answer: of two items with one id, both read as the first. */
+std::vector<PopupItem> readMenu(HWND menu, int depth) {
+    std::vector<PopupItem> items;
+    USHORT count = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (USHORT pos = 0; pos < count; ++pos) {
+        USHORT id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(pos), MPVOID));
+        PopupItem item;
+        item.id = id;
+        item.text = itemText(menu, id);
+        USHORT attr = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, FALSE),
+                                              MPFROMSHORT(MIA_DISABLED)));
+        item.enabled = (attr & MIA_DISABLED) == 0;
+        MENUITEM mi{};
+        if (WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&mi)) &&
+            mi.hwndSubMenu != NULLHANDLE && depth < kMaxMenuDepth)
+            item.submenu = readMenu(mi.hwndSubMenu, depth + 1);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace
+
+BOOL insertMenuTemplate(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuId,
+                        ULONG subMenuId) {
+    if (hwndMenu == NULLHANDLE || !WinIsWindow(0, hwndMenu)) return FALSE;
+    std::optional<res::MenuTemplate> t = pm::templateSource()->menu(hmod, menuId);
+    if (!t) return FALSE;
+    std::vector<res::MenuItem> chosen;
+    if (subMenuId == 0) {
+        chosen = t->items;
+    } else {
+        const res::MenuItem *sub = findSubmenu(t->items, subMenuId, 0);
+        if (sub == nullptr) return FALSE;
+        chosen.push_back(*sub);
+    }
+    SHORT pos = menuPosition(position);
+    for (const res::MenuItem &item : chosen) {
+        if (!insertItem(hwndMenu, pos, item, 0)) return FALSE;
+        if (pos != MIT_END) ++pos;
+    }
+    return TRUE;
+}
+
+std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
+    HWND menu = newMenuWindow(HWND_DESKTOP, hwndCnr, 0);
+    if (menu == NULLHANDLE) return {};
+    ULONG style = WPS_CALL(WPObject, wpQueryStyle, obj);
+    insertShellItems(menu, kLeadingItems, style);
+    insertShellItems(menu, kTrailingItems, style);
+    WPS_CALL(WPObject, wpModifyPopupMenu, obj, menu, hwndCnr, classPosition);
+    std::vector<PopupItem> items = readMenu(menu, 0);
+    WinDestroyWindow(menu);
+    return items;
+}
+
+} // namespace wps
 
 using namespace wps;
 
-/* The shell's own items come from the menu it pops up; a plain object
-** adds none. */
+/* The shell's own items are in the menu before the class is asked; a
+** plain object adds none. */
 BOOL wpobj_wpModifyPopupMenu(WPObject *, HWND, HWND, ULONG) { return TRUE; }
 
+/* The shell's commands; FALSE for a command it does not know, so that a
+** class sees that its parent did nothing.  Copy and shadow go to the
+** object's own folder, the target the shell proposes. */
 BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_DEFAULT, 0) != NULLHANDLE;
     case WPMENUID_PROPERTIES:
+        if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_SETTINGS, 0) != NULLHANDLE;
+    case WPMENUID_COPY: {
+        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
+        return folder != nullptr && WPS_CALL(WPObject, wpCopyObject, somSelf, folder, FALSE) != nullptr;
+    }
+    case WPMENUID_SHADOW: {
+        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
+        return folder != nullptr &&
+               WPS_CALL(WPObject, wpCreateShadowObject, somSelf, folder, FALSE) != nullptr;
+    }
     case WPMENUID_DELETE:
         return WPS_CALL(WPObject, wpDelete, somSelf, 0) != 0;
     default:
@@ -30,12 +181,4 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
 BOOL wpobj_wpInsertPopupMenuItems(WPObject *, HWND hwndMenu, ULONG iPosition, HMODULE hmod,
                                   ULONG MenuID, ULONG SubMenuID) {
     return activeViews().insertMenuItems(hwndMenu, iPosition, hmod, MenuID, SubMenuID);
-}
-
-/* The shell's own pages are the window system's to add. */
-BOOL wpobj_wpAddSettingsPages(WPObject *, HWND) { return TRUE; }
-
-ULONG wpobj_wpInsertSettingsPage(WPObject *, HWND hwndNotebook, PPAGEINFO ppageinfo) {
-    if (ppageinfo == nullptr) return 0;
-    return activeViews().insertSettingsPage(hwndNotebook, *ppageinfo);
 }

@@ -69,6 +69,7 @@ HWND    wpfld_wpOpen(WPFolder *somSelf, HWND hwndCnr, ULONG ulView, ULONG param)
 MRESULT wpfld_wpDragOver(WPFolder *somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo);
 MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem);
 ULONG   wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations);
+BOOL    wpfld_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);
 
 PSZ   wpfldcls_wpclsQueryTitle(M_WPFolder *somSelf);
 ULONG wpfldcls_wpclsQueryStyle(M_WPFolder *somSelf);

@@ -9,7 +9,7 @@
 **   ViewHost      the window system: view windows, menu items, pages;
 **   StateSink     the shell's durable home: one call per save;
 **   ModuleLoader  the module loader: class libraries by module name.
-** Each has a default that needs nothing else of the platform.
+** Each has a default: the window system, no home, the module loader.
 */
 #ifndef WPS_SHELL_H
 #define WPS_SHELL_H
@@ -100,10 +100,25 @@ public:
     /* The frame window of a new view, or 0 when it cannot be opened. */
     virtual HWND openView(WPObject *obj, ULONG view, std::string_view title) = 0;
     virtual void closeView(HWND hwnd) = 0;
+    /* Inserts the items of the module's menu template at the position
+    ** (see Shell::popupMenu).  By default through the window system's
+    ** menus and templates, whatever the host does with views. */
     virtual BOOL insertMenuItems(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuId,
                                  ULONG subMenuId);
     /* The new page's id, 0 when it cannot be inserted. */
     virtual ULONG insertSettingsPage(HWND hwndNotebook, const PAGEINFO &page);
+
+    /* What an open view shows, one entry a line (see WindowViewHost);
+    ** empty for a window the host does not know. */
+    virtual std::string shows(HWND view);
+    /* A Settings view's tab texts in page order. */
+    virtual std::vector<std::string> settingsTabs(HWND view);
+    /* Turns the Settings view to the first page with the tab text; the page
+    ** window, created the first time; 0 when it cannot be created. */
+    virtual HWND turnToPage(HWND view, std::string_view tab);
+    /* Turns to the page and hands it the keyboard until input ends or the
+    ** window is closed.  False when the page cannot be shown. */
+    virtual bool runPage(HWND view, std::string_view tab);
 };
 
 /* Views without windows: each view gets the next number as its handle. */
@@ -116,6 +131,48 @@ public:
 private:
     std::atomic<HWND>   next_{0x8001};
     std::atomic<size_t> open_{0};
+};
+
+/* Views in windows of the window system: each view is a frame window
+** titled with the object's title; a Settings view holds a notebook whose
+** pages are made from their dialog templates when first turned to.
+** shows(): a folder's icon, tree and details views list its contents, one
+** object a line, "HHHHHHHH title" (the handle in eight hex digits, line
+** breaks of the title as spaces); a Settings view lists its tabs; any
+** other view its object's title.  The shell's own page templates are
+** served through a template source that it puts in front of the window
+** system's for as long as the host lives. */
+class WindowViewHost : public ViewHost {
+public:
+    WindowViewHost();
+    ~WindowViewHost() override;
+    WindowViewHost(const WindowViewHost &) = delete;
+    WindowViewHost &operator=(const WindowViewHost &) = delete;
+
+    HWND openView(WPObject *obj, ULONG view, std::string_view title) override;
+    void closeView(HWND hwnd) override;
+    ULONG insertSettingsPage(HWND hwndNotebook, const PAGEINFO &page) override;
+    std::string shows(HWND view) override;
+    std::vector<std::string> settingsTabs(HWND view) override;
+    HWND turnToPage(HWND view, std::string_view tab) override;
+    bool runPage(HWND view, std::string_view tab) override;
+
+    /* The notebook window of a Settings view, 0 for other windows. */
+    HWND notebookOf(HWND view) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+/* One item of a pop-up menu as the shell built it. */
+struct PopupItem {
+    ULONG       id = 0;
+    std::string text;            /* as in the template, mnemonic marks included */
+    bool        enabled = true;
+    std::vector<PopupItem> submenu;
+    bool operator==(const PopupItem &) const = default;
 };
 
 /* ---- Module loader seam ---------------------------------------------- */
@@ -132,10 +189,11 @@ public:
 /* ---- The shell -------------------------------------------------------- */
 
 struct ShellConfig {
-    ViewHost     *views = nullptr;     /* default: a FakeViewHost */
+    ViewHost     *views = nullptr;     /* default: a WindowViewHost */
     StateSink    *sink = nullptr;      /* default: saves reach no home */
     ModuleLoader *modules = nullptr;   /* default: DosLoadModule and DosQueryProcAddr */
-    /* True while a modal dialog runs; deferred saves wait for its end. */
+    /* True while a modal dialog runs; deferred saves wait for its end.
+    ** Default: the window system's pm::dialogActive. */
     std::function<bool()> dialogActive;
 };
 
@@ -208,6 +266,22 @@ public:
                     USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
     WPObject *linkOf(WPObject *shadow) const;
+
+    /* ---- Pop-up menu, views, Settings notebook ---- */
+    /* Where wpModifyPopupMenu is asked to put a class's items: after
+    ** "~Open" and "~Settings", before "~Copy...", "Create ~shadow..." and
+    ** "~Delete...". */
+    static constexpr ULONG kClassMenuPosition = 2;
+    /* Builds the object's pop-up menu (the shell's items, then
+    ** wpModifyPopupMenu) and returns its items in order. */
+    std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
+    /* wpMenuItemSelected: TRUE when the object carried the command out. */
+    BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
+    /* What an open view shows (ViewHost::shows). */
+    std::string viewShows(HWND view) const;
+    std::vector<std::string> settingsTabs(HWND view) const;
+    HWND turnToPage(HWND view, std::string_view tab);
+    bool runPage(HWND view, std::string_view tab);
 
     /* ---- Saves ---- */
     bool requestSave(WPObject *obj);   /* wpSaveDeferred */

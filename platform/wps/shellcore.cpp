@@ -12,6 +12,7 @@
 #include <ranges>
 
 #include "calls.h"
+#include "pm/frontend.h"
 #include "procs.h"
 #include "shellcore.h"
 
@@ -28,7 +29,10 @@ constexpr int kShutdownSavePasses = 8;
 
 ShellCore::ShellCore(ShellConfig config)
     : config_(std::move(config)), defaultModules_(makeDosModuleLoader()) {
-    views_ = config_.views != nullptr ? config_.views : &fakeViews_;
+    if (config_.views == nullptr) defaultViews_ = std::make_unique<WindowViewHost>();
+    views_ = config_.views != nullptr ? config_.views : defaultViews_.get();
+    /* A deferred save never runs inside a dialog or message box. */
+    if (!config_.dialogActive) config_.dialogActive = [] { return pm::dialogActive(); };
     modules_ = config_.modules != nullptr ? config_.modules : defaultModules_.get();
 }
 

@@ -83,7 +83,7 @@ private:
     bool save(const std::shared_ptr<ObjectCore> &core, bool toSink);
 
     ShellConfig   config_;
-    FakeViewHost  fakeViews_;
+    std::unique_ptr<ViewHost> defaultViews_;
     std::unique_ptr<ModuleLoader> defaultModules_;
     ViewHost     *views_;
     ModuleLoader *modules_;

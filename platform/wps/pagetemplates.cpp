@@ -1,0 +1,96 @@
+/*
+** pagetemplates.cpp: the dialog templates of the shell's own Settings
+** pages, built in memory, and the template source that serves them under
+** the shell's module handle in front of the window system's own source.
+** The pages are laid out like a class library's: no frame controls, shown
+** by the notebook, controls in creation and tab order.
+*/
+#include <cstring>
+
+#include "pmwin.h"
+#include "ui.h"
+
+namespace wps {
+namespace {
+
+constexpr uint32_t kFrameClass = 1, kButtonClass = 3, kStaticClass = 5, kEntryClass = 6;
+constexpr uint32_t kPageStyle = WS_CLIPSIBLINGS | WS_SAVEBITS;
+constexpr uint32_t kLabelStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_TOP;
+
+res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                     int16_t cx, int16_t cy, uint16_t id) {
+    res::DialogItem i;
+    i.windowClass = cls;
+    i.text = std::move(text);
+    i.style = style;
+    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
+    i.id = id;
+    return i;
+}
+
+std::vector<uint8_t> entryFieldData(USHORT limit) {
+    ENTRYFDATA data{sizeof(ENTRYFDATA), limit, 0, 0};
+    std::vector<uint8_t> bytes(sizeof data);
+    std::memcpy(bytes.data(), &data, sizeof data);
+    return bytes;
+}
+
+/* The title in an entry field, stored by "Apply". */
+res::DialogTemplate generalPage() {
+    res::DialogTemplate t;
+    t.frame = item(kFrameClass, "General", kPageStyle, 0, 0, 170, 157, kGeneralPageDlg);
+    res::DialogItem field = item(kEntryClass, "", WS_VISIBLE | WS_TABSTOP | ES_LEFT |
+                                 ES_AUTOSCROLL | ES_MARGIN, 10, 110, 150, 8, kTitleFieldId);
+    field.controlData = entryFieldData(kTitleFieldLimit);
+    t.frame.children = {
+        item(kStaticClass, "Title:", kLabelStyle, 10, 125, 150, 8, kTitleLabelId),
+        std::move(field),
+        item(kButtonClass, "Apply", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 37, 7,
+             99, 14, DID_OK),
+    };
+    return t;
+}
+
+/* What a folder's views show. */
+res::DialogTemplate viewPage() {
+    res::DialogTemplate t;
+    t.frame = item(kFrameClass, "View", kPageStyle, 0, 0, 170, 157, kViewPageDlg);
+    t.frame.children = {
+        item(kStaticClass, "Icon view: the contents by title.", kLabelStyle, 10, 125, 150, 8, 20),
+        item(kStaticClass, "Tree view: the contents by title.", kLabelStyle, 10, 110, 150, 8, 21),
+        item(kStaticClass, "Details view: titles and handles.", kLabelStyle, 10, 95, 150, 8, 22),
+    };
+    return t;
+}
+
+class ShellTemplates final : public pm::TemplateSource {
+public:
+    explicit ShellTemplates(std::shared_ptr<pm::TemplateSource> below) : below_(std::move(below)) {
+        own_.add(kShellModule, kGeneralPageDlg, generalPage());
+        own_.add(kShellModule, kViewPageDlg, viewPage());
+    }
+    std::optional<res::DialogTemplate> dialog(HMODULE hmod, ULONG id) override {
+        if (hmod == kShellModule) return own_.dialog(hmod, id);
+        return below_ ? below_->dialog(hmod, id) : std::nullopt;
+    }
+    std::optional<res::MenuTemplate> menu(HMODULE hmod, ULONG id) override {
+        if (hmod == kShellModule) return own_.menu(hmod, id);
+        return below_ ? below_->menu(hmod, id) : std::nullopt;
+    }
+    std::optional<res::Pointer> pointer(HMODULE hmod, ULONG id) override {
+        if (hmod == kShellModule) return own_.pointer(hmod, id);
+        return below_ ? below_->pointer(hmod, id) : std::nullopt;
+    }
+
+private:
+    std::shared_ptr<pm::TemplateSource> below_;
+    pm::TemplateTable                   own_;
+};
+
+} // namespace
+
+std::shared_ptr<pm::TemplateSource> makeShellTemplates(std::shared_ptr<pm::TemplateSource> below) {
+    return std::make_shared<ShellTemplates>(std::move(below));
+}
+
+} // namespace wps

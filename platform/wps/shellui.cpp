@@ -1,0 +1,39 @@
+/*
+** shellui.cpp: the Shell facade for what the user meets in windows: the
+** pop-up menu, the choice of one of its items, what a view shows and the
+** pages of a Settings notebook.  Methods are called through resolution;
+** the rest is the view host's.
+*/
+#include "calls.h"
+#include "shellcore.h"
+#include "ui.h"
+
+namespace wps {
+
+std::vector<PopupItem> Shell::popupMenu(WPObject *obj, HWND hwndCnr) {
+    if (core_ == nullptr || obj == nullptr) return {};
+    return buildPopupMenu(obj, hwndCnr, kClassMenuPosition);
+}
+
+BOOL Shell::selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame) {
+    if (core_ == nullptr || obj == nullptr) return FALSE;
+    return WPS_CALL(WPObject, wpMenuItemSelected, obj, hwndFrame, id);
+}
+
+std::string Shell::viewShows(HWND view) const {
+    return core_ != nullptr ? core_->views().shows(view) : std::string();
+}
+
+std::vector<std::string> Shell::settingsTabs(HWND view) const {
+    return core_ != nullptr ? core_->views().settingsTabs(view) : std::vector<std::string>{};
+}
+
+HWND Shell::turnToPage(HWND view, std::string_view tab) {
+    return core_ != nullptr ? core_->views().turnToPage(view, tab) : NULLHANDLE;
+}
+
+bool Shell::runPage(HWND view, std::string_view tab) {
+    return core_ != nullptr && core_->views().runPage(view, tab);
+}
+
+} // namespace wps

@@ -1,0 +1,78 @@
+/*
+** ui.h: what the shell's menu, view and page code shares: inserting a
+** module's menu template into a menu window, building an object's pop-up
+** menu, the shell's own page templates with the module handle they are
+** found under, and the record of a window view host.
+*/
+#ifndef WPS_UI_H
+#define WPS_UI_H
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pm/resources.h"
+#include "shell.h"
+
+namespace wps {
+
+/* ---- Menus (menus.cpp) ---- */
+
+/* Inserts the items of menu template menuId of the module at position
+** (MIT_END or any position past the last item: at the end).  subMenuId 0
+** inserts the template's items themselves; otherwise the template's
+** submenu item of that id is inserted as one pull-right item.  TRUE when
+** every item went in. */
+BOOL insertMenuTemplate(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuId,
+                        ULONG subMenuId);
+/* The shell's items, then the object's wpModifyPopupMenu with the class
+** items' position; the items as they then stand.  The menu window is gone
+** when this returns. */
+std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
+
+/* ---- The shell's own pages (pagetemplates.cpp, pages.cpp) ---- */
+
+/* No module loader hands out this handle: it counts up from a small one. */
+constexpr HMODULE kShellModule = 0xFFFFFF00u;
+constexpr USHORT  kGeneralPageDlg = 1;
+constexpr USHORT  kViewPageDlg = 2;
+/* Controls of the General page. */
+constexpr USHORT  kTitleLabelId = 10;
+constexpr USHORT  kTitleFieldId = 11;
+/* The longest title the General page edits (the entry field's limit). */
+constexpr USHORT  kTitleFieldLimit = 255;
+
+/* Serves the shell's page templates under kShellModule and hands every
+** other request to `below`. */
+std::shared_ptr<pm::TemplateSource> makeShellTemplates(std::shared_ptr<pm::TemplateSource> below);
+
+MRESULT generalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT viewPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* ---- Window view host (windowviews.cpp, notebook.cpp) ---- */
+
+struct WindowViewHost::State {
+    enum class PageState { Waiting, Creating, Made, Failed };
+    struct Page {
+        PAGEINFO  info{};           /* pszName and the help texts cleared */
+        PageState state = PageState::Waiting;
+        HWND      window = NULLHANDLE;
+    };
+    struct View {
+        WPObject *obj = nullptr;
+        ULONG     view = 0;
+        bool      folderView = false;
+        HWND      notebook = NULLHANDLE;   /* Settings views */
+        std::map<ULONG, Page> pages;       /* by page id */
+    };
+
+    mutable std::mutex   lock;      /* never held while a window or method is called */
+    std::map<HWND, View> views;     /* by frame window */
+    std::shared_ptr<pm::TemplateSource> layer;
+    std::shared_ptr<pm::TemplateSource> previous;
+};
+
+} // namespace wps
+
+#endif /* WPS_UI_H */
