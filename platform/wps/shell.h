@@ -160,7 +160,7 @@ public:
     /* The notebook window of a Settings view, 0 for other windows. */
     HWND notebookOf(HWND view) const;
 
-    struct State;
+    struct State;   /* the host's record, defined inside the shell */
 
 private:
     std::unique_ptr<State> state_;

@@ -82,10 +82,11 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     return frame;
 }
 
+/* Only its own windows: a stray handle closes nothing. */
 void WindowViewHost::closeView(HWND hwnd) {
     {
         std::lock_guard guard(state_->lock);
-        state_->views.erase(hwnd);
+        if (state_->views.erase(hwnd) == 0) return;
     }
     WinDestroyWindow(hwnd);
 }

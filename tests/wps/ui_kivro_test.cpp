@@ -1,0 +1,82 @@
+/*
+** ui_kivro_test.cpp: the Kivro class library as the shell loads it from
+** its module: its pop-up menu item follows the lock state, "~Lock access"
+** locks the folder, and its Settings notebook holds "Access" between the
+** shell's "View" and "General", made from the module's own template.
+*/
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "pm/frontend.h"
+#include "pm/scripted.h"
+#include "pmwin.h"
+#include "wps/shell.h"
+
+namespace {
+
+constexpr ULONG IDM_LOCK = 25859, IDM_UNLOCK = 25860;
+constexpr ULONG ID_NEWPWD = 206;
+
+bool holds(const std::vector<wps::PopupItem> &menu, const std::string &text) {
+    return std::any_of(menu.begin(), menu.end(), [&](const auto &item) { return item.text == text; });
+}
+
+std::string titleOf(WPObject *obj) {
+    return ((somTD_WPObject_wpQueryTitle *)somResolve(obj, WPObjectClassData.wpQueryTitle))(obj);
+}
+
+class KivroShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pm::setFrontEnd(script);
+        ASSERT_TRUE(shell.start());
+        ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+    }
+    void TearDown() override {
+        shell.shutdown();
+        pm::setFrontEnd(nullptr);
+    }
+
+    std::shared_ptr<pm::ScriptedFrontEnd> script = std::make_shared<pm::ScriptedFrontEnd>();
+    wps::Shell shell;
+};
+
+TEST_F(KivroShell, LockFromTheMenu) {
+    WPObject *folder = shell.create("Kivro", "TITLE=Papers");
+    ASSERT_NE(folder, nullptr);
+    std::vector<wps::PopupItem> menu = shell.popupMenu(folder);
+    EXPECT_TRUE(holds(menu, "~Lock access"));
+    EXPECT_FALSE(holds(menu, "~Unlock access"));
+    ASSERT_GT(menu.size(), wps::Shell::kClassMenuPosition);
+    EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_LOCK);
+
+    HWND view = shell.open(folder);
+    ASSERT_NE(view, NULLHANDLE);
+    EXPECT_TRUE(shell.selectMenuItem(folder, IDM_LOCK));
+    std::string title = titleOf(folder);
+    EXPECT_TRUE(title.ends_with("\n<Private>")) << title;
+    menu = shell.popupMenu(folder);
+    EXPECT_TRUE(holds(menu, "~Unlock access"));
+    EXPECT_FALSE(holds(menu, "~Lock access"));
+    EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_UNLOCK);
+    /* Locking closed its view; the menu offers no delete it could do. */
+    EXPECT_FALSE(WinIsWindow(0, view));
+    EXPECT_FALSE(menu.back().enabled);
+    EXPECT_TRUE(script->dialogs().empty());   /* no password asked */
+}
+
+TEST_F(KivroShell, AccessPageBetweenViewAndGeneral) {
+    WPObject *folder = shell.create("Kivro", "TITLE=Papers");
+    ASSERT_NE(folder, nullptr);
+    HWND view = shell.open(folder, OPEN_SETTINGS);
+    ASSERT_NE(view, NULLHANDLE);
+    EXPECT_EQ(shell.settingsTabs(view), (std::vector<std::string>{"View", "Access", "General"}));
+    HWND page = shell.turnToPage(view, "Access");
+    ASSERT_NE(page, NULLHANDLE);
+    EXPECT_NE(WinWindowFromID(page, ID_NEWPWD), NULLHANDLE);
+}
+
+} // namespace
