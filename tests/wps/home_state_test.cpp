@@ -154,6 +154,38 @@ TEST(HomeState, DeletingRemovesTheObjectAndItsContentsWithTheirState) {
     EXPECT_GT(handleOf(fresh), kept);
 }
 
+/* An object of a class that cannot be had is not woken, nor is what it
+** holds; both stay in the home as they are, and the start goes on. */
+TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
+    HomeDir dir;
+    ULONG desktop = 0;
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        desktop = handleOf(run.shell.desktop());
+    }
+    store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{"Gone", 1, std::string("own value")}}};
+    store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}};
+    {
+        store::Home home = testhome::openHome(dir.path());
+        ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within}));
+    }
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        EXPECT_EQ(run.shell.objectCount(), 1u);
+        std::string messages = run.allMessages();
+        EXPECT_NE(messages.find("class Gone"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("2 objects"), std::string::npos) << messages;
+        WPObject *fresh = run.shell.create("WPFolder");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_GT(handleOf(fresh), 901u);
+    }
+    store::Home home = testhome::openHome(dir.path());
+    EXPECT_EQ(*home.objects().loadObject(900), gone);
+    EXPECT_EQ(*home.objects().loadObject(901), within);
+}
+
 /* The start fails with a message naming the file, which stays as it was. */
 TEST(HomeState, DamagedObjectFileFailsTheStartAndIsLeftAlone) {
     std::string good;
