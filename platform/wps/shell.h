@@ -61,7 +61,8 @@ struct SavedObject {
 };
 
 /* Receives every save.  Called on the saving thread, possibly on several
-** threads at once; one call is one save and belongs in one transaction.
+** threads at once; one call is one save and, outside a batch,
+** belongs in one transaction.
 ** The state may hold sealed secrets: a sink never logs it. */
 class StateSink {
 public:

@@ -12,9 +12,9 @@
 #define WPS_SHELLCORE_H
 
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,7 +88,7 @@ public:
     size_t pendingSaves() const;
 
 private:
-    /* ---- Start (startup.cpp, home.cpp) ---- */
+    /* ---- Start (startup.cpp, wake.cpp) ---- */
     bool startClasses();
     void applyReplacements();
     bool startObjects();
