@@ -8,7 +8,9 @@
 ** The desktop's class is built once per process, so every start runs in
 ** a child of the test and the test itself never builds it.
 */
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "basedos.h"
 #include "home_fix.h"
@@ -106,11 +108,22 @@ TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
         EXPECT_EQ(classNameOf(desktop), "WPDesktop");
         EXPECT_EQ(parentClassNameOf(desktop), "Kivro");
         EXPECT_EQ(run.stored(handleOf(desktop))->className, "WPDesktop");
+        /* A desktop that is a Kivro gets neither lock command nor Access page. */
+        for (const wps::PopupItem &item : run.shell.popupMenu(desktop)) {
+            EXPECT_NE(item.text, "~Lock access");
+            EXPECT_NE(item.text, "~Unlock access");
+        }
+        std::vector<std::string> tabs = run.shell.settingsTabs(run.shell.open(desktop, OPEN_SETTINGS));
+        EXPECT_FALSE(tabs.empty());
+        EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "Access"), 0);
 
         WPObject *f = run.shell.create("WPFolder", "TITLE=Plans");
         if (f == nullptr) return 11;
         EXPECT_EQ(classNameOf(f), "Kivro");
         EXPECT_EQ(run.stored(handleOf(f))->className, "WPFolder");
+        bool offered = false;
+        for (const wps::PopupItem &item : run.shell.popupMenu(f)) offered |= item.text == "~Lock access";
+        EXPECT_TRUE(offered);
         EXPECT_TRUE(lockF(f));
         return ::testing::Test::HasFailure() ? 1 : 0;
     }), 0);
