@@ -1,0 +1,63 @@
+/*
+** classes.cpp: register, deregister and classes.  Registrations and
+** replacements live in the system profile of the home; the shell takes
+** them up at its next start, which for this program is the next command.
+*/
+#include <iostream>
+
+#include "commands.h"
+#include "text.h"
+#include "wps/registry.h"
+#include "wpshell.h"
+
+namespace workplace {
+
+int runRegister(const Call &call) {
+    if (call.args.size() != 2) return usage("register");
+    const std::string &cls = call.args[0], &module = call.args[1];
+    if (!WinRegisterObjectClass(cls.c_str(), module.c_str())) {
+        Host::complain("class " + cls + " cannot be registered: module " + module +
+                       " is not found, does not build it, or the profile cannot be written");
+        return kRefused;
+    }
+    return kDone;
+}
+
+int runDeregister(const Call &call) {
+    if (call.args.size() != 1) return usage("deregister");
+    const std::string &cls = call.args[0];
+    if (!WinDeRegisterObjectClass(cls.c_str())) {
+        Host::complain("class " + cls +
+                       " cannot be deregistered: it is not registered, is the shell's own, or a "
+                       "replacement names it");
+        return kRefused;
+    }
+    return kDone;
+}
+
+/* "CLASS<TAB>MODULE" lines, then "replacements:" and "OLD<TAB>NEW" lines. */
+int runClasses(const Call &call) {
+    if (!call.args.empty()) return usage("classes");
+    auto profile = wps::registry::SystemProfile::open();
+    if (!profile) {
+        Host::complain(profile.message());
+        return kFault;
+    }
+    auto classes = profile->entries(wps::registry::kClassesApp);
+    auto replacements = profile->entries(wps::registry::kReplacementsApp);
+    if (!classes || !replacements) {
+        Host::complain(!classes ? classes.message() : replacements.message());
+        return kFault;
+    }
+    std::cout << "classes:\n";
+    for (const char *own : {"WPObject", "WPFolder", "WPDesktop"})
+        std::cout << own << "\t(the shell's own)\n";
+    for (const auto &[cls, module] : *classes)
+        std::cout << toTerminal(cls) << '\t' << toTerminal(module) << '\n';
+    std::cout << "replacements:\n";
+    for (const auto &[oldClass, newClass] : *replacements)
+        std::cout << toTerminal(oldClass) << '\t' << toTerminal(newClass) << '\n';
+    return kDone;
+}
+
+} // namespace workplace

@@ -1,0 +1,108 @@
+/*
+** commands.cpp: the table of commands, their usage lines, and reading a
+** setup string from the command line or a file.
+*/
+#include "commands.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+#include "text.h"
+
+namespace workplace {
+namespace {
+
+constexpr std::array kCommands{
+    Command{"register", "CLASS MODULE", "registers an object class from its module", runRegister},
+    Command{"deregister", "CLASS", "deregisters an object class", runDeregister},
+    Command{"classes", "", "lists the registered classes and the replacements in force", runClasses},
+    Command{"create", "CLASS TITLE LOCATION [SETUP | --setup-file FILE]",
+            "creates an object in LOCATION (<WP_DESKTOP> or a folder); prints its handle", runCreate},
+    Command{"setup", "OBJECT SETUP | OBJECT --setup-file FILE",
+            "applies a setup string (FILE - is standard input)", runSetup},
+    Command{"open", "OBJECT [default|icon|tree|details|settings]", "opens a view and prints it", runOpen},
+    Command{"close", "OBJECT", "closes every view of an object", runClose},
+    Command{"menu", "OBJECT [ITEM]", "prints the pop-up menu, or selects ITEM (its id or text)", runMenu},
+    Command{"settings", "OBJECT [PAGE]",
+            "opens the Settings notebook and prints its tabs; PAGE takes the keyboard", runSettings},
+    Command{"drag", "OBJECT TARGET", "drags OBJECT over TARGET and drops it when allowed", runDrag},
+    Command{"move", "OBJECT FOLDER", "moves an object into a folder", runMove},
+    Command{"copy", "OBJECT FOLDER", "copies an object into a folder; prints the copy's handle", runCopy},
+    Command{"shadow", "OBJECT FOLDER", "makes a shadow in a folder; prints its handle", runShadow},
+    Command{"delete", "OBJECT", "deletes an object", runDelete},
+    Command{"rename", "OBJECT TITLE", "gives an object a new title", runRename},
+    Command{"info", "OBJECT [--json]", "prints an object's handle, class, id, title, style and saved state",
+            runInfo},
+    Command{"lockup", "[--remove]",
+            "sets the desktop lock-up password (typed twice on standard input), or removes it", runLockup},
+};
+
+} // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+const Command *findCommand(std::string_view name) {
+    for (const Command &c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+int usage(const Command &command) {
+    std::string line = std::string("usage: workplace ") + command.name;
+    if (*command.synopsis != '\0') line += std::string(" ") + command.synopsis;
+    std::cout.flush();
+    std::cerr << line << '\n';
+    return kFault;
+}
+
+int usage(std::string_view name) {
+    const Command *command = findCommand(name);
+    return command != nullptr ? usage(*command) : kFault;
+}
+
+bool readSetup(const Call &call, size_t first, Secret &setup, bool &usageError) {
+    usageError = false;
+    auto args = call.args.subspan(first);
+    if (args.size() == 1 && args[0] != "--setup-file") {
+        setup.text() = toShell(args[0]);
+        return true;
+    }
+    if (args.size() != 2 || args[0] != "--setup-file") {
+        usageError = true;
+        return false;
+    }
+    Secret raw;
+    const std::string &file = args[1];
+    if (file == "-") {
+        bool ok = call.session ? readLine(0, raw.text()) : readAll(0, raw);
+        if (!ok && !call.session) {
+            Host::complain("cannot read the setup string from standard input");
+            return false;
+        }
+    } else {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Host::complain("cannot read " + file + ": " + std::strerror(errno));
+            return false;
+        }
+        bool ok = readAll(fd, raw);
+        ::close(fd);
+        if (!ok) {
+            Host::complain("cannot read " + file);
+            return false;
+        }
+    }
+    /* A file ends with its line end; the setup string does not. */
+    std::string &text = raw.text();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string converted = toShell(text);
+    setup.text().assign(converted);
+    wipe(converted);
+    return true;
+}
+
+} // namespace workplace

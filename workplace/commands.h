@@ -1,0 +1,80 @@
+/*
+** commands.h: the program's commands.  Each takes the words that follow
+** its name (UTF-8, as typed) and returns its exit status: 0 done, 1
+** refused (with a message or the shell's own message box), 2 a usage
+** error, an unknown object or a fault of the home (told on standard
+** error).  One file per group:
+**   classes.cpp   register, deregister, classes
+**   objects.cpp   create, setup, rename, delete, move, copy, shadow
+**   info.cpp      info
+**   views.cpp     open, close, settings
+**   menu.cpp      menu, drag
+**   lockup.cpp    lockup
+*/
+#ifndef WORKPLACE_COMMANDS_H
+#define WORKPLACE_COMMANDS_H
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+
+namespace workplace {
+
+/* What a command is run with. */
+struct Call {
+    Host &host;
+    std::span<const std::string> args;
+    /* True inside an interactive session: standard input also carries
+    ** the next commands, so a command reads at most one line of it. */
+    bool session = false;
+};
+
+struct Command {
+    const char *name;
+    const char *synopsis;   /* the words after the name */
+    const char *summary;
+    int (*run)(const Call &call);
+};
+
+/* Every command, in the order help lists them. */
+std::span<const Command> commands();
+const Command *findCommand(std::string_view name);
+
+/* The usage line of a command on standard error; returns kFault. */
+int usage(const Command &command);
+int usage(std::string_view name);
+
+int runRegister(const Call &call);
+int runDeregister(const Call &call);
+int runClasses(const Call &call);
+
+int runCreate(const Call &call);
+int runSetup(const Call &call);
+int runRename(const Call &call);
+int runDelete(const Call &call);
+int runMove(const Call &call);
+int runCopy(const Call &call);
+int runShadow(const Call &call);
+
+int runInfo(const Call &call);
+
+int runOpen(const Call &call);
+int runClose(const Call &call);
+int runSettings(const Call &call);
+
+int runMenu(const Call &call);
+int runDrag(const Call &call);
+
+int runLockup(const Call &call);
+
+/* The setup string of a command's words: the text itself, or the contents
+** of the file after --setup-file ("-": standard input).  False, told on
+** standard error, when the file cannot be read. */
+class Secret;
+bool readSetup(const Call &call, size_t first, Secret &setup, bool &usageError);
+
+} // namespace workplace
+
+#endif /* WORKPLACE_COMMANDS_H */

@@ -1,0 +1,167 @@
+/*
+** host.cpp: starting and stopping the shell on its home, and finding the
+** objects that commands name.
+*/
+#include "host.h"
+
+#include <cstdio>
+#include <deque>
+#include <iostream>
+
+#include "pm/frontend.h"
+#include "pm/textfront.h"
+#include "text.h"
+#include "wpfolder.h"
+
+namespace workplace {
+
+#define WP_CALL(cls, method, obj) \
+    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
+
+std::string titleOf(WPObject *obj) {
+    PSZ title = WP_CALL(WPObject, wpQueryTitle, obj)(obj);
+    return title != nullptr ? title : "";
+}
+
+std::string objectIdOf(WPObject *obj) {
+    PSZ id = WP_CALL(WPObject, wpQueryObjectID, obj)(obj);
+    return id != nullptr ? id : "";
+}
+
+std::string classOf(WPObject *obj) {
+    SOMClass *cls = WP_CALL(SOMObject, somGetClass, obj)(obj);
+    const char *name = cls != nullptr ? WP_CALL(SOMClass, somGetName, cls)(cls) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
+
+ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
+
+bool isFolder(WPObject *obj) {
+    return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
+}
+
+std::string nameOf(WPObject *obj) { return toTerminal(firstLine(titleOf(obj))); }
+
+/* ---- Host --------------------------------------------------------------- */
+
+Host::Host() = default;
+
+Host::~Host() { stop(); }
+
+void Host::complain(std::string_view message) {
+    std::fflush(stdout);
+    std::cerr << "workplace: " << message << '\n';
+}
+
+bool Host::start() {
+    auto opened = wps::ShellHome::open();
+    if (!opened) {
+        faulted_ = true;
+        complain(opened.message());
+        return false;
+    }
+    home_ = std::move(*opened);
+    auto report = [this](std::string_view message) {
+        faulted_ = true;
+        complain(message);
+    };
+    home_->setReport(report);
+
+    /* Dialogs on standard output, keys from standard input. */
+    pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+
+    wps::ShellConfig config;
+    config.home = home_.get();
+    config.report = report;
+    config.dialogActive = [] { return pm::dialogActive(); };
+    if (!shell_.start(config)) {
+        faulted_ = true;
+        home_.reset();
+        pm::setFrontEnd(nullptr);
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+void Host::stop() {
+    if (!started_) return;
+    started_ = false;
+    closeAllViews();
+    endOfEvent();
+    shell_.shutdown();
+    home_.reset();   /* writes what could not be written before */
+    pm::setFrontEnd(nullptr);
+    std::cout.flush();
+}
+
+void Host::endOfEvent() {
+    shell_.endOfEvent();
+    std::cout.flush();
+}
+
+void Host::closeAllViews() {
+    /* Contents first: a folder that locks as its last view closes should
+    ** find its contents closed already. */
+    std::vector<WPObject *> all = allObjects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) shell_.close(*it);
+}
+
+std::vector<WPObject *> Host::allObjects() {
+    std::vector<WPObject *> all;
+    WPFolder *desktop = shell_.desktop();
+    if (desktop == nullptr) return all;
+    std::deque<WPObject *> next{desktop};
+    while (!next.empty()) {
+        WPObject *obj = next.front();
+        next.pop_front();
+        all.push_back(obj);
+        if (isFolder(obj))
+            for (WPObject *inner : shell_.contents(obj)) next.push_back(inner);
+    }
+    return all;
+}
+
+WPObject *Host::resolve(std::string_view word) {
+    if (auto handle = parseNumber(word)) {
+        if (WPObject *obj = shell_.byHandle(*handle)) return obj;
+    }
+    std::string text = toShell(word);
+    if (text.size() > 2 && text.front() == '<' && text.back() == '>') {
+        if (WPObject *obj = shell_.byObjectId(text)) return obj;
+        complain("no object with the id " + std::string(word));
+        return nullptr;
+    }
+    /* Titles: exactly as given first, then without regard to ASCII case. */
+    std::vector<WPObject *> onDesktop = shell_.contents(shell_.desktop());
+    for (bool exact : {true, false}) {
+        std::vector<WPObject *> found;
+        for (WPObject *obj : onDesktop) {
+            std::string_view first = firstLine(titleOf(obj));
+            bool same = exact ? first == text : sameIgnoringCase(first, text);
+            if (same) found.push_back(obj);
+        }
+        if (found.size() == 1) return found.front();
+        if (found.size() > 1) {
+            complain("more than one object on the desktop is titled \"" + std::string(word) +
+                     "\": name it by its handle or object id");
+            return nullptr;
+        }
+    }
+    complain("no object \"" + std::string(word) + "\"");
+    return nullptr;
+}
+
+WPFolder *Host::resolveFolder(std::string_view word) {
+    WPObject *obj = resolve(word);
+    if (obj == nullptr) return nullptr;
+    if (!isFolder(obj)) {
+        complain(nameOf(obj) + " is not a folder");
+        return nullptr;
+    }
+    return obj;
+}
+
+} // namespace workplace

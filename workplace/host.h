@@ -1,0 +1,83 @@
+/*
+** host.h: one run of the shell on its home, as the workplace program holds
+** it.  The host opens the home, puts the text front end in front of the
+** window system (dialogs and message boxes on standard output, keys from
+** standard input), starts the shell, and at the end closes every view,
+** carries out the pending saves and shuts the shell down.
+**
+** It also finds the objects that commands name: a handle number, an
+** object id "<NAME>", or the first line of a title that exactly one
+** object on the desktop has.
+*/
+#ifndef WORKPLACE_HOST_H
+#define WORKPLACE_HOST_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wps/home.h"
+#include "wps/shell.h"
+
+namespace workplace {
+
+/* Exit statuses of a command. */
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+constexpr int kFault = 2;   /* usage, unknown object, the home */
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    /* False, with the reason on standard error, when the home cannot be
+    ** opened or the shell cannot start on it. */
+    bool start();
+    /* Closes every view, carries out the pending saves, shuts down. */
+    void stop();
+
+    wps::Shell &shell() { return shell_; }
+    wps::ShellHome &home() { return *home_; }
+    /* True once the home has reported a fault. */
+    bool faulted() const { return faulted_; }
+
+    /* The end of one event: the deferred saves. */
+    void endOfEvent();
+    /* Closes the views of every object. */
+    void closeAllViews();
+
+    /* The object a word names; null, told on standard error, when none
+    ** or more than one does. */
+    WPObject *resolve(std::string_view word);
+    /* The same, for a word that must name a folder. */
+    WPFolder *resolveFolder(std::string_view word);
+    /* Every object of the shell, folders before their contents. */
+    std::vector<WPObject *> allObjects();
+
+    /* Tells the user on standard error. */
+    static void complain(std::string_view message);
+
+private:
+    std::unique_ptr<wps::ShellHome> home_;
+    wps::Shell shell_;
+    bool started_ = false;
+    bool faulted_ = false;
+};
+
+/* Plain facts of an object, in the shell's code page. */
+std::string titleOf(WPObject *obj);
+std::string objectIdOf(WPObject *obj);
+std::string classOf(WPObject *obj);
+ULONG handleOf(WPObject *obj);
+ULONG styleOf(WPObject *obj);
+bool isFolder(WPObject *obj);
+/* How messages name an object: its title's first line, in UTF-8. */
+std::string nameOf(WPObject *obj);
+
+} // namespace workplace
+
+#endif /* WORKPLACE_HOST_H */

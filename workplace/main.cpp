@@ -1,0 +1,19 @@
+/*
+** main.cpp: the workplace program, the shell for people and scripts.
+** Each run wakes the objects of the home, carries out one command (or a
+** session of them), closes the views it opened, saves, and ends.
+*/
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+int main(int argc, char *argv[]) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) return workplace::runSession();
+    if (words.size() == 1 && (words[0] == "help" || words[0] == "--help" || words[0] == "-h")) {
+        workplace::printHelp(false);
+        return 0;
+    }
+    return workplace::runOne(words);
+}

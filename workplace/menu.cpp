@@ -1,0 +1,98 @@
+/*
+** menu.cpp: the pop-up menu (printed, or one item selected) and drags.
+** The menu is built anew for each command, as the shell builds it each
+** time it pops up, so it shows the object's state at that moment.
+*/
+#include <iostream>
+
+#include "commands.h"
+#include "pm/frontend.h"
+#include "text.h"
+#include "wpobject.h"
+
+namespace workplace {
+namespace {
+
+/* "ID<TAB>TEXT" a line; a submenu's items follow their item, indented. */
+void printItems(const std::vector<wps::PopupItem> &items, int depth) {
+    for (const wps::PopupItem &item : items) {
+        if (item.text.empty() && item.submenu.empty()) continue;   /* a separator */
+        std::cout << item.id << '\t' << std::string(static_cast<size_t>(depth) * 2, ' ')
+                  << toTerminal(item.text) << '\n';
+        printItems(item.submenu, depth + 1);
+    }
+}
+
+/* The item a word names: its id, or its text with or without the tilde. */
+const wps::PopupItem *findItem(const std::vector<wps::PopupItem> &items, std::string_view word,
+                               std::optional<ULONG> id) {
+    for (const wps::PopupItem &item : items) {
+        bool named = id ? item.id == *id
+                        : sameIgnoringCase(item.text, word) ||
+                              sameIgnoringCase(pm::stripMnemonic(item.text), word);
+        if (named && item.submenu.empty()) return &item;
+        if (const wps::PopupItem *inner = findItem(item.submenu, word, id)) return inner;
+    }
+    return nullptr;
+}
+
+const char *answerName(USHORT answer) {
+    switch (answer) {
+    case DOR_NODROP: return "DOR_NODROP";
+    case DOR_DROP: return "DOR_DROP";
+    case DOR_NODROPOP: return "DOR_NODROPOP";
+    case DOR_NEVERDROP: return "DOR_NEVERDROP";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+int runMenu(const Call &call) {
+    if (call.args.empty() || call.args.size() > 2) return usage("menu");
+    WPObject *obj = call.host.resolve(call.args[0]);
+    if (obj == nullptr) return kFault;
+
+    wps::Shell &shell = call.host.shell();
+    std::vector<wps::PopupItem> items = shell.popupMenu(obj);
+    if (call.args.size() == 1) {
+        printItems(items, 0);
+        return kDone;
+    }
+    std::string word = toShell(call.args[1]);
+    const wps::PopupItem *item = findItem(items, word, parseNumber(word));
+    if (item == nullptr) {
+        Host::complain("the menu of " + nameOf(obj) + " offers no item " + call.args[1]);
+        return kRefused;
+    }
+    if (!item->enabled) {
+        Host::complain(toTerminal(pm::stripMnemonic(item->text)) + " is not available for " + nameOf(obj));
+        return kRefused;
+    }
+    std::string name = nameOf(obj);
+    BOOL done = shell.selectMenuItem(obj, item->id);
+    call.host.endOfEvent();
+    if (!done) {
+        Host::complain(toTerminal(pm::stripMnemonic(item->text)) + " was not carried out for " + name);
+        return kRefused;
+    }
+    return kDone;
+}
+
+/* drag OBJECT TARGET: the target's answer, then the drop when allowed. */
+int runDrag(const Call &call) {
+    if (call.args.size() != 2) return usage("drag");
+    WPObject *obj = call.host.resolve(call.args[0]);
+    WPObject *target = obj != nullptr ? call.host.resolve(call.args[1]) : nullptr;
+    if (obj == nullptr || target == nullptr) return kFault;
+
+    if (styleOf(obj) & OBJSTYLE_NODRAG) Host::complain(nameOf(obj) + " cannot be dragged: its style forbids it");
+    WPObject *dragged[] = {obj};
+    wps::DragResult result = call.host.shell().drag(dragged, target);
+    call.host.endOfEvent();
+    if (const char *name = answerName(result.answer)) std::cout << name << '\n';
+    else std::cout << "0x" << std::hex << result.answer << std::dec << '\n';
+    return result.dropped ? kDone : kRefused;
+}
+
+} // namespace workplace

@@ -1,0 +1,113 @@
+/*
+** views.cpp: open, close and settings.  A view stays open until the
+** object's views are closed: at the end of a one-command run, or by
+** "close" in a session.  Every view of a locked folder, the Settings
+** notebook among them, opens through the folder's wpOpen and so asks for
+** the password first.
+*/
+#include <iostream>
+
+#include "commands.h"
+#include "pm/frontend.h"
+#include "text.h"
+#include "wpobject.h"
+
+namespace workplace {
+namespace {
+
+struct ViewName {
+    const char *word;
+    ULONG view;
+    const char *shown;
+};
+
+constexpr ViewName kViews[] = {
+    {"default", OPEN_DEFAULT, "default view"}, {"icon", OPEN_CONTENTS, "icon view"},
+    {"tree", OPEN_TREE, "tree view"},          {"details", OPEN_DETAILS, "details view"},
+    {"settings", OPEN_SETTINGS, "Settings"},
+};
+
+void printTabs(wps::Shell &shell, HWND notebook) {
+    for (const std::string &tab : shell.settingsTabs(notebook))
+        std::cout << toTerminal(pm::stripMnemonic(tab)) << '\n';
+}
+
+/* A folder's view: its contents, "HANDLE<TAB>TITLE" a line. */
+void printContents(Host &host, WPFolder *folder) {
+    for (WPObject *obj : host.shell().contents(folder))
+        std::cout << handleOf(obj) << '\t' << toTerminal(oneLine(titleOf(obj))) << '\n';
+}
+
+} // namespace
+
+int runOpen(const Call &call) {
+    if (call.args.empty() || call.args.size() > 2) return usage("open");
+    const ViewName *view = &kViews[0];
+    if (call.args.size() == 2) {
+        view = nullptr;
+        for (const ViewName &v : kViews)
+            if (call.args[1] == v.word) view = &v;
+        if (view == nullptr) return usage("open");
+    }
+    WPObject *obj = call.host.resolve(call.args[0]);
+    if (obj == nullptr) return kFault;
+
+    wps::Shell &shell = call.host.shell();
+    HWND hwnd = shell.open(obj, view->view);
+    call.host.endOfEvent();
+    if (hwnd == NULLHANDLE) {
+        Host::complain("no view of " + nameOf(obj) + " opened");
+        return kRefused;
+    }
+    std::cout << nameOf(obj) << " (" << view->shown << "):\n";
+    if (view->view == OPEN_SETTINGS) printTabs(shell, hwnd);
+    else if (isFolder(obj)) printContents(call.host, obj);
+    else std::cout << toTerminal(shell.viewShows(hwnd)) << '\n';
+    return kDone;
+}
+
+int runClose(const Call &call) {
+    if (call.args.size() != 1) return usage("close");
+    WPObject *obj = call.host.resolve(call.args[0]);
+    if (obj == nullptr) return kFault;
+    if (!call.host.shell().close(obj)) {
+        Host::complain("not every view of " + nameOf(obj) + " closed");
+        return kRefused;
+    }
+    return kDone;
+}
+
+/* settings OBJECT [PAGE]: the tabs in order; with PAGE that page takes
+** the keyboard until standard input ends or the notebook is closed. */
+int runSettings(const Call &call) {
+    if (call.args.empty() || call.args.size() > 2) return usage("settings");
+    WPObject *obj = call.host.resolve(call.args[0]);
+    if (obj == nullptr) return kFault;
+
+    wps::Shell &shell = call.host.shell();
+    HWND notebook = shell.open(obj, OPEN_SETTINGS);
+    call.host.endOfEvent();
+    if (notebook == NULLHANDLE) {
+        Host::complain("the Settings of " + nameOf(obj) + " did not open");
+        return kRefused;
+    }
+    printTabs(shell, notebook);
+    if (call.args.size() == 1) return kDone;
+
+    std::string wanted = toShell(call.args[1]);
+    for (const std::string &tab : shell.settingsTabs(notebook)) {
+        std::string plain = pm::stripMnemonic(tab);
+        if (!sameIgnoringCase(plain, wanted) && !sameIgnoringCase(tab, wanted)) continue;
+        bool shown = shell.runPage(notebook, tab);
+        call.host.endOfEvent();
+        if (!shown) {
+            Host::complain("the page " + call.args[1] + " cannot be shown");
+            return kRefused;
+        }
+        return kDone;
+    }
+    Host::complain("the Settings of " + nameOf(obj) + " have no page " + call.args[1]);
+    return kRefused;
+}
+
+} // namespace workplace
