@@ -42,7 +42,10 @@ bool isFolder(WPObject *obj) {
     return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
 }
 
-std::string nameOf(WPObject *obj) { return toTerminal(firstLine(titleOf(obj))); }
+std::string nameOf(WPObject *obj) {
+    std::string title = titleOf(obj);
+    return toTerminal(firstLine(title));
+}
 
 /* ---- Host --------------------------------------------------------------- */
 
@@ -139,7 +142,8 @@ WPObject *Host::resolve(std::string_view word) {
     for (bool exact : {true, false}) {
         std::vector<WPObject *> found;
         for (WPObject *obj : onDesktop) {
-            std::string_view first = firstLine(titleOf(obj));
+            std::string title = titleOf(obj);
+            std::string_view first = firstLine(title);
             bool same = exact ? first == text : sameIgnoringCase(first, text);
             if (same) found.push_back(obj);
         }
