@@ -19,10 +19,14 @@ constexpr const char *kObjectForms =
     "OBJECT is a handle number, an object id such as <LETTERS>, or the first line of a title\n"
     "that exactly one object on the desktop has.\n";
 
+/* The word itself is not repeated: in a session, a password typed when
+** no prompt was waiting for it would otherwise be shown. */
+constexpr const char *kUnknown = "unknown command (try: help)";
+
 int dispatch(Host &host, std::span<const std::string> words, bool session) {
     const Command *command = findCommand(words.front());
     if (command == nullptr) {
-        Host::complain("unknown command " + words.front() + " (try: workplace help)");
+        Host::complain(kUnknown);
         return kFault;
     }
     int status = command->run(Call{host, words.subspan(1), session});
@@ -47,7 +51,7 @@ void printHelp(bool inSession) {
 
 int runOne(std::span<const std::string> words) {
     if (findCommand(words.front()) == nullptr) {
-        Host::complain("unknown command " + words.front() + " (try: workplace help)");
+        Host::complain(kUnknown);
         return kFault;
     }
     Host host;
