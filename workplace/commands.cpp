@@ -21,14 +21,16 @@ constexpr std::array kCommands{
     Command{"deregister", "CLASS", "deregisters an object class", runDeregister},
     Command{"classes", "", "lists the registered classes and the replacements in force", runClasses},
     Command{"create", "CLASS TITLE LOCATION [SETUP | --setup-file FILE]",
-            "creates an object in LOCATION (<WP_DESKTOP> or a folder); prints its handle", runCreate},
+            "creates an object in LOCATION (<WP_DESKTOP> or a folder);\n      prints its handle", runCreate},
     Command{"setup", "OBJECT SETUP | OBJECT --setup-file FILE",
             "applies a setup string (FILE - is standard input)", runSetup},
     Command{"open", "OBJECT [default|icon|tree|details|settings]", "opens a view and prints it", runOpen},
     Command{"close", "OBJECT", "closes every view of an object", runClose},
     Command{"menu", "OBJECT [ITEM]", "prints the pop-up menu, or selects ITEM (its id or text)", runMenu},
     Command{"settings", "OBJECT [PAGE]",
-            "opens the Settings notebook and prints its tabs; PAGE takes the keyboard", runSettings},
+            "opens the Settings notebook and prints its tabs; PAGE then takes\n"
+            "      the keyboard until input ends (Ctrl-D on a terminal)",
+            runSettings},
     Command{"drag", "OBJECT TARGET", "drags OBJECT over TARGET and drops it when allowed", runDrag},
     Command{"move", "OBJECT FOLDER", "moves an object into a folder", runMove},
     Command{"copy", "OBJECT FOLDER", "copies an object into a folder; prints the copy's handle", runCopy},
@@ -38,7 +40,7 @@ constexpr std::array kCommands{
     Command{"info", "OBJECT [--json]", "prints an object's handle, class, id, title, style and saved state",
             runInfo},
     Command{"lockup", "[--remove]",
-            "sets the desktop lock-up password (typed twice on standard input), or removes it", runLockup},
+            "sets the desktop lock-up password (typed twice on standard input),\n      or removes it", runLockup},
 };
 
 } // namespace

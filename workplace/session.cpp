@@ -16,8 +16,8 @@ namespace workplace {
 namespace {
 
 constexpr const char *kObjectForms =
-    "OBJECT is a handle number, an object id such as <LETTERS>, or the first line of a title\n"
-    "that exactly one object on the desktop has.\n";
+    "OBJECT is a handle number, an object id such as <LETTERS>, or the first line\n"
+    "of a title that exactly one object on the desktop has.\n";
 
 /* The word itself is not repeated: in a session, a password typed when
 ** no prompt was waiting for it would otherwise be shown. */
