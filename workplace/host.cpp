@@ -80,6 +80,7 @@ bool Host::start() {
     config.report = report;
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
+        if (!faulted_) complain("the shell cannot start on its home " + home_->home().directory().string());
         faulted_ = true;
         home_.reset();
         pm::setFrontEnd(nullptr);

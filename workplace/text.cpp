@@ -195,7 +195,18 @@ bool readAll(int fd, Secret &text) {
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            text.text().append(buffer, static_cast<size_t>(n));
+            std::string &held = text.text();
+            size_t count = static_cast<size_t>(n);
+            /* Grown by hand, so that the smaller buffer is wiped before
+            ** it is let go. */
+            if (held.size() + count > held.capacity()) {
+                std::string bigger;
+                bigger.reserve(2 * (held.size() + count));
+                bigger.assign(held);
+                wipe(held);
+                held.swap(bigger);
+            }
+            held.append(buffer, count);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
