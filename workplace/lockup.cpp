@@ -9,7 +9,6 @@
 
 #include "commands.h"
 #include "lockup.h"
-#include "prf.h"
 #include "prf/lockup_writer.h"
 #include "text.h"
 
@@ -22,33 +21,6 @@ bool askPassword(const char *prompt, Secret &typed) {
         std::cout << prompt << std::flush;
     }
     return readSecretLine(0, typed);
-}
-
-/* The record's key, from its seed byte; -1 when it cannot be read. */
-int recordKey() {
-    unsigned char record[LOCKUP_RECORD_SIZE] = {};
-    ULONG size = sizeof record;
-    if (!PrfQueryProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, record, &size) ||
-        size <= LOCKUP_SEED_OFFSET)
-        return -1;
-    int key = LOCKUP_DERIVE_KEY(record[LOCKUP_SEED_OFFSET]);
-    explicit_bzero(record, sizeof record);
-    return key;
-}
-
-/* The key 0x20 would only flip the letter case of the normalised text,
-** which then reads in clear; a record with that key is written again
-** with a fresh seed. */
-constexpr int kCaseFlipKey = 0x20;
-constexpr int kWriteTries = 8;
-
-prf::LockupResult write(const std::string &password) {
-    prf::LockupResult result = prf::LockupResult::Failed;
-    for (int tries = 0; tries < kWriteTries; ++tries) {
-        result = prf::writeLockupPassword(password);
-        if (result != prf::LockupResult::Written || recordKey() != kCaseFlipKey) return result;
-    }
-    return prf::LockupResult::Failed;
 }
 
 } // namespace
@@ -74,7 +46,7 @@ int runLockup(const Call &call) {
     }
     Secret converted;
     converted.text() = toShell(first.text());
-    switch (write(converted.text())) {
+    switch (prf::writeLockupPassword(converted.text())) {
     case prf::LockupResult::Written: return kDone;
     case prf::LockupResult::Empty:
         Host::complain("the lock-up password cannot be empty");

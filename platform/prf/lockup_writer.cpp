@@ -1,7 +1,8 @@
 // lockup_writer.cpp: writes the desktop lock-up record: the seed byte at its offset
 // and the normalised password scrambled with the seed's key in the password
-// bytes.  The seed is drawn until its key is neither zero nor a byte of the
-// password, so the scramble keeps every character.
+// bytes.  The seed is drawn until its key is not a byte of the password, so
+// the scramble keeps every character, and has its high bit set: a smaller
+// key leaves upper-case ASCII readable (0x20 only flips the letter case).
 #include "prf/lockup_writer.h"
 
 #include <array>
@@ -20,7 +21,7 @@ namespace {
 
 bool keyFits(unsigned char key, const std::string &text)
 {
-    return key != 0 && text.find(static_cast<char>(key)) == std::string::npos;
+    return (key & 0x80u) != 0 && text.find(static_cast<char>(key)) == std::string::npos;
 }
 
 bool drawSeed(const std::string &text, unsigned char &seed)

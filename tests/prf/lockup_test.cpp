@@ -35,6 +35,19 @@ TEST(LockupWriter, WritesTheScrambledUpperCasePassword)
     EXPECT_EQ(decoded(), std::string(22, 'Z'));
 }
 
+TEST(LockupWriter, NeverLeavesThePasswordReadable)
+{
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(prf::writeLockupPassword("harbour"), prf::LockupResult::Written);
+        unsigned char record[LOCKUP_RECORD_SIZE] = {};
+        ULONG cb = sizeof(record);
+        ASSERT_TRUE(PrfQueryProfileData(HINI_PROFILE, LOCKUP_APP, LOCKUP_KEY, record, &cb));
+        std::string stored(reinterpret_cast<char *>(record + LOCKUP_PASSWORD_OFFSET), 7);
+        for (char c : stored)
+            EXPECT_TRUE(static_cast<unsigned char>(c) & 0x80) << i;
+    }
+}
+
 TEST(LockupWriter, RefusesWhatDoesNotFitAndRemoves)
 {
     EXPECT_EQ(prf::writeLockupPassword(std::string(23, 'z')), prf::LockupResult::TooLong);
