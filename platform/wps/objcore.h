@@ -43,6 +43,13 @@ struct ObjectCore {
     PUSEITEM    useList = nullptr;   /* linked through pNext */
     std::vector<std::unique_ptr<ViewRecord>> views;   /* the shell's own items */
     StateRecord state;
+    /* The class the object was created as, which the home records: a
+    ** replacement class makes objects that are still "WPFolder". */
+    std::string recordedClass;
+    /* Woken values under class keys that none of the object's classes
+    ** writes (those of a replacement no longer in force): every save
+    ** hands them on, so they come back with the replacement. */
+    StateRecord foreign;
 
     std::shared_mutex life;
     bool              alive = true;  /* under `life` */

@@ -17,10 +17,17 @@ namespace {
 constexpr char  kObjectClassKey[] = "WPObject";
 constexpr ULONG kObjectIdKey = 3;
 
+/* A new object on a home is in the home before anything else can happen
+** to it; elsewhere its first save waits for the end of the event. */
+void saveNew(ShellCore &shell, WPObject *obj) {
+    if (shell.home() != nullptr) WPS_CALL(WPObject, wpSaveImmediate, obj);
+    else WPS_CALL(WPObject, wpSaveDeferred, obj);
+}
+
 } // namespace
 
 WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
-                          std::string_view setup) {
+                          std::string_view setup, std::string_view recordedAs) {
     if (cls == nullptr) return nullptr;
     WPObject *obj = WPS_CALL(SOMClass, somNew, cls);
     if (obj == nullptr) return nullptr;
@@ -39,8 +46,10 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const S
                 std::lock_guard coreGuard(core->lock);
                 core->handle = handle;
                 core->folder = folder;
+                core->recordedClass = recordedAs;
             }
             objects_.emplace(handle, core);
+            if (folder != nullptr) children_[folder].insert(handle);
             placed = true;
         }
     }
@@ -51,9 +60,11 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const S
 
     WPS_CALL(WPObject, wpInitData, obj);
     if (saved != nullptr) {
+        StateRecord foreign = foreignValues(cls, *saved);
         {
             std::lock_guard guard(core->lock);
             core->state = *saved;
+            core->foreign = std::move(foreign);
         }
         WPS_CALL(WPObject, wpRestoreState, obj, 0);
     }
@@ -64,7 +75,7 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const S
             return nullptr;
         }
     }
-    if (saved == nullptr) WPS_CALL(WPObject, wpSaveDeferred, obj);
+    if (saved == nullptr) saveNew(*this, obj);
     return obj;
 }
 
@@ -79,7 +90,14 @@ bool ShellCore::destroy(WPObject *obj) {
         std::lock_guard guard(tableLock_);
         ULONG handle = handleOf(obj);
         auto found = objects_.find(handle);
-        if (found != objects_.end() && found->second == core) objects_.erase(found);
+        if (found != objects_.end() && found->second == core) {
+            objects_.erase(found);
+            if (auto in = children_.find(folderOf(obj)); in != children_.end()) {
+                in->second.erase(handle);
+                if (in->second.empty()) children_.erase(in);
+            }
+            children_.erase(obj);
+        }
         std::erase_if(objectIds_, [&](const auto &entry) { return entry.second == handle; });
     }
     core->queued.store(false);
@@ -105,15 +123,18 @@ bool ShellCore::discard(WPObject *obj) {
 WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
     if (!save(shareCore(obj), false)) return nullptr;
     StateRecord state;
+    std::string recordedAs;
     {
         ObjectCore &core = coreOf(obj);
         std::lock_guard guard(core.lock);
         state = core.state;
+        addForeign(state, core.foreign);
+        recordedAs = core.recordedClass;
     }
     state.erase(StateKey{kObjectClassKey, kObjectIdKey});
     SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
-    WPObject *copy = make(cls, folder, 0, &state, {});
-    if (copy != nullptr) WPS_CALL(WPObject, wpSaveDeferred, copy);
+    WPObject *copy = make(cls, folder, 0, &state, {}, recordedAs);
+    if (copy != nullptr) saveNew(*this, copy);
     return copy;
 }
 
@@ -124,6 +145,7 @@ WPObject *ShellCore::shadowOf(WPObject *obj, WPFolder *folder) {
     if (shadow == nullptr) return nullptr;
     setShadowLink(shadow, handleOf(obj));
     WPS_CALL(WPObject, wpSetTitle, shadow, titleCopy.c_str());
+    saveNew(*this, shadow);
     return shadow;
 }
 
@@ -168,11 +190,28 @@ std::vector<WPObject *> ShellCore::contents(WPFolder *folder) const {
     std::vector<WPObject *> found;
     if (folder == nullptr) return found;
     std::lock_guard guard(tableLock_);
-    for (const auto &[handle, core] : objects_) {
-        std::lock_guard coreGuard(core->lock);
-        if (core->folder == folder) found.push_back(core->self);
+    auto in = children_.find(folder);
+    if (in == children_.end()) return found;
+    found.reserve(in->second.size());
+    for (ULONG handle : in->second) {
+        if (auto obj = objects_.find(handle); obj != objects_.end()) found.push_back(obj->second->self);
     }
     return found;
+}
+
+void ShellCore::placeIn(WPObject *obj, WPFolder *folder) {
+    std::shared_ptr<ObjectCore> core = shareCore(obj);
+    std::lock_guard guard(tableLock_);
+    std::lock_guard coreGuard(core->lock);
+    auto found = core->handle != 0 ? objects_.find(core->handle) : objects_.end();
+    if (found != objects_.end() && found->second == core) {
+        if (auto in = children_.find(core->folder); in != children_.end()) {
+            in->second.erase(core->handle);
+            if (in->second.empty()) children_.erase(in);
+        }
+        if (folder != nullptr) children_[folder].insert(core->handle);
+    }
+    core->folder = folder;
 }
 
 size_t ShellCore::objectCount() const {

@@ -27,10 +27,12 @@ BOOL wpobj_wpMoveObject(WPObject *somSelf, WPFolder *Folder) {
     if (!isFolder(Folder)) return FALSE;
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOMOVE) return FALSE;
     if (isWithin(Folder, somSelf)) return FALSE;
-    ObjectCore &core = coreOf(somSelf);
-    {
+    if (folderOf(somSelf) == Folder) return TRUE;
+    if (ShellCore *shell = ShellCore::active()) {
+        shell->placeIn(somSelf, Folder);
+    } else {
+        ObjectCore &core = coreOf(somSelf);
         std::lock_guard guard(core.lock);
-        if (core.folder == Folder) return TRUE;
         core.folder = Folder;
     }
     WPS_CALL(WPObject, wpSaveDeferred, somSelf);

@@ -64,15 +64,21 @@ bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
     StateRecord state;
     ULONG handle = 0;
     WPFolder *folder = nullptr;
+    std::string recorded;
     {
         std::lock_guard guard(core->lock);
         state = core->state;
+        addForeign(state, core->foreign);
         handle = core->handle;
         folder = core->folder;
+        recorded = core->recordedClass;
     }
     if (handle == 0) return ok;
-    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, core->self);
-    std::string_view className = WPS_CALL(SOMClass, somGetName, cls);
+    std::string_view className = recorded;
+    if (className.empty()) {
+        SOMClass *cls = WPS_CALL(SOMObject, somGetClass, core->self);
+        className = WPS_CALL(SOMClass, somGetName, cls);
+    }
     ULONG folderHandle = folder != nullptr ? handleOf(folder) : 0;
     sink()->objectSaved(SavedObject{handle, className, folderHandle, state});
     return ok;
@@ -86,10 +92,13 @@ size_t ShellCore::runDeferredSaves() {
         batch.swap(queue_);
     }
     size_t done = 0;
+    if (batch.empty()) return done;
+    if (sink() != nullptr) sink()->beginBatch();
     for (const auto &core : batch) {
         if (!core->queued.exchange(false)) continue;
         if (save(core, true)) ++done;
     }
+    if (sink() != nullptr) sink()->endBatch();
     return done;
 }
 

@@ -53,7 +53,7 @@ WPObject *Shell::create(std::string_view className, std::string_view setup, WPFo
     if (core_ == nullptr) return nullptr;
     if (folder == nullptr) folder = core_->desktop();
     if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject)) return nullptr;
-    return core_->make(core_->findClass(className), folder, 0, nullptr, setup);
+    return core_->make(core_->classFor(className), folder, 0, nullptr, setup, className);
 }
 
 WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -61,7 +61,7 @@ WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecor
     if (core_ == nullptr) return nullptr;
     if (folder == nullptr) folder = core_->desktop();
     if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject)) return nullptr;
-    return core_->make(core_->findClass(className), folder, handle, &state, {});
+    return core_->make(core_->classFor(className), folder, handle, &state, {}, className);
 }
 
 bool Shell::destroy(WPObject *obj) {

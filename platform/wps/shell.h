@@ -61,7 +61,8 @@ struct SavedObject {
 };
 
 /* Receives every save.  Called on the saving thread, possibly on several
-** threads at once; one call is one save and belongs in one transaction.
+** threads at once; one call is one save and, outside a batch,
+** belongs in one transaction.
 ** The state may hold sealed secrets: a sink never logs it. */
 class StateSink {
 public:
@@ -69,6 +70,10 @@ public:
     virtual void objectSaved(const SavedObject &saved) = 0;
     /* The object was deleted (not merely put out of memory). */
     virtual void objectDeleted(ULONG handle) { (void)handle; }
+    /* The deferred saves of one run come between these two calls, on the
+    ** shell's thread: a sink may keep them for one transaction at the end. */
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 /* Keeps the latest save of every object in memory. */
@@ -188,6 +193,8 @@ public:
 
 /* ---- The shell -------------------------------------------------------- */
 
+class ShellHome;   /* home.h */
+
 struct ShellConfig {
     ViewHost     *views = nullptr;     /* default: a WindowViewHost */
     StateSink    *sink = nullptr;      /* default: saves reach no home */
@@ -195,6 +202,12 @@ struct ShellConfig {
     /* True while a modal dialog runs; deferred saves wait for its end.
     ** Default: the window system's pm::dialogActive. */
     std::function<bool()> dialogActive;
+    /* The durable home (home.h): the start wakes its objects, and it is the
+    ** sink unless another is given.  Null: the desktop is made afresh. */
+    ShellHome    *home = nullptr;
+    /* What the host is told: store failures, classes that cannot be had.
+    ** Default: standard error. */
+    std::function<void(std::string_view message)> report;
 };
 
 /* What a drag came to. */
@@ -215,8 +228,11 @@ public:
     Shell(const Shell &) = delete;
     Shell &operator=(const Shell &) = delete;
 
-    /* Starts the object model, builds the shell's classes and creates the
-    ** desktop <WP_DESKTOP>.  FALSE when another shell is running. */
+    /* Starts the object model, builds the shell's classes with the class
+    ** replacements of the system profile in force, and wakes every object
+    ** of the home (config.home), containers before contents; creates the
+    ** desktop <WP_DESKTOP> when there is none.  FALSE, reported, when
+    ** another shell is running or the home cannot be read or written. */
     bool start(ShellConfig config = {});
     /* Closes every view, runs the pending saves, puts every object out of
     ** memory and uninitialises the classes in reverse order. */
@@ -233,8 +249,10 @@ public:
 
     /* ---- Objects ---- */
     /* somNew, wpInitData, then wpSetup with the setup string when one is
-    ** given; placed in the folder (the desktop when null).  Null when the
-    ** class is unknown or the setup string is refused. */
+    ** given; placed in the folder (the desktop when null) and saved at
+    ** once.  A replaced class makes an object of its replacement, which
+    ** still records className.  Null when the class is unknown (and not
+    ** registered) or the setup string is refused. */
     WPObject *create(std::string_view className, std::string_view setup = {},
                      WPFolder *folder = nullptr);
     /* Brings a saved object back: somNew, wpInitData, the saved state,

@@ -1,17 +1,20 @@
 /*
 ** shellcore.cpp: starting and stopping the shell.  Start: the object model
-** comes up, the shell builds its own classes and initialises them, and the
-** desktop <WP_DESKTOP> is created.  Shutdown: every view closes, the
+** comes up, the shell builds its own classes and initialises them with the
+** replacements in force (startup.cpp), and the home's objects are woken or
+** the desktop <WP_DESKTOP> is created (wake.cpp).  Shutdown: every view closes, the
 ** pending saves run, every object leaves memory (contents before their
 ** folders), and the classes are uninitialised in reverse order.
 */
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ranges>
 
 #include "calls.h"
+#include "home.h"
 #include "pm/frontend.h"
 #include "procs.h"
 #include "shellcore.h"
@@ -29,6 +32,7 @@ constexpr int kShutdownSavePasses = 8;
 
 ShellCore::ShellCore(ShellConfig config)
     : config_(std::move(config)), defaultModules_(makeDosModuleLoader()) {
+    if (config_.sink == nullptr) config_.sink = config_.home;
     if (config_.views == nullptr) defaultViews_ = std::make_unique<WindowViewHost>();
     views_ = config_.views != nullptr ? config_.views : defaultViews_.get();
     /* A deferred save never runs inside a dialog or message box. */
@@ -45,20 +49,19 @@ bool ShellCore::start() {
     if (!gActive.compare_exchange_strong(expected, this)) return false;
     thread_ = std::this_thread::get_id();
     somEnvironmentNew();
-    SOMClass *own[] = {WPObjectNewClass(1, 2), WPFolderNewClass(1, 2), WPDesktopNewClass(1, 2),
-                       WPShadowNewClass(1, 2)};
-    for (SOMClass *cls : own) {
-        if (registerClass(cls) == nullptr) {
-            shutdown();
-            return false;
-        }
-    }
-    desktop_ = make(WPDesktopClassData.classObject, nullptr, 0, nullptr, "OBJECTID=<WP_DESKTOP>");
-    if (desktop_ == nullptr) {
+    if (!startClasses() || !startObjects()) {
         shutdown();
         return false;
     }
     return true;
+}
+
+void ShellCore::report(std::string_view message) const {
+    if (config_.report) {
+        config_.report(message);
+        return;
+    }
+    std::fprintf(stderr, "shell: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 void ShellCore::shutdown() {

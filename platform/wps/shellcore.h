@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,9 @@ public:
     ViewHost     &views() { return *views_; }
     ModuleLoader &modules() { return *modules_; }
     StateSink    *sink() { return config_.sink; }
+    ShellHome    *home() { return config_.home; }
+    /* Tells the host (ShellConfig::report, else standard error). */
+    void report(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 
@@ -45,13 +49,17 @@ public:
     SOMClass *registerClass(SOMClass *cls);
     SOMClass *loadClass(std::string_view className, std::string_view moduleName);
     SOMClass *findClass(std::string_view className) const;
+    /* The class that makes objects of className (registry.cpp): its
+    ** replacement when one is in force, and a class registered in the
+    ** system profile is loaded on first use.  Null when there is none. */
+    SOMClass *classFor(std::string_view className);
 
     /* ---- Objects (objtable.cpp) ---- */
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
     ** `saved` is given, wpSetup when `setup` is not empty.  handle 0 asks
     ** for a new handle; a null folder makes a root (the desktop). */
     WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
-                   std::string_view setup);
+                   std::string_view setup, std::string_view recordedAs = {});
     bool      destroy(WPObject *obj);
     /* The object was deleted: the home forgets it, then it is destroyed. */
     bool      discard(WPObject *obj);
@@ -61,6 +69,8 @@ public:
     /* Makes objectId the object's id, unique in the shell; an empty id
     ** lets the object's id go.  False when another object holds it. */
     bool      claimObjectId(WPObject *obj, std::string_view objectId);
+    /* Puts the object in another folder (the table's index follows). */
+    void      placeIn(WPObject *obj, WPFolder *folder);
 
     WPObject *byHandle(ULONG handle) const;
     WPObject *byObjectId(std::string_view objectId) const;
@@ -78,6 +88,12 @@ public:
     size_t pendingSaves() const;
 
 private:
+    /* ---- Start (startup.cpp, wake.cpp) ---- */
+    bool startClasses();
+    void applyReplacements();
+    bool startObjects();
+    bool wakeHome();
+
     std::vector<std::shared_ptr<ObjectCore>> allObjects() const;
     std::vector<std::shared_ptr<ObjectCore>> rootObjects() const;
     bool save(const std::shared_ptr<ObjectCore> &core, bool toSink);
@@ -98,10 +114,14 @@ private:
     /* Modules of loaded classes stay loaded: their class objects live on
     ** in the object model. */
     std::vector<HMODULE>    modulesLoaded_;
+    /* Replacements in force since the start: old class name -> new. */
+    std::map<std::string, std::string, std::less<>> replacements_;
 
     mutable std::mutex tableLock_;
     std::map<ULONG, std::shared_ptr<ObjectCore>> objects_;
     std::map<std::string, ULONG, std::less<>>    objectIds_;   /* upper-cased */
+    /* The handles in each folder, so that contents need no scan. */
+    std::map<const WPObject *, std::set<ULONG>>  children_;
     ULONG     nextHandle_ = 0x00030001;
     WPFolder *desktop_ = nullptr;
 
@@ -111,6 +131,19 @@ private:
 
 /* The platform's module loader (modules.cpp). */
 std::unique_ptr<ModuleLoader> makeDosModuleLoader();
+
+/* ---- Class replacement (replace.cpp) ---- */
+
+/* The class that WPDesktop is built on: what stands in for WPFolder at
+** the start that builds it first in the process (WPFolder itself unless
+** a replacement is in force). */
+SOMClass *desktopParent();
+void      setDesktopParent(SOMClass *cls);
+/* The saved values under class keys that name none of cls's classes. */
+StateRecord foreignValues(SOMClass *cls, const StateRecord &saved);
+/* The state a save hands on: the collected values, and the foreign ones
+** under class keys that the save did not write. */
+void addForeign(StateRecord &collected, const StateRecord &foreign);
 
 /* The view host of the active shell, else one without windows. */
 ViewHost &activeViews();

@@ -111,10 +111,8 @@ SOMClass *WPDesktopNewClass(LONG major, LONG minor) {
     if (!wps::versionOk("WPDesktopNewClass", major, minor)) return nullptr;
     return wps::constructOnce(
         wps::asClassData(WPDesktopClassData), WPDesktop_ClassInit,
-        [] {
-            WPFolderNewClass(1, 2);
-            return wps::findClassOr("WPFolder", 1, 2, wps::kErrNoParent);
-        },
+        /* WPFolder, or the class that takes its place (replace.cpp). */
+        [] { return wps::desktopParent(); },
         folderMetaclass, &WPDesktopTempClassObject);
 }
 

@@ -1,0 +1,261 @@
+/*
+** home.cpp: ShellHome, the shell's saves in the home's object store.
+** Saves outside a batch are written at once, each in its own transaction;
+** the saves of a batch are kept (the latest of each object) and written
+** in one transaction when it ends.  Failed writes are kept for the next
+** attempt and reported once per run of failures.
+*/
+#include "home.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "store/current.h"
+
+namespace wps {
+namespace {
+
+constexpr char  kObjectKey[] = "WPObject";
+constexpr ULONG kKeyTitle = 1;
+constexpr ULONG kKeyStyle = 2;
+constexpr ULONG kKeyObjectId = 3;
+
+const StateValue *valueAt(const StateRecord &state, ULONG key) {
+    auto found = state.find(StateKey{kObjectKey, key});
+    return found == state.end() ? nullptr : &found->second;
+}
+
+std::string countOf(size_t count) {
+    return count == 1 ? "1 object" : std::to_string(count) + " objects";
+}
+
+} // namespace
+
+store::ObjectRecord recordOf(const SavedObject &saved) {
+    store::ObjectRecord record;
+    record.handle = saved.handle;
+    record.className = std::string(saved.className);
+    record.folder = saved.folderHandle;
+    if (const StateValue *v = valueAt(saved.state, kKeyTitle); v && v->kind == StateValue::Kind::String)
+        record.title = v->text;
+    if (const StateValue *v = valueAt(saved.state, kKeyStyle); v && v->kind == StateValue::Kind::Long)
+        record.style = v->number;
+    if (const StateValue *v = valueAt(saved.state, kKeyObjectId); v && v->kind == StateValue::Kind::String)
+        record.objectId = v->text;
+    record.state.reserve(saved.state.size());
+    for (const auto &[key, value] : saved.state) {
+        store::StateEntry &entry = record.state.emplace_back();
+        entry.classKey = key.first;
+        entry.key = key.second;
+        if (value.kind == StateValue::Kind::String) entry.value = value.text;
+        else entry.value = std::uint32_t(value.number);
+    }
+    return record;
+}
+
+/* The row's title, style and object id stand in for state values that a
+** record lacks. */
+StateRecord stateOf(const store::ObjectRecord &record) {
+    StateRecord state;
+    for (const store::StateEntry &entry : record.state) {
+        StateValue value;
+        if (const auto *text = std::get_if<std::string>(&entry.value)) value = StateValue::ofString(*text);
+        else value = StateValue::ofLong(std::get<std::uint32_t>(entry.value));
+        state.insert_or_assign(StateKey{entry.classKey, entry.key}, std::move(value));
+    }
+    state.try_emplace(StateKey{kObjectKey, kKeyTitle}, StateValue::ofString(record.title));
+    state.try_emplace(StateKey{kObjectKey, kKeyStyle}, StateValue::ofLong(record.style));
+    if (!record.objectId.empty())
+        state.try_emplace(StateKey{kObjectKey, kKeyObjectId}, StateValue::ofString(record.objectId));
+    return state;
+}
+
+/* ---- Opening and closing ------------------------------------------------ */
+
+ShellHome::ShellHome(store::Home home) : home_(std::move(home)) {}
+
+store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
+    auto home = store::Home::open(std::move(dir));
+    if (!home) return home.error();
+    std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*home)));
+    store::setCurrentHome(&shellHome->home_);
+    return shellHome;
+}
+
+store::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
+    auto home = store::Home::openInMemory();
+    if (!home) return home.error();
+    std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*home)));
+    store::setCurrentHome(&shellHome->home_);
+    return shellHome;
+}
+
+ShellHome::~ShellHome() {
+    flush();
+    store::setCurrentHome(nullptr);
+}
+
+void ShellHome::setReport(Report report) {
+    std::lock_guard guard(lock_);
+    report_ = std::move(report);
+}
+
+void ShellHome::tell(const std::optional<std::string> &message) const {
+    if (!message) return;
+    Report report;
+    {
+        std::lock_guard guard(lock_);
+        report = report_;
+    }
+    if (report) report(*message);
+    else std::fprintf(stderr, "shell: %s\n", message->c_str());
+}
+
+/* ---- For the start -------------------------------------------------------- */
+
+store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects() {
+    return home_.objects().loadObjects();
+}
+
+store::Result<ULONG> ShellHome::reserveHandle() {
+    auto handle = home_.objects().allocateHandle();
+    if (!handle) return handle.error();
+    return ULONG(*handle);
+}
+
+/* ---- Failures ------------------------------------------------------------ */
+
+/* One report per run of failures, and another when the cause changes. */
+std::optional<std::string> ShellHome::failed(size_t count, const std::string &why) {
+    bool repeat = failing_ && why == lastError_;
+    failing_ = true;
+    lastError_ = why;
+    if (repeat) return std::nullopt;
+    return "the home could not save " + countOf(count) + ": " + why +
+           "; what it held before is kept, and the shell tries again at the next save";
+}
+
+std::optional<std::string> ShellHome::succeeded() {
+    if (!failing_) return std::nullopt;
+    failing_ = false;
+    return std::string("the home saves again; nothing is left unsaved");
+}
+
+/* The records, with every earlier failure, in one transaction: all land
+** or none, and then all are kept for the next attempt. */
+std::optional<std::string> ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records) {
+    if (!unsaved_.empty()) {
+        std::set<ULONG> fresh;
+        for (const store::ObjectRecord &record : records) fresh.insert(record.handle);
+        for (const auto &[handle, record] : unsaved_) {
+            if (!fresh.contains(handle)) records.push_back(record);
+        }
+    }
+    if (!records.empty()) {
+        if (store::Status s = home_.objects().saveObjects(records); !s) {
+            size_t count = records.size();
+            for (store::ObjectRecord &record : records) {
+                ULONG handle = record.handle;
+                unsaved_.insert_or_assign(handle, std::move(record));
+            }
+            return failed(count, s.message());
+        }
+        unsaved_.clear();
+    }
+    for (auto it = undeleted_.begin(); it != undeleted_.end();) {
+        if (store::Status s = home_.objects().deleteObject(*it); !s) return failed(undeleted_.size(), s.message());
+        it = undeleted_.erase(it);
+    }
+    return succeeded();
+}
+
+bool ShellHome::flush() {
+    std::optional<std::string> message;
+    bool clean = false;
+    {
+        std::lock_guard guard(lock_);
+        if (!unsaved_.empty() || !undeleted_.empty()) message = writeUnsaved();
+        clean = unsaved_.empty() && undeleted_.empty();
+    }
+    tell(message);
+    return clean;
+}
+
+size_t ShellHome::unsavedCount() const {
+    std::lock_guard guard(lock_);
+    return unsaved_.size() + undeleted_.size();
+}
+
+std::string ShellHome::lastError() const {
+    std::lock_guard guard(lock_);
+    return lastError_;
+}
+
+/* ---- StateSink ------------------------------------------------------------- */
+
+void ShellHome::objectSaved(const SavedObject &saved) {
+    store::ObjectRecord record = recordOf(saved);
+    std::optional<std::string> message;
+    {
+        std::lock_guard guard(lock_);
+        auto inBatch = batchIndex_.find(record.handle);
+        if (batchDepth_ > 0 && batchThread_ == std::this_thread::get_id()) {
+            if (inBatch != batchIndex_.end()) {
+                batch_[inBatch->second] = std::move(record);
+            } else {
+                batchIndex_.emplace(record.handle, batch_.size());
+                batch_.push_back(std::move(record));
+            }
+            return;
+        }
+        /* A batch of another thread must not write an older save over this. */
+        if (inBatch != batchIndex_.end()) batch_[inBatch->second] = record;
+        if (store::Status s = home_.objects().saveObject(record); !s) {
+            ULONG handle = record.handle;
+            unsaved_.insert_or_assign(handle, std::move(record));
+            message = failed(1, s.message());
+        } else {
+            unsaved_.erase(record.handle);
+            if (unsaved_.empty() && undeleted_.empty()) message = succeeded();
+        }
+    }
+    tell(message);
+}
+
+void ShellHome::objectDeleted(ULONG handle) {
+    std::optional<std::string> message;
+    {
+        std::lock_guard guard(lock_);
+        if (auto inBatch = batchIndex_.find(handle); inBatch != batchIndex_.end()) {
+            batch_[inBatch->second].handle = 0;   /* dropped when the batch is written */
+            batchIndex_.erase(inBatch);
+        }
+        unsaved_.erase(handle);
+        if (store::Status s = home_.objects().deleteObject(handle); !s) {
+            undeleted_.insert(handle);
+            message = failed(1, s.message());
+        }
+    }
+    tell(message);
+}
+
+void ShellHome::beginBatch() {
+    std::lock_guard guard(lock_);
+    if (batchDepth_++ == 0) batchThread_ = std::this_thread::get_id();
+}
+
+void ShellHome::endBatch() {
+    std::optional<std::string> message;
+    {
+        std::lock_guard guard(lock_);
+        if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+        std::vector<store::ObjectRecord> records = std::move(batch_);
+        batch_.clear();
+        batchIndex_.clear();
+        std::erase_if(records, [](const store::ObjectRecord &r) { return r.handle == 0; });
+        message = writeUnsaved(std::move(records));
+    }
+    tell(message);
+}
+
+} // namespace wps

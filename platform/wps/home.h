@@ -1,0 +1,125 @@
+/*
+** home.h: the shell on its durable home.  A ShellHome opens the home
+** (WORKPLACE_HOME, else $XDG_DATA_HOME/workplace), makes it the current
+** home of the profile functions, and is the shell's StateSink over the
+** home's object store:
+**
+**   - a save outside a batch (a new object, wpSaveImmediate) is one
+**     transaction: the object's row and all its state;
+**   - the deferred saves of one end of event are kept and written together
+**     in one transaction when the batch ends;
+**   - a deleted object leaves the home with its state.
+**
+** A write that fails (disk full, read-only or damaged file) is reported,
+** never thrown: what the home held stays as it was, and the objects that
+** could not be written are kept and written again with the next batch and
+** when the ShellHome closes.
+**
+** A host:
+**     auto home = wps::ShellHome::open();          // or open(directory)
+**     if (!home) complain(home.message());
+**     wps::ShellConfig config;
+**     config.home = home->get();
+**     config.report = [](std::string_view m) { complain(m); };
+**     wps::Shell shell;
+**     if (!shell.start(config)) ...                // reported why
+**     ... after each event: shell.endOfEvent();
+**     shell.shutdown();                            // pending saves run
+**     home->reset();                               // last retry, profiles go
+*/
+#ifndef WPS_HOME_H
+#define WPS_HOME_H
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "shell.h"
+#include "store/home.h"
+
+namespace wps {
+
+class ShellHome : public StateSink {
+public:
+    using Report = std::function<void(std::string_view message)>;
+
+    /* Opens (making it when needed) the home in dir, or in the default
+    ** directory, and makes it the current home.  The error says which file
+    ** and why; a damaged file is left as it is. */
+    static store::Result<std::unique_ptr<ShellHome>> open(
+        std::optional<std::filesystem::path> dir = {});
+    /* A home that nothing outlives, for tests. */
+    static store::Result<std::unique_ptr<ShellHome>> openInMemory();
+
+    /* Writes what is still unsaved, then the profile functions go back to
+    ** profiles in memory.  The shell on this home must be shut down. */
+    ~ShellHome() override;
+    ShellHome(const ShellHome &) = delete;
+    ShellHome &operator=(const ShellHome &) = delete;
+
+    store::Home &home() noexcept { return home_; }
+    /* Where failures are told; empty: standard error. */
+    void setReport(Report report);
+
+    /* ---- For the shell's start ---- */
+    store::Result<std::vector<store::ObjectRecord>> loadObjects();
+    /* A handle never handed out before; it proves the home can be written. */
+    store::Result<ULONG> reserveHandle();
+
+    /* Writes the saves and deletions that failed before.  True when
+    ** nothing is left unsaved. */
+    bool flush();
+    size_t unsavedCount() const;
+    /* The last failure reported, empty when none. */
+    std::string lastError() const;
+
+    /* ---- StateSink ---- */
+    void objectSaved(const SavedObject &saved) override;
+    void objectDeleted(ULONG handle) override;
+    void beginBatch() override;
+    void endBatch() override;
+
+private:
+    explicit ShellHome(store::Home home);
+    /* With lock_ held; a message to report once the lock is let go. */
+    std::optional<std::string> writeUnsaved(std::vector<store::ObjectRecord> records = {});
+    std::optional<std::string> failed(size_t count, const std::string &why);
+    std::optional<std::string> succeeded();
+    void tell(const std::optional<std::string> &message) const;
+
+    store::Home home_;
+    mutable std::mutex lock_;
+    Report report_;
+
+    /* The open batch: only the batching thread's saves join it. */
+    int                                 batchDepth_ = 0;
+    std::thread::id                     batchThread_;
+    std::vector<store::ObjectRecord>    batch_;
+    std::unordered_map<ULONG, size_t>   batchIndex_;
+
+    /* Failed writes, written again later.  Handles are never reused, so
+    ** a handle is in at most one of them. */
+    std::map<ULONG, store::ObjectRecord> unsaved_;
+    std::set<ULONG>                      undeleted_;
+    bool        failing_ = false;
+    std::string lastError_;
+};
+
+/* The record the home keeps of one save. */
+store::ObjectRecord recordOf(const SavedObject &saved);
+/* The saved state of a record, as wpRestoreState reads it. */
+StateRecord stateOf(const store::ObjectRecord &record);
+
+} // namespace wps
+
+#endif /* WPS_HOME_H */

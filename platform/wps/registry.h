@@ -1,0 +1,56 @@
+/*
+** registry.h: the object classes and class replacements that the system
+** profile keeps.
+**
+**   application "Workplace:Classes"       key: class name, data: module name
+**   application "Workplace:Replacements"  key: replaced class, data: the
+**                                         class that takes its place
+**
+** Data are texts with their terminator, as PrfWriteProfileString writes
+** them.  The shell's own classes WPObject, WPFolder and WPDesktop are
+** registered without an entry.
+*/
+#ifndef WPS_REGISTRY_H
+#define WPS_REGISTRY_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/home.h"
+
+namespace wps::registry {
+
+inline constexpr char kClassesApp[] = "Workplace:Classes";
+inline constexpr char kReplacementsApp[] = "Workplace:Replacements";
+
+bool isShellClass(std::string_view className);
+
+/* The system profile for the length of one call: the current home's while
+** a shell runs in this process, else the home (WORKPLACE_HOME, ...) opened
+** for the call. */
+class SystemProfile {
+public:
+    /* The error when no shell runs and the home cannot be opened. */
+    static store::Result<SystemProfile> open();
+
+    /* The text, nullopt when the entry is absent. */
+    store::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
+    store::Status write(std::string_view app, std::string_view key, std::string_view text);
+    store::Status remove(std::string_view app, std::string_view key);
+    /* Every (key, text) of the application, in key order. */
+    store::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
+
+private:
+    SystemProfile() = default;
+    template <class F>
+    auto with(F &&body);
+
+    std::optional<store::Home> own_;
+};
+
+} // namespace wps::registry
+
+#endif /* WPS_REGISTRY_H */

@@ -1,0 +1,137 @@
+/*
+** wake.cpp: the objects of a starting shell.  Without a home the desktop
+** is made afresh.  On a home every object is woken from one load of the
+** home, folders before their contents, starting at the desktop: each gets
+** wpInitData, its saved state and wpRestoreState, and keeps its handle.
+** The desktop <WP_DESKTOP> is made only when the home has none.
+**
+** An object that cannot be woken (its class is not registered or does not
+** load, its folder is not there or is no folder) stays in the home as it
+** is, with everything it holds; the start says how many.
+*/
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "calls.h"
+#include "home.h"
+#include "shellcore.h"
+
+namespace wps {
+namespace {
+
+constexpr char kDesktopClass[] = "WPDesktop";
+constexpr char kDesktopSetup[] = "OBJECTID=<WP_DESKTOP>";
+
+bool isFolder(WPObject *obj) {
+    return obj != nullptr && WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject);
+}
+
+/* The desktop's record: a root of class WPDesktop, else the root that
+** holds the desktop's object id. */
+const store::ObjectRecord *findDesktop(const std::vector<store::ObjectRecord> &records) {
+    const store::ObjectRecord *byId = nullptr;
+    for (const store::ObjectRecord &record : records) {
+        if (record.folder != 0) continue;
+        if (record.className == kDesktopClass) return &record;
+        if (byId == nullptr && equalsIgnoreCase(record.objectId, "<WP_DESKTOP>")) byId = &record;
+    }
+    return byId;
+}
+
+} // namespace
+
+bool ShellCore::startObjects() {
+    if (home() == nullptr) {
+        desktop_ = make(classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
+        return desktop_ != nullptr;
+    }
+    return wakeHome();
+}
+
+bool ShellCore::wakeHome() {
+    home()->setReport(config_.report);
+    auto loaded = home()->loadObjects();
+    if (!loaded) {
+        report("the shell cannot start: " + loaded.message());
+        return false;
+    }
+    auto reserved = home()->reserveHandle();
+    if (!reserved) {
+        report("the shell cannot start, its home cannot be written: " + reserved.message());
+        return false;
+    }
+    std::vector<store::ObjectRecord> records = std::move(*loaded);
+    {
+        std::lock_guard guard(tableLock_);
+        nextHandle_ = std::max(nextHandle_, *reserved);
+        if (!records.empty()) nextHandle_ = std::max(nextHandle_, records.back().handle + 1);
+    }
+
+    const store::ObjectRecord *desktopRecord = findDesktop(records);
+    if (desktopRecord == nullptr) {
+        desktop_ = make(classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
+        if (desktop_ == nullptr) {
+            report("the shell cannot start: the desktop cannot be made");
+            return false;
+        }
+    }
+
+    std::unordered_map<ULONG, std::vector<const store::ObjectRecord *>> byFolder;
+    for (const store::ObjectRecord &record : records) {
+        if (record.folder != 0) byFolder[record.folder].push_back(&record);
+    }
+    std::unordered_map<std::string, SOMClass *> classes;
+    auto classNamed = [&](const std::string &name) {
+        auto found = classes.find(name);
+        if (found != classes.end()) return found->second;
+        SOMClass *cls = classFor(name);
+        if (cls == nullptr) report("objects of class " + name + " cannot be woken: the class is not registered or does not load");
+        return classes.emplace(name, cls).first->second;
+    };
+    auto wakeOne = [&](const store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
+        SOMClass *cls = classNamed(record.className);
+        if (cls == nullptr) return nullptr;
+        StateRecord state = stateOf(record);
+        return make(cls, folder, record.handle, &state, {}, record.className);
+    };
+
+    size_t woken = 0;
+    if (desktopRecord != nullptr) {
+        WPObject *desktop = wakeOne(*desktopRecord, nullptr);
+        if (!isFolder(desktop)) {
+            if (desktop != nullptr) destroy(desktop);
+            report("the shell cannot start: the desktop (handle " + std::to_string(desktopRecord->handle) +
+                   ") cannot be woken");
+            return false;
+        }
+        desktop_ = desktop;
+        ++woken;
+    }
+
+    /* Breadth first from the desktop: a folder is in memory before its
+    ** contents, and an object whose folder is not is never reached. */
+    std::deque<WPObject *> folders{desktop_};
+    while (!folders.empty()) {
+        WPObject *folder = folders.front();
+        folders.pop_front();
+        auto in = byFolder.find(handleOf(folder));
+        if (in == byFolder.end()) continue;
+        for (const store::ObjectRecord *record : in->second) {
+            WPObject *obj = wakeOne(*record, folder);
+            if (obj == nullptr) continue;
+            ++woken;
+            if (isFolder(obj)) folders.push_back(obj);
+        }
+    }
+    if (woken < records.size()) {
+        size_t left = records.size() - woken;
+        report(std::to_string(left) + (left == 1 ? " object" : " objects") +
+               " of the home could not be woken and stay in the home as they are");
+    }
+    return true;
+}
+
+} // namespace wps

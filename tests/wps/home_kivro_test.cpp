@@ -1,0 +1,169 @@
+/*
+** home_kivro_test.cpp: the real Kivro module on a home.  A locked Kivro
+** folder comes back locked in the next run; with WPFolder replaced by
+** Kivro, folders and the desktop are Kivro objects that the home still
+** records as WPFolder and WPDesktop, and undoing the replacement gives
+** plain folders that keep their Kivro values for the next replacement.
+**
+** The desktop's class is built once per process, so every start runs in
+** a child of the test and the test itself never builds it.
+*/
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "basedos.h"
+#include "home_fix.h"
+#include "wpshell.h"
+
+namespace {
+
+using testhome::inChild;
+
+constexpr ULONG kLockStyle = OBJSTYLE_NOMOVE | OBJSTYLE_NOLINK | OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE |
+                             OBJSTYLE_NODRAG | OBJSTYLE_NORENAME | OBJSTYLE_NODROP;
+
+/* The module's first export: the class object and the method tokens of
+** Kivro in release order. */
+struct KivroRecord {
+    SOMClass *classObject;
+    somMToken LockF;
+    somMToken UnLockF;
+    somMToken AskPassword;
+    somMToken QueryInfo;
+    somMToken SetInfo;
+};
+
+KivroRecord *kivroRecord() {
+    CHAR failName[64] = {};
+    HMODULE hmod = NULLHANDLE;
+    if (DosLoadModule(failName, sizeof failName, "kivro", &hmod) != NO_ERROR) return nullptr;
+    PFN record = nullptr;
+    if (DosQueryProcAddr(hmod, 1, nullptr, &record) != NO_ERROR) return nullptr;
+    return reinterpret_cast<KivroRecord *>(record);
+}
+
+BOOL lockF(WPObject *folder) {
+    using LockProc = BOOL(SOMObject *);
+    return reinterpret_cast<LockProc *>(somResolve(folder, kivroRecord()->LockF))(folder);
+}
+
+std::optional<ULONG> storedLong(HomeRun &run, ULONG handle, const char *classKey, ULONG key) {
+    auto record = run.stored(handle);
+    if (!record) return std::nullopt;
+    for (const store::StateEntry &entry : record->state) {
+        if (entry.classKey == classKey && entry.key == key) {
+            if (const auto *n = std::get_if<std::uint32_t>(&entry.value)) return *n;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(HomeKivro, ALockedFolderIsLockedInTheNextRun) {
+    HomeDir dir;
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        SOMClass *kivro = run.shell.loadClass("Kivro", "kivro");
+        if (kivro == nullptr) return 11;
+        EXPECT_EQ(kivroRecord()->classObject, kivro);
+        /* Recorded, so that the next start can wake Kivro objects. */
+        EXPECT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+        WPObject *f = run.shell.create("Kivro", "TITLE=Diary");
+        if (f == nullptr) return 12;
+        EXPECT_TRUE(lockF(f));
+        EXPECT_EQ(titleOf(f), "Diary\n<Private>");
+        run.shell.endOfEvent();
+        EXPECT_EQ(storedLong(run, handleOf(f), "Kivro", 2), 1u);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        auto inside = run.shell.contents(run.shell.desktop());
+        if (inside.size() != 1) return 11;
+        WPObject *f = inside.front();
+        EXPECT_TRUE(isA(f, kivroRecord()->classObject));
+        EXPECT_EQ(titleOf(f), "Diary\n<Private>");
+        EXPECT_EQ(styleOf(f) & kLockStyle, kLockStyle);
+        EXPECT_FALSE(lockF(f));   /* locked already */
+        EXPECT_FALSE(run.shell.rename(f, "Open diary"));
+        EXPECT_FALSE(run.shell.remove(f));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+}
+
+TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    ULONG plans = 0;
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        SOMClass *kivro = kivroRecord()->classObject;
+        WPFolder *desktop = run.shell.desktop();
+        EXPECT_TRUE(isA(desktop, kivro));
+        EXPECT_TRUE(isA(desktop, WPDesktopClassData.classObject));
+        EXPECT_EQ(classNameOf(desktop), "WPDesktop");
+        EXPECT_EQ(parentClassNameOf(desktop), "Kivro");
+        EXPECT_EQ(run.stored(handleOf(desktop))->className, "WPDesktop");
+        /* A desktop that is a Kivro gets neither lock command nor Access page. */
+        for (const wps::PopupItem &item : run.shell.popupMenu(desktop)) {
+            EXPECT_NE(item.text, "~Lock access");
+            EXPECT_NE(item.text, "~Unlock access");
+        }
+        std::vector<std::string> tabs = run.shell.settingsTabs(run.shell.open(desktop, OPEN_SETTINGS));
+        EXPECT_FALSE(tabs.empty());
+        EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "Access"), 0);
+
+        WPObject *f = run.shell.create("WPFolder", "TITLE=Plans");
+        if (f == nullptr) return 11;
+        EXPECT_EQ(classNameOf(f), "Kivro");
+        EXPECT_EQ(run.stored(handleOf(f))->className, "WPFolder");
+        bool offered = false;
+        for (const wps::PopupItem &item : run.shell.popupMenu(f)) offered |= item.text == "~Lock access";
+        EXPECT_TRUE(offered);
+        EXPECT_TRUE(lockF(f));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+    {
+        /* Read without a shell: a start here would build the desktop's class. */
+        auto records = testhome::openHome(dir.path()).objects().loadObjects();
+        ASSERT_TRUE(records);
+        for (const store::ObjectRecord &r : *records) {
+            if (r.className == "WPFolder") plans = r.handle;
+        }
+        ASSERT_NE(plans, 0u);
+    }
+
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", FALSE));
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        EXPECT_EQ(parentClassNameOf(run.shell.desktop()), "WPFolder");
+        EXPECT_EQ(run.shell.findClass("Kivro"), nullptr);
+        WPObject *f = run.shell.byHandle(plans);
+        if (f == nullptr) return 11;
+        EXPECT_EQ(classNameOf(f), "WPFolder");
+        EXPECT_EQ(titleOf(f), "Plans\n<Private>");   /* the title is WPObject's */
+        WP_CALL(WPObject, wpSetTitle, f)(f, "Plans\n<Private>\n");
+        run.shell.endOfEvent();
+        EXPECT_EQ(storedLong(run, plans, "Kivro", 2), 1u);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPObject *f = run.shell.byHandle(plans);
+        if (f == nullptr) return 11;
+        EXPECT_EQ(classNameOf(f), "Kivro");
+        EXPECT_FALSE(lockF(f));   /* it came back locked */
+        EXPECT_EQ(parentClassNameOf(run.shell.desktop()), "Kivro");
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+}
+
+} // namespace

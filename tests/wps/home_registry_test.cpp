@@ -1,0 +1,131 @@
+/*
+** home_registry_test.cpp: registering classes and replacing one by another
+** in the system profile, with no shell in the process (the calls open the
+** home of WORKPLACE_HOME) and with one; and a profile that cannot be
+** written.
+*/
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+
+#include "home_fix.h"
+#include "store/profiles.h"
+#include "wpshell.h"
+
+namespace {
+
+std::optional<std::string> systemEntry(const std::filesystem::path &dir, const char *app, const char *key) {
+    store::Home home = testhome::openHome(dir);
+    auto value = home.profiles().query(store::Profile::System, app, key);
+    EXPECT_TRUE(value) << value.message();
+    if (!value || !*value) return std::nullopt;
+    return std::string((*value)->begin(), (*value)->end());
+}
+
+TEST(HomeRegistry, RegisteringLoadsTheModuleAndChecksItsClass) {
+    HomeDir dir;
+    struct Case {
+        const char *className;
+        const char *module;
+        BOOL        expected;
+    };
+    const Case cases[] = {
+        {"Kivro", "kivro", TRUE},
+        {"Kivro", "kivro", TRUE},          /* again: still registered */
+        {"Kivro", "no-such-module", FALSE},
+        {"Nothing", "kivro", FALSE},       /* the module has no NothingNewClass */
+        {"M_Kivro", "kivro", FALSE},       /* a class of classes, not of objects */
+        {"", "kivro", FALSE},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WinRegisterObjectClass(c.className, c.module), c.expected) << c.className << " " << c.module;
+    EXPECT_EQ(WinRegisterObjectClass(nullptr, "kivro"), FALSE);
+    EXPECT_EQ(systemEntry(dir.path(), "Workplace:Classes", "Kivro"), std::string("kivro", 6));
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Nothing").has_value());
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "M_Kivro").has_value());
+}
+
+/* Each request in turn, against what the ones before it left. */
+TEST(HomeRegistry, ReplacementsAreRecordedOnlyWhenTheyCanBeHonoured) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    struct Step {
+        const char *oldClass;
+        const char *newClass;
+        BOOL        replace;
+        BOOL        expected;
+        const char *why;
+    };
+    const Step steps[] = {
+        {"WPFolder", "Kivro", FALSE, FALSE, "restore before any replacement"},
+        {"WPFolder", "Nothing", TRUE, FALSE, "new class not registered"},
+        {"Nothing", "Kivro", TRUE, FALSE, "old class not registered"},
+        {"WPDesktop", "Kivro", TRUE, FALSE, "Kivro does not descend from WPDesktop"},
+        {"Kivro", "WPFolder", TRUE, FALSE, "WPFolder does not descend from Kivro"},
+        {"WPFolder", "WPFolder", TRUE, FALSE, "a class in its own place"},
+        {"WPFolder", "Kivro", TRUE, TRUE, "replace"},
+        {"WPFolder", "Kivro", TRUE, TRUE, "replace again"},
+        {"WPFolder", "WPDesktop", TRUE, FALSE, "the shell's own classes take no other's place"},
+        {"WPFolder", "WPDesktop", FALSE, FALSE, "restore of a replacement not in force"},
+        {"WPFolder", "Kivro", FALSE, TRUE, "restore"},
+        {"WPFolder", "Kivro", FALSE, FALSE, "restore again"},
+        {"WPObject", "Kivro", TRUE, TRUE, "a class further up"},
+    };
+    for (const Step &s : steps)
+        EXPECT_EQ(WinReplaceObjectClass(s.oldClass, s.newClass, s.replace), s.expected) << s.why;
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder").has_value());
+    EXPECT_EQ(systemEntry(dir.path(), "Workplace:Replacements", "WPObject"), std::string("Kivro", 6));
+}
+
+TEST(HomeRegistry, DeregisteringLeavesTheShellsClassesAndClassesInUse) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    EXPECT_FALSE(WinDeRegisterObjectClass("Kivro"));   /* its replacement is in force */
+    EXPECT_FALSE(WinDeRegisterObjectClass("WPFolder"));
+    EXPECT_FALSE(WinDeRegisterObjectClass("Nothing"));
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", FALSE));
+    EXPECT_TRUE(WinDeRegisterObjectClass("Kivro"));
+    EXPECT_FALSE(WinDeRegisterObjectClass("Kivro"));
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Kivro").has_value());
+    EXPECT_FALSE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));   /* no longer registered */
+}
+
+/* With a shell in the process the calls use its home, and a class
+** registered there is known to the shell at once. */
+TEST(HomeRegistry, WithAShellRunningTheCallsUseItsHome) {
+    HomeDir dir;
+    testhome::TempDir other;
+    HomeRun run(other.path());
+    ASSERT_TRUE(run.started()) << run.allMessages();
+    EXPECT_EQ(run.shell.findClass("Kivro"), nullptr);
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    EXPECT_NE(run.shell.findClass("Kivro"), nullptr);
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    run.stop();
+    EXPECT_EQ(systemEntry(other.path(), "Workplace:Replacements", "WPFolder"), std::string("Kivro", 6));
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Kivro").has_value());
+}
+
+/* A profile whose file may not grow refuses every change. */
+TEST(HomeRegistry, AProfileThatCannotBeWrittenRefusesTheRequest) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    int rc = testhome::inChild([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        ::getrlimit(RLIMIT_FSIZE, &none);
+        none.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return 10;
+        if (WinReplaceObjectClass("WPFolder", "Kivro", TRUE)) return 1;
+        if (WinRegisterObjectClass("Kivro", "kivro")) return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder").has_value());
+    EXPECT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+# The shell on its home: restarts, registration and replacement, and the
+# real Kivro module woken from a home.
+wp_test(wps_home_state_test home_state_test.cpp)
+target_link_libraries(wps_home_state_test PRIVATE SQLite::SQLite3)
+wp_test(wps_home_registry_test home_registry_test.cpp)
+add_dependencies(wps_home_registry_test kivro)
+wp_test(wps_home_kivro_test home_kivro_test.cpp)
+add_dependencies(wps_home_kivro_test kivro)
+
+# Waking and saving 100,000 folders; a benchmark, not a test.
+if(benchmark_FOUND)
+  add_executable(wps_home_bench home_bench.cpp)
+  target_link_libraries(wps_home_bench PRIVATE platform benchmark::benchmark)
+endif()
