@@ -51,7 +51,12 @@ somId idDescriptor = &nDescriptor;
 /* The trivial method: one volatile store, so that no call can be dropped,
 ** and no analysis across the call, so that neither loop is specialised. */
 SOMObject *volatile tickSink;
-[[gnu::noinline, gnu::noipa]] void ticker_Tick(SOMObject *somSelf) { tickSink = somSelf; }
+#if defined(__clang__)
+#define BENCH_OPAQUE [[gnu::noinline, clang::optnone]]
+#else
+#define BENCH_OPAQUE [[gnu::noinline, gnu::noipa]]
+#endif
+BENCH_OPAQUE void ticker_Tick(SOMObject *somSelf) { tickSink = somSelf; }
 
 void tickerInit(SOMClass *parent, SOMClass *meta) {
     SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);

@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -196,6 +199,38 @@ Status createFile(const fs::path &file, const Schema &schema)
     return made;
 }
 
+/* SQLite keeps no reason for a failed write ("disk I/O error"); the two
+** that a home meets are looked for directly. */
+std::string whyWriteFailed(sqlite3 *db)
+{
+    constexpr unsigned long long kNearlyFull = 1 << 20;
+    const char *name = sqlite3_db_filename(db, "main");
+    struct statvfs disk {};
+    if (name != nullptr && *name != '\0' && ::statvfs(fs::path(name).parent_path().c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kNearlyFull)
+        return "the disk is full";
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return "the file may grow no further: the process's file size limit is reached";
+    return "the disk cannot be written";
+}
+
+/* A file of the home that this process may not write.  SQLite would open
+** it read-only and make its log files with the same mode, which then stay
+** behind and keep the home read-only after the file itself is put right;
+** so neither the file nor its log files are handed to SQLite then. */
+std::optional<std::string> readOnlyPart(const fs::path &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        std::string part = file.string() + suffix;
+        if (::faccessat(AT_FDCWD, part.c_str(), F_OK, AT_EACCESS) != 0)
+            continue;
+        if (::faccessat(AT_FDCWD, part.c_str(), W_OK, AT_EACCESS) != 0)
+            return fs::path(part).filename().string();
+    }
+    return std::nullopt;
+}
+
 /* The checks through SQLite: the header again (a log file may be newer than
 ** the main file), the tables, and that the file can be written. */
 Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
@@ -260,6 +295,9 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
             return header.error();
 
         const std::string label = "home " + std::string(schema.kind) + " " + quoted(file);
+        if (std::optional<std::string> part = readOnlyPart(file))
+            return Error{label + ": " + (*part == file.filename().string() ? "is" : *part + " is") +
+                         " read-only; the shell cannot save into it"};
         sqlite3 *db = nullptr;
         /* No SQLITE_OPEN_CREATE: an existing file is never replaced by an empty one. */
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -341,6 +379,8 @@ Error Database::fail(int rc, std::string_view what)
     }
     if (primary == SQLITE_FULL)
         return Error{label_ + ": " + std::string(what) + ": the disk is full (" + msg + ")"};
+    if (primary == SQLITE_IOERR)
+        return Error{label_ + ": " + std::string(what) + ": " + whyWriteFailed(db_) + " (" + msg + ")"};
     if (primary == SQLITE_READONLY)
         return Error{label_ + ": " + std::string(what) + ": the file cannot be written (" + msg + ")"};
     if (primary == SQLITE_BUSY)

@@ -313,12 +313,16 @@ private:
 
 }  // namespace
 
-Outcome compile(const std::filesystem::path &script, const std::vector<std::filesystem::path> &includeDirs) {
+namespace {
+
+// Preprocesses with `run`, then parses; every error becomes the outcome's.
+template <class Run>
+Outcome compileWith(const std::string &name, const std::vector<std::filesystem::path> &includeDirs, Run run) {
     Outcome outcome;
     try {
         Preprocessor pp(includeDirs);
-        std::vector<Token> tokens = pp.run(script);
-        Location end = tokens.empty() ? Location{script.string(), 1} : tokens.back().where;
+        std::vector<Token> tokens = run(pp);
+        Location end = tokens.empty() ? Location{name, 1} : tokens.back().where;
         Parser parser(std::move(tokens), pp, end);
         Compiled compiled;
         compiled.resources = parser.script();
@@ -328,6 +332,17 @@ Outcome compile(const std::filesystem::path &script, const std::vector<std::file
         outcome.error = e.what();
     }
     return outcome;
+}
+
+}  // namespace
+
+Outcome compile(const std::filesystem::path &script, const std::vector<std::filesystem::path> &includeDirs) {
+    return compileWith(script.string(), includeDirs, [&](Preprocessor &pp) { return pp.run(script); });
+}
+
+Outcome compileText(std::string_view text, const std::string &name,
+                    const std::vector<std::filesystem::path> &includeDirs) {
+    return compileWith(name, includeDirs, [&](Preprocessor &pp) { return pp.runText(text, name); });
 }
 
 }  // namespace rc

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writers.h"
@@ -22,5 +23,10 @@ struct Outcome {
 
 Outcome compile(const std::filesystem::path &script,
                 const std::vector<std::filesystem::path> &includeDirs);
+
+// The same for a script held in memory, named `name` in messages; the files
+// it names beside itself are looked for beside `name`.
+Outcome compileText(std::string_view text, const std::string &name,
+                    const std::vector<std::filesystem::path> &includeDirs);
 
 }  // namespace rc

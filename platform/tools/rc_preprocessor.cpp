@@ -15,6 +15,10 @@ namespace rc {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// Names whose bodies use other names twice double at each step: a few lines
+// would otherwise make more tokens than memory holds, or replace empty names
+// for ever.  Every token and every replacement counts.
+constexpr size_t kMaxExpansions = size_t(1) << 18;
 
 std::string_view trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r\f\v");
@@ -86,6 +90,11 @@ std::vector<Token> Preprocessor::run(const std::filesystem::path &script) {
     return std::move(out_);
 }
 
+std::vector<Token> Preprocessor::runText(std::string_view text, const std::string &shown) {
+    lines(text, shown, 0);
+    return std::move(out_);
+}
+
 void Preprocessor::addDependency(const std::filesystem::path &path) {
     std::error_code ec;
     auto full = std::filesystem::absolute(path, ec).lexically_normal();
@@ -115,8 +124,10 @@ void Preprocessor::file(const std::filesystem::path &path, const std::string &sh
     addDependency(path);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    std::string text = buffer.str();
+    lines(buffer.str(), shown, depth);
+}
 
+void Preprocessor::lines(std::string_view text, const std::string &shown, int depth) {
     size_t openConditionals = conditionals_.size();
     bool inBlock = false;
     Location blockStart;
@@ -248,6 +259,8 @@ bool Preprocessor::defined(const std::string &name) const {
 
 void Preprocessor::expand(const Token &token, const Location &use, std::vector<std::string> &hidden) {
     auto macro = token.kind == TokenKind::Name ? macros_.find(token.text) : macros_.end();
+    if (++expansions_ > kMaxExpansions)
+        fail(use, "more than " + std::to_string(kMaxExpansions) + " tokens once #define'd names are replaced");
     if (macro == macros_.end() || std::find(hidden.begin(), hidden.end(), token.text) != hidden.end()) {
         Token t = token;
         t.where = use;

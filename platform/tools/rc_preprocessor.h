@@ -19,6 +19,8 @@ public:
 
     // The tokens of the script; throws ScriptError.
     std::vector<Token> run(const std::filesystem::path &script);
+    // The same for a script held in memory, named `shown` in messages.
+    std::vector<Token> runText(std::string_view text, const std::string &shown);
 
     // A file that a script names: beside the file that names it (when
     // `beside` is set), then in the include directories.
@@ -42,6 +44,7 @@ private:
     };
 
     void file(const std::filesystem::path &path, const std::string &shown, int depth);
+    void lines(std::string_view text, const std::string &shown, int depth);
     void line(std::string_view text, const Location &where, int depth);
     void directive(std::string_view text, const Location &where, int depth);
     void include(std::string_view rest, const Location &where, int depth);
@@ -54,6 +57,7 @@ private:
     std::map<std::string, Macro> macros_;
     std::vector<Conditional> conditionals_;
     std::vector<Token> out_;
+    size_t expansions_ = 0;   // tokens handed to expand(), see kMaxExpansions
     std::vector<std::string> dependencies_;
 };
 

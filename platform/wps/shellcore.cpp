@@ -79,8 +79,8 @@ void ShellCore::shutdown() {
         std::lock_guard guard(classLock_);
         classes.swap(classes_);
     }
-    for (const ClassEntry &entry : std::views::reverse(classes))
-        WPS_CALL(M_WPObject, wpclsUnInitData, entry.cls);
+    for (auto entry = classes.rbegin(); entry != classes.rend(); ++entry)
+        WPS_CALL(M_WPObject, wpclsUnInitData, entry->cls);
     {
         std::lock_guard guard(queueLock_);
         queue_.clear();

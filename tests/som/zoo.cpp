@@ -4,6 +4,7 @@
 */
 #include "zoo.h"
 
+#include <atomic>
 #include <cstdio>
 
 AnimalClassDataStructure AnimalClassData;
@@ -11,7 +12,7 @@ DogClassDataStructure DogClassData;
 M_AnimalClassDataStructure M_AnimalClassData;
 M_DogClassDataStructure M_DogClassData;
 ZooCClassDataStructure AnimalCClassData, DogCClassData, M_AnimalCClassData, M_DogCClassData;
-int zooUninitCount;
+std::atomic<int> zooUninitCount;
 
 namespace {
 
@@ -134,12 +135,13 @@ M_AnimalData *metaData(SOMClass *self) {
     return static_cast<M_AnimalData *>(somDataResolve(self, M_AnimalCClassData.instanceDataToken));
 }
 
-ULONG animalcls_clsMade(SOMClass *self) { return metaData(self)->made; }
+/* Objects are made on several threads at once. */
+ULONG animalcls_clsMade(SOMClass *self) { return std::atomic_ref<ULONG>(metaData(self)->made).load(); }
 
 SOMObject *animalcls_somNew(SOMClass *self) {
     SOMObject *obj = ((somTD_SOMClass_somNew *)somParentResolve(M_AnimalCClassData.parentMtab,
                                                                 SOMClassClassData.somNew))(self);
-    if (obj != nullptr) metaData(self)->made++;
+    if (obj != nullptr) std::atomic_ref<ULONG>(metaData(self)->made).fetch_add(1);
     return obj;
 }
 

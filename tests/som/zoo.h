@@ -14,6 +14,8 @@
 #ifndef ZOO_H
 #define ZOO_H
 
+#include <atomic>
+
 #include "som.h"
 
 /* Calls of the object model's own methods, checked against the class
@@ -65,7 +67,7 @@ ULONG Dog_Fetch(SOMObject *obj);
 /* The redispatch stub of AddLegs: reaches the method by name. */
 ULONG Animal_AddLegsRedispatch(SOMObject *obj, LONG legs);
 
-/* Objects freed so far (counted by Animal's somUninit). */
-extern int zooUninitCount;
+/* Objects freed so far (counted by Animal's somUninit, on any thread). */
+extern std::atomic<int> zooUninitCount;
 
 #endif /* ZOO_H */

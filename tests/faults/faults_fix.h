@@ -1,0 +1,96 @@
+/*
+** faults_fix.h: what the fault and load tests share: the Kivro class's
+** methods called through the tokens its module exports, a folder's values as
+** the home stores them, and the style bits of a locked folder.
+*/
+#ifndef TESTS_FAULTS_FAULTS_FIX_H
+#define TESTS_FAULTS_FAULTS_FIX_H
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "../wps/home_fix.h"
+#include "basedos.h"
+
+namespace faults {
+
+constexpr ULONG kLockStyle = OBJSTYLE_NOMOVE | OBJSTYLE_NOLINK | OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE |
+                             OBJSTYLE_NODRAG | OBJSTYLE_NORENAME | OBJSTYLE_NODROP;
+
+/* The saved keys of the class key "Kivro". */
+constexpr ULONG kKeyPassword = 1, kKeyLocked = 2, kKeyCloseLock = 4;
+
+/* Kivro's access record, as QueryInfo hands it out. */
+struct Info {
+    CHAR  szPassword[100];
+    ULONG fLocked;
+    ULONG ulSavedStyle;
+    ULONG fCloseLock;
+    ULONG fCommonPwd;
+};
+
+/* The module's first export: the class object and the method tokens in
+** release order. */
+struct KivroRecord {
+    SOMClass *classObject;
+    somMToken LockF;
+    somMToken UnLockF;
+    somMToken AskPassword;
+    somMToken QueryInfo;
+    somMToken SetInfo;
+};
+
+inline KivroRecord *kivroRecord() {
+    static KivroRecord *record = [] {
+        CHAR failName[64] = {};
+        HMODULE hmod = NULLHANDLE;
+        PFN first = nullptr;
+        if (DosLoadModule(failName, sizeof failName, "kivro", &hmod) != NO_ERROR ||
+            DosQueryProcAddr(hmod, 1, nullptr, &first) != NO_ERROR)
+            return static_cast<KivroRecord *>(nullptr);
+        return reinterpret_cast<KivroRecord *>(first);
+    }();
+    return record;
+}
+
+inline BOOL lock(WPObject *folder) {
+    return reinterpret_cast<BOOL (*)(SOMObject *)>(somResolve(folder, kivroRecord()->LockF))(folder);
+}
+inline BOOL unlock(WPObject *folder) {
+    return reinterpret_cast<BOOL (*)(SOMObject *)>(somResolve(folder, kivroRecord()->UnLockF))(folder);
+}
+inline Info info(WPObject *folder) {
+    Info i{};
+    reinterpret_cast<ULONG (*)(SOMObject *, Info *)>(somResolve(folder, kivroRecord()->QueryInfo))(folder, &i);
+    return i;
+}
+
+/* A value of a stored record, in the kind it was saved in. */
+inline std::optional<ULONG> storedLong(const store::ObjectRecord &record, const char *classKey, ULONG key) {
+    for (const store::StateEntry &entry : record.state) {
+        if (entry.classKey != classKey || entry.key != key) continue;
+        if (const auto *n = std::get_if<std::uint32_t>(&entry.value)) return *n;
+    }
+    return std::nullopt;
+}
+inline std::optional<std::string> storedText(const store::ObjectRecord &record, const char *classKey, ULONG key) {
+    for (const store::StateEntry &entry : record.state) {
+        if (entry.classKey != classKey || entry.key != key) continue;
+        if (const auto *s = std::get_if<std::string>(&entry.value)) return *s;
+    }
+    return std::nullopt;
+}
+
+/* Salt, colon and digest in lower-case hexadecimal: 97 characters. */
+inline bool isVerifierText(const std::string &text) {
+    if (text.size() != 97 || text[32] != ':') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i != 32 && std::strchr("0123456789abcdef", text[i]) == nullptr) return false;
+    }
+    return true;
+}
+
+} // namespace faults
+
+#endif
