@@ -33,6 +33,20 @@ double verifierSpeedup();    /* verifierOpensslMs / verifierMs */
 
 double resolveRatio();       /* resolved method call over a direct call */
 
+/* ---- Passwords (seal_figures.cpp) ---------------------------------- */
+
+double sealMs();             /* one SealPassword */
+double candidateMs();        /* one SealCandidate against a verifier */
+
+/* ---- Kivro folders in the shell (shell_figures.cpp) ----------------- */
+
+double createRatio();        /* making 100,000 Kivro folders over WPFolder ones */
+double createSavedRatio();   /* the same up to the first save of each */
+double wakeRatio();          /* a start on 100,000 Kivro folders over WPFolder ones */
+double wakeUsKivro();        /* that start, microseconds per Kivro folder */
+double wakeUsFolder();       /* and per WPFolder folder */
+double saveAllS();           /* saving 100,000 changed Kivro folders, seconds */
+
 } // namespace bench
 
 #endif /* KIVRO_BENCH_BENCH_H */

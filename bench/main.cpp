@@ -25,6 +25,14 @@ const Figure figures[] = {
     {"verifier_limit_ratio", bench::verifierLimitRatio, 3},
     {"verifier_speedup", bench::verifierSpeedup, 2},
     {"resolve_ratio", bench::resolveRatio, 3},
+    {"seal_ms", bench::sealMs, 1},
+    {"candidate_ms", bench::candidateMs, 1},
+    {"create_ratio", bench::createRatio, 3},
+    {"create_saved_ratio", bench::createSavedRatio, 3},
+    {"wake_ratio", bench::wakeRatio, 3},
+    {"wake_us_kivro", bench::wakeUsKivro, 2},
+    {"wake_us_wpfolder", bench::wakeUsFolder, 2},
+    {"save_all_s", bench::saveAllS, 2},
 };
 
 } // namespace

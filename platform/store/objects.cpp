@@ -133,6 +133,61 @@ Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out)
     return {};
 }
 
+/* The value of a state row whose handle, class key and key are columns 0
+** to 2, its kind and value 3 and 4. */
+Status stateEntry(Database &db, Statement &st, StateEntry &entry)
+{
+    entry.classKey = st.text(1);
+    entry.key = static_cast<std::uint32_t>(st.integer(2));
+    std::int64_t kind = st.integer(3);
+    if (kind == kKindString)
+        entry.value = st.text(4);
+    else if (kind == kKindUlong)
+        entry.value = static_cast<std::uint32_t>(st.integer(4));
+    else
+        return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
+    return {};
+}
+
+/* Every object, then every state row, each table read straight through in
+** handle order and the two merged: a join would decode an object's row again
+** for each of its values, and a home holds several values per object. */
+Status collectAll(Database &db, std::vector<ObjectRecord> &out)
+{
+    auto objects = db.statement("SELECT handle, class, folder, title, style, object_id FROM object ORDER BY handle");
+    if (!objects)
+        return objects.error();
+    int rc;
+    while ((rc = objects->step()) == SQLITE_ROW) {
+        ObjectRecord &object = out.emplace_back();
+        object.handle = static_cast<ObjectHandle>(objects->integer(0));
+        object.className = objects->text(1);
+        object.folder = static_cast<ObjectHandle>(objects->integer(2));
+        object.title = objects->text(3);
+        object.style = static_cast<std::uint32_t>(objects->integer(4));
+        object.objectId = objects->text(5);
+    }
+    if (rc != SQLITE_DONE)
+        return db.fail(rc, "loading objects");
+
+    auto states = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
+    if (!states)
+        return states.error();
+    auto object = out.begin();
+    while ((rc = states->step()) == SQLITE_ROW) {
+        ObjectHandle handle = static_cast<ObjectHandle>(states->integer(0));
+        while (object != out.end() && object->handle < handle)
+            ++object;
+        if (object == out.end() || object->handle != handle)
+            continue; /* a value whose object is gone: never handed out */
+        if (Status s = stateEntry(db, *states, object->state.emplace_back()); !s)
+            return s;
+    }
+    if (rc != SQLITE_DONE)
+        return db.fail(rc, "loading objects");
+    return {};
+}
+
 } // namespace
 
 Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
@@ -252,11 +307,7 @@ Result<std::vector<ObjectRecord>> ObjectStore::loadObjects()
 {
     std::vector<ObjectRecord> objects;
     Status s = db_->read("loading objects", [&]() -> Status {
-        static const std::string sql = std::string(kSelectColumns) + "ORDER BY o.handle, s.class_key, s.key";
-        auto st = db_->statement(sql.c_str());
-        if (!st)
-            return st.error();
-        return collect(*db_, *st, objects);
+        return collectAll(*db_, objects);
     });
     if (!s)
         return s.error();

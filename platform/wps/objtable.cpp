@@ -26,7 +26,7 @@ void saveNew(ShellCore &shell, WPObject *obj) {
 
 } // namespace
 
-WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
+WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
                           std::string_view setup, std::string_view recordedAs) {
     if (cls == nullptr) return nullptr;
     WPObject *obj = WPS_CALL(SOMClass, somNew, cls);
@@ -60,10 +60,13 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, const S
 
     WPS_CALL(WPObject, wpInitData, obj);
     if (saved != nullptr) {
+        /* The saved values replace the initial ones at once: a save that
+        ** wpInitData asked for would only write back what the home holds. */
+        core->queued.store(false);
         StateRecord foreign = foreignValues(cls, *saved);
         {
             std::lock_guard guard(core->lock);
-            core->state = *saved;
+            core->state = std::move(*saved);
             core->foreign = std::move(foreign);
         }
         WPS_CALL(WPObject, wpRestoreState, obj, 0);

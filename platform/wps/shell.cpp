@@ -61,7 +61,8 @@ WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecor
     if (core_ == nullptr) return nullptr;
     if (folder == nullptr) folder = core_->desktop();
     if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject)) return nullptr;
-    return core_->make(core_->classFor(className), folder, handle, &state, {}, className);
+    StateRecord copy = state;
+    return core_->make(core_->classFor(className), folder, handle, &copy, {}, className);
 }
 
 bool Shell::destroy(WPObject *obj) {

@@ -56,9 +56,10 @@ public:
 
     /* ---- Objects (objtable.cpp) ---- */
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
-    ** `saved` is given, wpSetup when `setup` is not empty.  handle 0 asks
-    ** for a new handle; a null folder makes a root (the desktop). */
-    WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, const StateRecord *saved,
+    ** `saved` is given (the object takes it over), wpSetup when `setup` is
+    ** not empty.  handle 0 asks for a new handle; a null folder makes a root
+    ** (the desktop). */
+    WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
                    std::string_view setup, std::string_view recordedAs = {});
     bool      destroy(WPObject *obj);
     /* The object was deleted: the home forgets it, then it is destroyed. */

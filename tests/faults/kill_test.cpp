@@ -179,6 +179,7 @@ TEST(KilledShell, EveryObjectIsWholeAtEachRestartOverAThousandRounds) {
             ASSERT_EQ(verdict, kWhole) << "run " << runs << " after round " << done;
             ASSERT_GE(found, done) << "a finished round was lost";
             ASSERT_LE(found, done + 1);
+            done = found;   /* a round finished but not told of counts from here on */
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         }
         ::kill(pid, SIGKILL);
@@ -191,6 +192,9 @@ TEST(KilledShell, EveryObjectIsWholeAtEachRestartOverAThousandRounds) {
             if (killAtStart && first) {
                 ASSERT_EQ(value, kWhole) << "run " << runs;
                 ASSERT_TRUE(hear(fds[0], found, 1000));
+                ASSERT_GE(found, done) << "a finished round was lost";
+                ASSERT_LE(found, done + 1);
+                done = found;
                 first = false;
                 continue;
             }
