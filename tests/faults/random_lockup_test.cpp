@@ -30,7 +30,9 @@ TEST(RandomLockup, RecordsOfAnyBytesAndLengthAreReadWithinTheirBounds) {
         ASSERT_TRUE(ReadLockupRecord());
         ASSERT_EQ(ScrambleKey, LOCKUP_DERIVE_KEY(LockupRecord[LOCKUP_SEED_OFFSET]));
         size_t got = std::min(record.size(), sizeof LockupRecord);
-        ASSERT_EQ(std::memcmp(LockupRecord, record.data(), got), 0);
+        if (got != 0) {
+            ASSERT_EQ(std::memcmp(LockupRecord, record.data(), got), 0);
+        }
         for (size_t i = got; i < sizeof LockupRecord; ++i) ASSERT_EQ(LockupRecord[i], 0);
 
         char password[LOCKUP_PASSWORD_SIZE + 2];
