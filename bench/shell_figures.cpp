@@ -13,6 +13,7 @@
 ** is idle.
 */
 #include "bench.h"
+#include "frame/kivro.h"
 
 #include <chrono>
 #include <cmath>
@@ -253,15 +254,8 @@ const WakeTimes &wakeTimes() {
     return times;
 }
 
-/* The module's first export: the class object and Kivro's method tokens. */
-struct KivroRecord {
-    SOMClass *classObject;
-    somMToken LockF;
-    somMToken UnLockF;
-    somMToken AskPassword;
-    somMToken QueryInfo;
-    somMToken SetInfo;
-};
+/* The module's first export: the class object and the tokens in release order. */
+using KivroRecord = KivroClassDataStructure;
 
 KivroRecord *kivroRecord(HMODULE &hmod) {
     CHAR failName[64] = {};

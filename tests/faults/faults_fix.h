@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../wps/home_fix.h"
+#include "frame/kivro.h"
 #include "basedos.h"
 
 namespace faults {
@@ -30,16 +31,8 @@ struct Info {
     ULONG fCommonPwd;
 };
 
-/* The module's first export: the class object and the method tokens in
-** release order. */
-struct KivroRecord {
-    SOMClass *classObject;
-    somMToken LockF;
-    somMToken UnLockF;
-    somMToken AskPassword;
-    somMToken QueryInfo;
-    somMToken SetInfo;
-};
+/* The module's first export: the class object and the tokens in release order. */
+using KivroRecord = KivroClassDataStructure;
 
 inline KivroRecord *kivroRecord() {
     static KivroRecord *record = [] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basedos.h"
+#include "frame/kivro.h"
 #include "home_fix.h"
 #include "wpshell.h"
 
@@ -23,16 +24,8 @@ using testhome::inChild;
 constexpr ULONG kLockStyle = OBJSTYLE_NOMOVE | OBJSTYLE_NOLINK | OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE |
                              OBJSTYLE_NODRAG | OBJSTYLE_NORENAME | OBJSTYLE_NODROP;
 
-/* The module's first export: the class object and the method tokens of
-** Kivro in release order. */
-struct KivroRecord {
-    SOMClass *classObject;
-    somMToken LockF;
-    somMToken UnLockF;
-    somMToken AskPassword;
-    somMToken QueryInfo;
-    somMToken SetInfo;
-};
+/* The module's first export: the class object and the tokens in release order. */
+using KivroRecord = KivroClassDataStructure;
 
 KivroRecord *kivroRecord() {
     CHAR failName[64] = {};

@@ -6,6 +6,7 @@ wp_test(wps_home_registry_test home_registry_test.cpp)
 add_dependencies(wps_home_registry_test kivro)
 wp_test(wps_home_kivro_test home_kivro_test.cpp)
 add_dependencies(wps_home_kivro_test kivro)
+target_include_directories(wps_home_kivro_test PRIVATE ${PROJECT_SOURCE_DIR}/kivro)
 
 # Waking and saving 100,000 folders; a benchmark, not a test.
 if(benchmark_FOUND)
