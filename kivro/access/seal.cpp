@@ -156,20 +156,26 @@ static CHAR kivro_szDefaultVerifier[KIVRO_PASSWORD_SIZE];
 static BOOL kivro_fDefaultMade;
 
 /* Made once, on first use, with one salt; a thread that needs it while it
-** is being made waits for it. */
+** is being made waits for it.  Once made it is only read, so every later
+** folder copies it without taking the lock. */
 void kivro_DefaultVerifier(PSZ pszDest)
 {
+    if (__atomic_load_n(&kivro_fDefaultMade, __ATOMIC_ACQUIRE)) {
+        kivro_CopyText(pszDest, kivro_szDefaultVerifier, KIVRO_PASSWORD_SIZE);
+        return;
+    }
     pthread_mutex_lock(&kivro_DefaultLock);
-    if (!kivro_fDefaultMade) {
+    if (!__atomic_load_n(&kivro_fDefaultMade, __ATOMIC_RELAXED)) {
         CHAR szDefault[KIVRO_PASSWORD_SIZE];
         KivroInfo info;
 
         memset(&info, 0, sizeof(info));
         PrfQueryProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD,
                               KIVRO_DEFAULT_PASSWORD, szDefault, sizeof(szDefault));
-        kivro_fDefaultMade = SealPassword(&info, szDefault);
-        if (kivro_fDefaultMade)
+        if (SealPassword(&info, szDefault)) {
             kivro_CopyText(kivro_szDefaultVerifier, info.szPassword, sizeof(kivro_szDefaultVerifier));
+            __atomic_store_n(&kivro_fDefaultMade, TRUE, __ATOMIC_RELEASE);
+        }
         kivro_Wipe(szDefault, sizeof(szDefault));
     }
     kivro_CopyText(pszDest, kivro_fDefaultMade ? kivro_szDefaultVerifier : "", KIVRO_PASSWORD_SIZE);
