@@ -21,7 +21,7 @@ constexpr ULONG kKeyStyle = 2;
 constexpr ULONG kKeyObjectId = 3;
 
 const StateValue *valueAt(const StateRecord &state, ULONG key) {
-    auto found = state.find(StateKey{kObjectKey, key});
+    auto found = state.find(kObjectKey, key);
     return found == state.end() ? nullptr : &found->second;
 }
 
@@ -55,19 +55,26 @@ store::ObjectRecord recordOf(const SavedObject &saved) {
 
 /* The row's title, style and object id stand in for state values that a
 ** record lacks. */
-StateRecord stateOf(const store::ObjectRecord &record) {
+StateRecord stateOf(store::ObjectRecord &&record) {
+    /* The record's entries come in the map's own order, so each goes in at
+    ** the end without a search; the texts move. */
     StateRecord state;
-    for (const store::StateEntry &entry : record.state) {
+    state.reserve(record.state.size() + 3);
+    for (store::StateEntry &entry : record.state) {
         StateValue value;
-        if (const auto *text = std::get_if<std::string>(&entry.value)) value = StateValue::ofString(*text);
+        if (auto *text = std::get_if<std::string>(&entry.value)) value = {StateValue::Kind::String, std::move(*text), 0};
         else value = StateValue::ofLong(std::get<std::uint32_t>(entry.value));
-        state.insert_or_assign(StateKey{entry.classKey, entry.key}, std::move(value));
+        state.append(StateKey{std::move(entry.classKey), entry.key}, std::move(value));
     }
     state.try_emplace(StateKey{kObjectKey, kKeyTitle}, StateValue::ofString(record.title));
     state.try_emplace(StateKey{kObjectKey, kKeyStyle}, StateValue::ofLong(record.style));
     if (!record.objectId.empty())
         state.try_emplace(StateKey{kObjectKey, kKeyObjectId}, StateValue::ofString(record.objectId));
     return state;
+}
+
+StateRecord stateOf(const store::ObjectRecord &record) {
+    return stateOf(store::ObjectRecord(record));
 }
 
 /* ---- Opening and closing ------------------------------------------------ */

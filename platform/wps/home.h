@@ -119,6 +119,8 @@ private:
 store::ObjectRecord recordOf(const SavedObject &saved);
 /* The saved state of a record, as wpRestoreState reads it. */
 StateRecord stateOf(const store::ObjectRecord &record);
+/* The same, taking the record's texts. */
+StateRecord stateOf(store::ObjectRecord &&record);
 
 } // namespace wps
 

@@ -24,6 +24,11 @@ void saveNew(ShellCore &shell, WPObject *obj) {
     else WPS_CALL(WPObject, wpSaveDeferred, obj);
 }
 
+/* A folder's contents mostly grow in handle order. */
+void insertHandle(std::set<ULONG> &handles, ULONG handle) {
+    handles.insert(!handles.empty() && *handles.rbegin() < handle ? handles.end() : handles.lower_bound(handle), handle);
+}
+
 } // namespace
 
 WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
@@ -41,15 +46,19 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
         } else {
             nextHandle_ = std::max(nextHandle_, handle + 1);
         }
-        if (!objects_.contains(handle)) {
+        /* Objects mostly come in handle order (new ones, a waking home):
+        ** those go on the end of the tables without a search. */
+        auto at = !objects_.empty() && objects_.rbegin()->first < handle ? objects_.end()
+                                                                         : objects_.lower_bound(handle);
+        if (at == objects_.end() || at->first != handle) {
             {
                 std::lock_guard coreGuard(core->lock);
                 core->handle = handle;
                 core->folder = folder;
                 core->recordedClass = recordedAs;
             }
-            objects_.emplace(handle, core);
-            if (folder != nullptr) children_[folder].insert(handle);
+            objects_.emplace_hint(at, handle, core);
+            if (folder != nullptr) insertHandle(children_[folder], handle);
             placed = true;
         }
     }
@@ -212,7 +221,7 @@ void ShellCore::placeIn(WPObject *obj, WPFolder *folder) {
             in->second.erase(core->handle);
             if (in->second.empty()) children_.erase(in);
         }
-        if (folder != nullptr) children_[folder].insert(core->handle);
+        if (folder != nullptr) insertHandle(children_[folder], core->handle);
     }
     core->folder = folder;
 }

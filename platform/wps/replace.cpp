@@ -8,6 +8,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "calls.h"
 #include "classbuild.h"
@@ -18,13 +19,12 @@ namespace {
 
 std::atomic<SOMClass *> gDesktopParent{nullptr};
 
-/* The names of cls and of every class it descends from. */
-std::set<std::string, std::less<>> lineage(SOMClass *cls) {
-    std::set<std::string, std::less<>> names;
+/* Whether cls or a class it descends from is named name. */
+bool inLineage(SOMClass *cls, std::string_view name) {
     for (SOMClass *c = cls; c != nullptr; c = WPS_CALL(SOMClass, somGetParent, c)) {
-        if (!names.emplace(WPS_CALL(SOMClass, somGetName, c)).second) break;
+        if (name == WPS_CALL(SOMClass, somGetName, c)) return true;
     }
-    return names;
+    return false;
 }
 
 } // namespace
@@ -37,12 +37,18 @@ SOMClass *desktopParent() {
 
 void setDesktopParent(SOMClass *cls) { gDesktopParent.store(cls, std::memory_order_release); }
 
+/* The values come sorted by class key: each class key is looked up once. */
 StateRecord foreignValues(SOMClass *cls, const StateRecord &saved) {
     StateRecord foreign;
-    if (cls == nullptr || saved.empty()) return foreign;
-    auto own = lineage(cls);
+    if (cls == nullptr) return foreign;
+    const std::string *classKey = nullptr;
+    bool own = false;
     for (const auto &[key, value] : saved) {
-        if (!own.contains(key.first)) foreign.emplace(key, value);
+        if (classKey == nullptr || *classKey != key.first) {
+            classKey = &key.first;
+            own = inLineage(cls, key.first);
+        }
+        if (!own) foreign.append(key, value);
     }
     return foreign;
 }
@@ -52,7 +58,7 @@ void addForeign(StateRecord &collected, const StateRecord &foreign) {
     std::set<std::string, std::less<>> written;
     for (const auto &[key, value] : collected) written.insert(key.first);
     for (const auto &[key, value] : foreign) {
-        if (!written.contains(key.first)) collected.emplace(key, value);
+        if (!written.contains(key.first)) collected.try_emplace(key, value);
     }
 }
 

@@ -28,29 +28,12 @@
 #include <vector>
 
 #include "basedos.h"
+#include "staterecord.h"
 #include "wpfolder.h"
 
 namespace wps {
 
 /* ---- Saved state ------------------------------------------------------ */
-
-/* One saved value: a text (wpSaveString) or a ULONG (wpSaveLong).  A value
-** is read back only in the kind in which it was saved. */
-struct StateValue {
-    enum class Kind { String, Long };
-    Kind        kind = Kind::Long;
-    std::string text;
-    ULONG       number = 0;
-
-    static StateValue ofString(std::string_view s) { return {Kind::String, std::string(s), 0}; }
-    static StateValue ofLong(ULONG n) { return {Kind::Long, {}, n}; }
-    bool operator==(const StateValue &) const = default;
-};
-
-/* Values are keyed by (class key, key number); the class key compares
-** exactly. */
-using StateKey = std::pair<std::string, ULONG>;
-using StateRecord = std::map<StateKey, StateValue, std::less<>>;
 
 /* What one save hands to the sink. */
 struct SavedObject {

@@ -21,12 +21,13 @@ constexpr ULONG kKeyTitle = 1;
 constexpr ULONG kKeyStyle = 2;
 constexpr ULONG kKeyObjectId = 3;
 
-std::optional<StateValue> lookup(WPObject *obj, PCSZ classKey, ULONG key) {
+/* Calls use(value) with the object's lock held, when the value is there. */
+template <class Use>
+bool withValue(WPObject *obj, PCSZ classKey, ULONG key, Use use) {
     ObjectCore &core = coreOf(obj);
     std::lock_guard guard(core.lock);
-    auto found = core.state.find(StateKey{classKey, key});
-    if (found == core.state.end()) return {};
-    return found->second;
+    auto found = core.state.find(classKey, key);
+    return found != core.state.end() && use(found->second);
 }
 
 BOOL store(WPObject *obj, PCSZ classKey, ULONG key, StateValue value) {
@@ -69,25 +70,25 @@ BOOL wpobj_wpSaveLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, ULONG ulVal
 BOOL wpobj_wpRestoreString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PSZ pszValue,
                            PULONG pcbValue) {
     if (pszClass == nullptr || pcbValue == nullptr) return FALSE;
-    std::optional<StateValue> value = lookup(somSelf, pszClass, ulKey);
-    if (!value || value->kind != StateValue::Kind::String) return FALSE;
-    ULONG needed = static_cast<ULONG>(value->text.size() + 1);
-    if (pszValue == nullptr) {
+    return withValue(somSelf, pszClass, ulKey, [&](const StateValue &value) {
+        if (value.kind != StateValue::Kind::String) return false;
+        ULONG needed = static_cast<ULONG>(value.text.size() + 1);
+        if (pszValue != nullptr) {
+            if (needed > *pcbValue) return false;
+            std::memcpy(pszValue, value.text.c_str(), needed);
+        }
         *pcbValue = needed;
-        return TRUE;
-    }
-    if (needed > *pcbValue) return FALSE;
-    std::memcpy(pszValue, value->text.c_str(), needed);
-    *pcbValue = needed;
-    return TRUE;
+        return true;
+    }) ? TRUE : FALSE;
 }
 
 BOOL wpobj_wpRestoreLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PULONG pulValue) {
     if (pszClass == nullptr || pulValue == nullptr) return FALSE;
-    std::optional<StateValue> value = lookup(somSelf, pszClass, ulKey);
-    if (!value || value->kind != StateValue::Kind::Long) return FALSE;
-    *pulValue = value->number;
-    return TRUE;
+    return withValue(somSelf, pszClass, ulKey, [&](const StateValue &value) {
+        if (value.kind != StateValue::Kind::Long) return false;
+        *pulValue = value.number;
+        return true;
+    }) ? TRUE : FALSE;
 }
 
 BOOL wpobj_wpSaveState(WPObject *somSelf) {

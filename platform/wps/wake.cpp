@@ -10,7 +10,6 @@
 ** is, with everything it holds; the start says how many.
 */
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,9 +30,9 @@ bool isFolder(WPObject *obj) {
 
 /* The desktop's record: a root of class WPDesktop, else the root that
 ** holds the desktop's object id. */
-const store::ObjectRecord *findDesktop(const std::vector<store::ObjectRecord> &records) {
-    const store::ObjectRecord *byId = nullptr;
-    for (const store::ObjectRecord &record : records) {
+store::ObjectRecord *findDesktop(std::vector<store::ObjectRecord> &records) {
+    store::ObjectRecord *byId = nullptr;
+    for (store::ObjectRecord &record : records) {
         if (record.folder != 0) continue;
         if (record.className == kDesktopClass) return &record;
         if (byId == nullptr && equalsIgnoreCase(record.objectId, "<WP_DESKTOP>")) byId = &record;
@@ -70,7 +69,7 @@ bool ShellCore::wakeHome() {
         if (!records.empty()) nextHandle_ = std::max(nextHandle_, records.back().handle + 1);
     }
 
-    const store::ObjectRecord *desktopRecord = findDesktop(records);
+    store::ObjectRecord *desktopRecord = findDesktop(records);
     if (desktopRecord == nullptr) {
         desktop_ = make(classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
         if (desktop_ == nullptr) {
@@ -79,10 +78,6 @@ bool ShellCore::wakeHome() {
         }
     }
 
-    std::unordered_map<ULONG, std::vector<const store::ObjectRecord *>> byFolder;
-    for (const store::ObjectRecord &record : records) {
-        if (record.folder != 0) byFolder[record.folder].push_back(&record);
-    }
     std::unordered_map<std::string, SOMClass *> classes;
     auto classNamed = [&](const std::string &name) {
         auto found = classes.find(name);
@@ -91,10 +86,10 @@ bool ShellCore::wakeHome() {
         if (cls == nullptr) report("objects of class " + name + " cannot be woken: the class is not registered or does not load");
         return classes.emplace(name, cls).first->second;
     };
-    auto wakeOne = [&](const store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
+    auto wakeOne = [&](store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
         SOMClass *cls = classNamed(record.className);
         if (cls == nullptr) return nullptr;
-        StateRecord state = stateOf(record);
+        StateRecord state = stateOf(std::move(record));
         return make(cls, folder, record.handle, &state, {}, record.className);
     };
 
@@ -111,19 +106,33 @@ bool ShellCore::wakeHome() {
         ++woken;
     }
 
-    /* Breadth first from the desktop: a folder is in memory before its
-    ** contents, and an object whose folder is not is never reached. */
-    std::deque<WPObject *> folders{desktop_};
-    while (!folders.empty()) {
-        WPObject *folder = folders.front();
-        folders.pop_front();
-        auto in = byFolder.find(handleOf(folder));
-        if (in == byFolder.end()) continue;
-        for (const store::ObjectRecord *record : in->second) {
-            WPObject *obj = wakeOne(*record, folder);
+    /* In handle order, the order in which the objects were made and the
+    ** home keeps them: the records are read straight through, and a folder
+    ** is mostly in memory before its contents.  An object whose folder
+    ** comes later waits for it; one whose folder never comes stays asleep. */
+    std::unordered_map<ULONG, WPObject *> folders{{handleOf(desktop_), desktop_}};
+    std::unordered_map<ULONG, std::vector<store::ObjectRecord *>> waiting;
+    std::vector<std::pair<store::ObjectRecord *, WPObject *>> ready;
+    for (store::ObjectRecord &record : records) {
+        if (&record == desktopRecord || record.folder == 0) continue;
+        auto in = folders.find(record.folder);
+        if (in == folders.end()) {
+            waiting[record.folder].push_back(&record);
+            continue;
+        }
+        ready.assign(1, {&record, in->second});
+        while (!ready.empty()) {
+            auto [next, folder] = ready.back();
+            ready.pop_back();
+            WPObject *obj = wakeOne(*next, folder);
             if (obj == nullptr) continue;
             ++woken;
-            if (isFolder(obj)) folders.push_back(obj);
+            if (!isFolder(obj)) continue;
+            folders.emplace(next->handle, obj);
+            if (auto w = waiting.find(next->handle); w != waiting.end()) {
+                for (auto it = w->second.rbegin(); it != w->second.rend(); ++it) ready.emplace_back(*it, obj);
+                waiting.erase(w);
+            }
         }
     }
     if (woken < records.size()) {
