@@ -51,6 +51,10 @@ struct somMethodTabStruct {
     SOMClass      *classObject;
     somMethodPtr  *entries;
     size_t         entryCount;
+    /* The class and its ancestors, root first: the instance test of
+    ** every checked call is a scan of these few words. */
+    SOMClass *const *ancestry;
+    size_t           ancestryCount;
 };
 
 /* The method tables of a class's parents, nearest first. */
@@ -202,7 +206,18 @@ PLATFORM_API SOMClass *somConstructClass(somTD_classInitRoutine *initRoutine,
 
 /* The object when it is an instance of aClass or of a subclass; otherwise
 ** SOMError(SOMERROR_NotAnInstance, file, line). */
-PLATFORM_API SOMObject   *somTestCls(SOMObject *obj, SOMClass *aClass, const char *file, int line);
+PLATFORM_API SOMObject   *somTestClsChecked(SOMObject *obj, SOMClass *aClass, const char *file, int line);
+static inline SOMObject *somTestCls(SOMObject *obj, SOMClass *aClass, const char *file, int line)
+{
+    if (obj != NULL && aClass != NULL) {
+        const somMethodTab *tab = obj->mtab;
+        /* Nearest first: methods are mostly introduced close to the class. */
+        for (size_t i = tab->ancestryCount; i-- > 0;)
+            if (tab->ancestry[i] == aClass)
+                return obj;
+    }
+    return somTestClsChecked(obj, aClass, file, line);
+}
 /* Resolution is a bounds check and one table load, inline because every
 ** method call goes through it; the checked paths report a null object or a
 ** bad token through SOMError. */

@@ -30,8 +30,16 @@ SOMObject *allocateObject(size_t size) {
 
 void freeObject(SOMObject *obj) { std::free(obj); }
 
+/* Asked on every checked call, so a ready class answers without walking
+** its parents. */
 bool descendsFrom(SOMClass *cls, SOMClass *ancestor) {
-    if (ancestor == nullptr) return false;
+    if (ancestor == nullptr || cls == nullptr) return false;
+    const ClassRecord *rec = recordOf(cls);
+    const ClassRecord *ancestorRec = recordOf(ancestor);
+    if (rec->ready.load(std::memory_order_acquire) && ancestorRec->ready.load(std::memory_order_acquire)) {
+        size_t depth = ancestorRec->ancestry.size();
+        return depth != 0 && depth <= rec->ancestry.size() && rec->ancestry[depth - 1] == ancestor;
+    }
     for (SOMClass *c = cls; c != nullptr; c = recordOf(c)->parent) {
         if (c == ancestor) return true;
     }
@@ -93,6 +101,10 @@ void inheritFrom(ClassRecord &rec, ClassRecord *parentRec, LONG instanceSize,
     rec.mtab.entries = rec.entries.data();
     rec.mtab.entryCount = inherited;
 
+    if (parentRec != nullptr) rec.ancestry = parentRec->ancestry;
+    rec.ancestry.push_back(rec.self);
+    rec.mtab.ancestry = rec.ancestry.data();
+    rec.mtab.ancestryCount = rec.ancestry.size();
     for (SOMClass *p = rec.parent; p != nullptr; p = recordOf(p)->parent) {
         rec.parentTabs.push_back({&recordOf(p)->mtab, nullptr});
     }

@@ -39,7 +39,7 @@ void *somDataResolve(SOMObject *obj, somDToken token) {
     return reinterpret_cast<char *>(obj) + reinterpret_cast<uintptr_t>(token);
 }
 
-SOMObject *somTestCls(SOMObject *obj, SOMClass *aClass, const char *file, int line) {
+SOMObject *somTestClsChecked(SOMObject *obj, SOMClass *aClass, const char *file, int line) {
     if (obj == nullptr) {
         reportError(SOMERROR_NullObject, file, line);
         return nullptr;

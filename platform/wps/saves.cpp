@@ -37,9 +37,10 @@ bool savingOnThisThread(const ObjectCore *core) {
     return std::find(tSaving.begin(), tSaving.end(), core) != tSaving.end();
 }
 
+/* A request for an object whose save is pending already costs one flag. */
 bool ShellCore::requestSave(WPObject *obj) {
+    if (coreOf(obj).queued.exchange(true)) return true;
     std::shared_ptr<ObjectCore> core = shareCore(obj);
-    if (core->queued.exchange(true)) return true;
     std::lock_guard guard(queueLock_);
     queue_.push_back(std::move(core));
     return true;

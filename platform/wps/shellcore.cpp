@@ -123,8 +123,12 @@ std::string upperAscii(std::string_view text) {
     return upper;
 }
 
+/* Every setup-string scan compares keywords this way: no copies. */
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && upperAscii(a) == upperAscii(b);
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return upper(x) == upper(y);
+           });
 }
 
 } // namespace wps

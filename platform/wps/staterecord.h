@@ -87,6 +87,7 @@ public:
 
     /* Sets the value of key, adding the key when it is new. */
     void insert_or_assign(StateKey key, StateValue value) {
+        growOnce();
         auto at = lowerBound(key.first, key.second);
         if (at != end() && matches(*at, key.first, key.second)) at->second = std::move(value);
         else entries_.emplace(at, std::move(key), std::move(value));
@@ -100,6 +101,7 @@ public:
     /* insert_or_assign for entries that mostly come in key order: those
     ** go on the end without a search. */
     void append(StateKey key, StateValue value) {
+        growOnce();
         if (entries_.empty() || entries_.back().first < key) entries_.emplace_back(std::move(key), std::move(value));
         else insert_or_assign(std::move(key), std::move(value));
     }
@@ -115,6 +117,13 @@ public:
     bool operator==(const StateRecord &) const = default;
 
 private:
+    /* A save writes its values one by one: room for a typical object's
+    ** values at the first spares the doublings. */
+    void growOnce() {
+        if (entries_.capacity() == 0) entries_.reserve(kTypicalValues);
+    }
+    static constexpr size_t kTypicalValues = 8;
+
     static bool matches(const value_type &entry, std::string_view classKey, ULONG key) {
         return entry.first.second == key && entry.first.first == classKey;
     }
