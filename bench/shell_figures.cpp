@@ -150,10 +150,11 @@ store::ObjectRecord folderRecord(ULONG handle, ULONG in, const char *className, 
     o.className = className;
     o.folder = in;
     o.title = "Folder " + std::to_string(handle);
-    o.state = {{"WPObject", 1, o.title}, {"WPObject", 2, std::uint32_t(0)}};
+    o.state.setText("WPObject", 1, o.title);
+    o.state.setNumber("WPObject", 2, 0);
     if (!verifier.empty()) {
-        o.state.push_back({"Kivro", 1, verifier});
-        for (std::uint32_t key = 2; key <= 5; ++key) o.state.push_back({"Kivro", key, std::uint32_t(0)});
+        o.state.setText("Kivro", 1, verifier);
+        for (std::uint32_t key = 2; key <= 5; ++key) o.state.setNumber("Kivro", key, 0);
     }
     return o;
 }

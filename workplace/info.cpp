@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <variant>
 
 #include "commands.h"
 #include "text.h"
@@ -15,25 +14,25 @@
 namespace workplace {
 namespace {
 
-using Entries = std::vector<store::StateEntry>;
+using Entries = store::SavedState;
 
 std::string jsonState(const Entries &state) {
     std::string out = "{";
     std::string key;
     bool firstKey = true, firstValue = true;
-    for (const store::StateEntry &entry : state) {
+    for (const store::StateView &entry : state) {
         if (firstKey || entry.classKey != key) {
             out += firstKey ? "" : "},";
             out += jsonString(toTerminal(entry.classKey)) + ":{";
-            key = entry.classKey;
+            key = std::string(entry.classKey);
             firstKey = false;
             firstValue = true;
         }
         out += firstValue ? "" : ",";
         firstValue = false;
         out += jsonString(std::to_string(entry.key)) + ":";
-        if (const auto *text = std::get_if<std::string>(&entry.value)) out += jsonString(toTerminal(*text));
-        else out += std::to_string(std::get<std::uint32_t>(entry.value));
+        if (entry.isText()) out += jsonString(toTerminal(entry.text));
+        else out += std::to_string(entry.number);
     }
     out += firstKey ? "}" : "}}";
     return out;
@@ -52,12 +51,12 @@ void printLines(WPObject *obj, const Entries &state) {
     std::cout << "title:    " << indented << '\n'
               << "style:    " << styleOf(obj) << " (" << style << ")\n"
               << "state:\n";
-    for (const store::StateEntry &entry : state) {
+    for (const store::StateView &entry : state) {
         std::cout << "  " << toTerminal(entry.classKey) << ' ' << entry.key << ": ";
-        if (const auto *text = std::get_if<std::string>(&entry.value))
-            std::cout << jsonString(toTerminal(*text)) << '\n';
+        if (entry.isText())
+            std::cout << jsonString(toTerminal(entry.text)) << '\n';
         else
-            std::cout << std::get<std::uint32_t>(entry.value) << '\n';
+            std::cout << entry.number << '\n';
     }
 }
 

@@ -62,7 +62,8 @@ Status classify(const fs::path &file, const Schema &schema, std::uint32_t appId,
         return fileError(file, schema, "has schema version " + std::to_string(version) +
                                            ", newer than version " + std::to_string(schema.version) +
                                            " that this program knows" + kUntouched);
-    if (version < static_cast<std::uint32_t>(schema.version))
+    bool upgradable = schema.upgrade != nullptr && version >= static_cast<std::uint32_t>(schema.oldestUpgradable);
+    if (version < static_cast<std::uint32_t>(schema.version) && !upgradable)
         return fileError(file, schema, "has schema version " + std::to_string(version) +
                                            ", which this program cannot read" + kUntouched);
     return {};
@@ -231,8 +232,11 @@ std::optional<std::string> readOnlyPart(const fs::path &file)
     return std::nullopt;
 }
 
+Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label);
+
 /* The checks through SQLite: the header again (a log file may be newer than
-** the main file), the tables, and that the file can be written. */
+** the main file), the tables of a file that needs no upgrade, and that the
+** file can be written. */
 Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
 {
     std::int64_t appId = 0, version = 0;
@@ -244,6 +248,18 @@ Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std
     if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
         !kind)
         return kind;
+    if (version == schema.version)
+        if (Status tables = verifyTables(db, schema, label); !tables)
+            return tables;
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return Error{label + ": is read-only; the shell cannot save into it"};
+    return {};
+}
+
+/* The tables of the schema, once the file is up to date. */
+Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
+{
+    int rc;
     for (const char *table : schema.tables) {
         std::string sql = "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='";
         sql += table;
@@ -255,14 +271,32 @@ Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std
         if (n != 1)
             return Error{label + ": is damaged (table " + table + " is missing); the file was left as it is"};
     }
-    if (sqlite3_db_readonly(db, "main") == 1)
-        return Error{label + ": is read-only; the shell cannot save into it"};
     return {};
 }
 
 } // namespace
 
 Database::Database(sqlite3 *db, std::string label) noexcept : db_(db), label_(std::move(label)) {}
+
+/* Asked again inside the transaction: another process may have brought
+** the file up to date meanwhile. */
+Status Database::bringUpToDate(const Schema &schema)
+{
+    const std::string what = "bringing the file to schema version " + std::to_string(schema.version);
+    return write(what, [&]() -> Status {
+        std::int64_t version = 0;
+        if (int rc = queryInt(db_, "PRAGMA user_version", version); rc != SQLITE_OK)
+            return fail(rc, what);
+        if (version >= schema.version)
+            return {};
+        if (Status s = schema.upgrade(*this, static_cast<int>(version)); !s)
+            return Error{s.error().message + "; the file was left as it is"};
+        std::string sql = "PRAGMA user_version=" + std::to_string(schema.version);
+        if (int rc = exec(db_, sql.c_str()); rc != SQLITE_OK)
+            return fail(rc, what);
+        return {};
+    });
+}
 
 Database::~Database()
 {
@@ -321,7 +355,15 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
             closeUntouched(db);
             return Error{label + ": cannot be opened: " + msg};
         }
-        return std::unique_ptr<Database>(new Database(db, label));
+        std::unique_ptr<Database> database(new Database(db, label));
+        Status ready = database->bringUpToDate(schema);
+        if (ready)
+            ready = verifyTables(db, schema, label);
+        if (!ready) {
+            database->damaged_ = true; /* closed without touching the file */
+            return ready.error();
+        }
+        return database;
     } catch (const std::exception &e) {
         return fileError(file, schema, std::string("cannot be opened: ") + e.what());
     }

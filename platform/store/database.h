@@ -32,6 +32,11 @@ struct Schema {
     int version;               /* PRAGMA user_version this program writes and reads */
     const char *createSql;     /* the tables, run once when the file is made */
     std::vector<const char *> tables; /* must all be there when the file is opened */
+    /* Files from this version on are brought to `version` when opened, by
+    ** upgrade(db, fromVersion) inside the write transaction that then sets
+    ** the new version; a failure leaves the file as it was. */
+    int oldestUpgradable;
+    Status (*upgrade)(class Database &db, int fromVersion);
 };
 
 class Database {
@@ -86,6 +91,7 @@ public:
 private:
     Database(sqlite3 *db, std::string label) noexcept;
     Status begin(bool forWrite, std::string_view what);
+    Status bringUpToDate(const Schema &schema);
     Status finish(Status result, std::string_view what);
 
     struct Finalizer {

@@ -1,5 +1,5 @@
 /*
-** objects.cpp: the tables "object", "state" and "meta" of objects.db.
+** objects.cpp: the tables "object" and "meta" of objects.db.
 */
 #include "store/objects.h"
 
@@ -13,41 +13,29 @@ namespace store {
 
 namespace {
 
-constexpr std::int64_t kKindString = 0;
-constexpr std::int64_t kKindUlong = 1;
 constexpr std::int64_t kLastHandle = 0xFFFFFFFFll;
 
-const char kSelectColumns[] =
-    "SELECT o.handle, o.class, o.folder, o.title, o.style, o.object_id, s.class_key, s.key, s.kind, s.value "
-    "FROM object o LEFT JOIN state s ON s.handle = o.handle ";
+const char kSelectObjects[] = "SELECT handle, class, folder, title, style, object_id, state FROM object ";
 
 /* The statements one save needs, fetched once per transaction. */
 struct SaveStatements {
     Statement upsert;
-    Statement clearState;
-    Statement insertState;
     Statement raiseCounter;
 };
 
 Result<SaveStatements> prepareSave(Database &db)
 {
     auto upsert = db.statement(
-        "INSERT INTO object(handle, class, folder, title, style, object_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+        "INSERT INTO object(handle, class, folder, title, style, object_id, state) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
         "ON CONFLICT(handle) DO UPDATE SET class=excluded.class, folder=excluded.folder, "
-        "title=excluded.title, style=excluded.style, object_id=excluded.object_id");
+        "title=excluded.title, style=excluded.style, object_id=excluded.object_id, state=excluded.state");
     if (!upsert)
         return upsert.error();
-    auto clear = db.statement("DELETE FROM state WHERE handle=?1");
-    if (!clear)
-        return clear.error();
-    auto insert = db.statement("INSERT OR REPLACE INTO state(handle, class_key, key, kind, value) "
-                               "VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!insert)
-        return insert.error();
     auto raise = db.statement("UPDATE meta SET value=max(value, ?1 + 1) WHERE name='next_handle'");
     if (!raise)
         return raise.error();
-    return SaveStatements{std::move(*upsert), std::move(*clear), std::move(*insert), std::move(*raise)};
+    return SaveStatements{std::move(*upsert), std::move(*raise)};
 }
 
 Status checkRecord(const ObjectRecord &object)
@@ -57,37 +45,21 @@ Status checkRecord(const ObjectRecord &object)
     return {};
 }
 
-int bindRow(Statement &st, const ObjectRecord &object)
+Statement &bindRow(Statement &st, const ObjectRecord &object)
 {
     return st.bind(1, std::int64_t(object.handle))
         .bind(2, object.className)
         .bind(3, std::int64_t(object.folder))
         .bind(4, object.title)
         .bind(5, std::int64_t(object.style))
-        .bind(6, object.objectId)
-        .run();
+        .bind(6, object.objectId);
 }
 
-/* Row, then the state replaced as a whole. */
 Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
 {
-    const char *what = "saving an object";
-    int rc = bindRow(st.upsert, object);
+    int rc = bindRow(st.upsert, object).bindBlob(7, std::string_view(object.state.bytes())).run();
     if (rc != SQLITE_DONE)
-        return db.fail(rc, what);
-    rc = st.clearState.bind(1, std::int64_t(object.handle)).run();
-    if (rc != SQLITE_DONE)
-        return db.fail(rc, what);
-    for (const StateEntry &entry : object.state) {
-        st.insertState.bind(1, std::int64_t(object.handle)).bind(2, entry.classKey).bind(3, std::int64_t(entry.key));
-        if (const auto *text = std::get_if<std::string>(&entry.value))
-            st.insertState.bind(4, kKindString).bind(5, std::string_view(*text));
-        else
-            st.insertState.bind(4, kKindUlong).bind(5, std::int64_t(std::get<std::uint32_t>(entry.value)));
-        rc = st.insertState.run();
-        if (rc != SQLITE_DONE)
-            return db.fail(rc, what);
-    }
+        return db.fail(rc, "saving an object");
     return {};
 }
 
@@ -100,88 +72,23 @@ Status raiseCounter(Database &db, SaveStatements &st, ObjectHandle highest)
     return {};
 }
 
-/* Folds the joined rows into records: one object's rows come together. */
+/* The rows of a SELECT of kSelectObjects, in the order it gives them. */
 Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out)
 {
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
-        ObjectHandle handle = static_cast<ObjectHandle>(st.integer(0));
-        if (out.empty() || out.back().handle != handle) {
-            ObjectRecord &object = out.emplace_back();
-            object.handle = handle;
-            object.className = st.text(1);
-            object.folder = static_cast<ObjectHandle>(st.integer(2));
-            object.title = st.text(3);
-            object.style = static_cast<std::uint32_t>(st.integer(4));
-            object.objectId = st.text(5);
-        }
-        if (st.isNull(6))
-            continue; /* an object without state */
-        StateEntry &entry = out.back().state.emplace_back();
-        entry.classKey = st.text(6);
-        entry.key = static_cast<std::uint32_t>(st.integer(7));
-        std::int64_t kind = st.integer(8);
-        if (kind == kKindString)
-            entry.value = st.text(9);
-        else if (kind == kKindUlong)
-            entry.value = static_cast<std::uint32_t>(st.integer(9));
-        else
-            return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
-    }
-    if (rc != SQLITE_DONE)
-        return db.fail(rc, "loading objects");
-    return {};
-}
-
-/* The value of a state row whose handle, class key and key are columns 0
-** to 2, its kind and value 3 and 4. */
-Status stateEntry(Database &db, Statement &st, StateEntry &entry)
-{
-    entry.classKey = st.text(1);
-    entry.key = static_cast<std::uint32_t>(st.integer(2));
-    std::int64_t kind = st.integer(3);
-    if (kind == kKindString)
-        entry.value = st.text(4);
-    else if (kind == kKindUlong)
-        entry.value = static_cast<std::uint32_t>(st.integer(4));
-    else
-        return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
-    return {};
-}
-
-/* Every object, then every state row, each table read straight through in
-** handle order and the two merged: a join would decode an object's row again
-** for each of its values, and a home holds several values per object. */
-Status collectAll(Database &db, std::vector<ObjectRecord> &out)
-{
-    auto objects = db.statement("SELECT handle, class, folder, title, style, object_id FROM object ORDER BY handle");
-    if (!objects)
-        return objects.error();
-    int rc;
-    while ((rc = objects->step()) == SQLITE_ROW) {
         ObjectRecord &object = out.emplace_back();
-        object.handle = static_cast<ObjectHandle>(objects->integer(0));
-        object.className = objects->text(1);
-        object.folder = static_cast<ObjectHandle>(objects->integer(2));
-        object.title = objects->text(3);
-        object.style = static_cast<std::uint32_t>(objects->integer(4));
-        object.objectId = objects->text(5);
-    }
-    if (rc != SQLITE_DONE)
-        return db.fail(rc, "loading objects");
-
-    auto states = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
-    if (!states)
-        return states.error();
-    auto object = out.begin();
-    while ((rc = states->step()) == SQLITE_ROW) {
-        ObjectHandle handle = static_cast<ObjectHandle>(states->integer(0));
-        while (object != out.end() && object->handle < handle)
-            ++object;
-        if (object == out.end() || object->handle != handle)
-            continue; /* a value whose object is gone: never handed out */
-        if (Status s = stateEntry(db, *states, object->state.emplace_back()); !s)
-            return s;
+        object.handle = static_cast<ObjectHandle>(st.integer(0));
+        object.className = st.text(1);
+        object.folder = static_cast<ObjectHandle>(st.integer(2));
+        object.title = st.text(3);
+        object.style = static_cast<std::uint32_t>(st.integer(4));
+        object.objectId = st.text(5);
+        std::optional<SavedState> state = SavedState::fromBytes(st.blobBytes(6));
+        if (!state)
+            return Error{db.label() + ": is damaged (the saved state of object " + std::to_string(object.handle) +
+                         " cannot be read)"};
+        object.state = std::move(*state);
     }
     if (rc != SQLITE_DONE)
         return db.fail(rc, "loading objects");
@@ -260,7 +167,7 @@ Status ObjectStore::updateObject(const ObjectRecord &object)
                                  "WHERE handle=?1");
         if (!st)
             return st.error();
-        int rc = bindRow(*st, object);
+        int rc = bindRow(*st, object).run();
         if (rc != SQLITE_DONE)
             return db_->fail(rc, "updating an object");
         if (db_->changes() == 0)
@@ -272,14 +179,12 @@ Status ObjectStore::updateObject(const ObjectRecord &object)
 Status ObjectStore::deleteObject(ObjectHandle handle)
 {
     return db_->write("deleting an object", [&]() -> Status {
-        for (const char *sql : {"DELETE FROM state WHERE handle=?1", "DELETE FROM object WHERE handle=?1"}) {
-            auto st = db_->statement(sql);
-            if (!st)
-                return st.error();
-            int rc = st->bind(1, std::int64_t(handle)).run();
-            if (rc != SQLITE_DONE)
-                return db_->fail(rc, "deleting an object");
-        }
+        auto st = db_->statement("DELETE FROM object WHERE handle=?1");
+        if (!st)
+            return st.error();
+        int rc = st->bind(1, std::int64_t(handle)).run();
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "deleting an object");
         return {};
     });
 }
@@ -288,8 +193,7 @@ Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
 {
     std::vector<ObjectRecord> found;
     Status s = db_->read("loading an object", [&]() -> Status {
-        static const std::string sql =
-            std::string(kSelectColumns) + "WHERE o.handle=?1 ORDER BY s.class_key, s.key";
+        static const std::string sql = std::string(kSelectObjects) + "WHERE handle=?1";
         auto st = db_->statement(sql.c_str());
         if (!st)
             return st.error();
@@ -307,7 +211,11 @@ Result<std::vector<ObjectRecord>> ObjectStore::loadObjects()
 {
     std::vector<ObjectRecord> objects;
     Status s = db_->read("loading objects", [&]() -> Status {
-        return collectAll(*db_, objects);
+        static const std::string sql = std::string(kSelectObjects) + "ORDER BY handle";
+        auto st = db_->statement(sql.c_str());
+        if (!st)
+            return st.error();
+        return collect(*db_, *st, objects);
     });
     if (!s)
         return s.error();

@@ -2,8 +2,8 @@
 ** objects.h: the shell's objects in the home and each object's saved state.
 **
 ** An object is a row (handle, class, containing folder, title, style, object
-** id) plus its state entries (class key, key number, a text or a ULONG).
-** Saving an object replaces its row and all its state in one transaction, so
+** id) that carries its whole saved state in the state's own byte form.
+** Saving an object replaces its row, state and all, in one statement, so
 ** after any crash an object is found at its previous or its new state, never
 ** a mixture.  Handles come from a counter in the same file and are never
 ** handed out twice, not even after their object was deleted.
@@ -15,25 +15,16 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "store/result.h"
+#include "store/savedstate.h"
 
 namespace store {
 
 class Database;
 
 using ObjectHandle = std::uint32_t;
-
-/* One saved value; the alternative held is its kind. */
-struct StateEntry {
-    std::string classKey;
-    std::uint32_t key = 0;
-    std::variant<std::string, std::uint32_t> value;
-
-    bool operator==(const StateEntry &) const = default;
-};
 
 struct ObjectRecord {
     ObjectHandle handle = 0;
@@ -42,9 +33,7 @@ struct ObjectRecord {
     std::string title;
     std::uint32_t style = 0;
     std::string objectId;
-    /* Loaded in order of class key, then key number.  When a save holds one
-    ** class key and key number twice, the later entry is kept. */
-    std::vector<StateEntry> state;
+    SavedState state;
 
     bool operator==(const ObjectRecord &) const = default;
 };
@@ -59,13 +48,13 @@ public:
     /* The first of count consecutive new handles (count >= 1). */
     Result<ObjectHandle> allocateHandles(std::uint32_t count);
 
-    /* Creates or replaces the object's row and all its state. */
+    /* Creates or replaces the object's row with its state. */
     Status saveObject(const ObjectRecord &object);
     /* saveObject for each, all in one transaction: all land or none. */
     Status saveObjects(std::span<const ObjectRecord> objects);
     /* Replaces the row of an existing object and keeps its state. */
     Status updateObject(const ObjectRecord &object);
-    /* Removes the object and all its state; an absent object is no error. */
+    /* Removes the object with its state; an absent object is no error. */
     Status deleteObject(ObjectHandle handle);
 
     Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);

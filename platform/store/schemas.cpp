@@ -3,14 +3,90 @@
 **
 ** Each file carries its own application id, so that one cannot be taken for
 ** the other or for some other program's database, and its schema version in
-** PRAGMA user_version.  A change of any table here raises the version.
+** PRAGMA user_version.  A change of any table here raises the version, and
+** the schema then brings files of the versions before it up to date.
 */
 #include "store/schemas.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "store/savedstate.h"
 
 namespace store {
 
 const char kProfileFile[] = "profiles.db";
 const char kObjectFile[] = "objects.db";
+
+namespace {
+
+/* Version 1 kept every saved value in a row of its own, in the table
+** "state" (kind 0: the value is a text; kind 1: a ULONG).  Each object's
+** rows become its state column; the rows come in key order, as the byte
+** form wants them. */
+Status upgradeObjectsFrom1(Database &db)
+{
+    for (const char *sql : {"ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"}) {
+        auto st = db.statement(sql);
+        if (!st)
+            return st.error();
+        if (int rc = st->run(); rc != SQLITE_DONE)
+            return db.fail(rc, "bringing the file to schema version 2");
+    }
+    auto rows = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
+    auto store = db.statement("UPDATE object SET state=?2 WHERE handle=?1");
+    if (!rows)
+        return rows.error();
+    if (!store)
+        return store.error();
+    SavedState state;
+    std::int64_t handle = -1;
+    auto flush = [&]() -> Status {
+        if (handle < 0)
+            return {};
+        if (int rc = store->bind(1, handle).bindBlob(2, std::string_view(state.bytes())).run(); rc != SQLITE_DONE)
+            return db.fail(rc, "bringing the file to schema version 2");
+        state.clear();
+        return {};
+    };
+    int rc;
+    while ((rc = rows->step()) == SQLITE_ROW) {
+        if (rows->integer(0) != handle) {
+            if (Status s = flush(); !s)
+                return s;
+            handle = rows->integer(0);
+        }
+        std::string classKey = rows->text(1);
+        auto key = static_cast<std::uint32_t>(rows->integer(2));
+        std::int64_t kind = rows->integer(3);
+        if (kind == 0)
+            state.setText(classKey, key, rows->text(4));
+        else if (kind == 1)
+            state.setNumber(classKey, key, static_cast<std::uint32_t>(rows->integer(4)));
+        else
+            return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
+    }
+    if (rc != SQLITE_DONE)
+        return db.fail(rc, "bringing the file to schema version 2");
+    if (Status s = flush(); !s)
+        return s;
+    auto drop = db.statement("DROP TABLE state");
+    if (!drop)
+        return drop.error();
+    if (int dropped = drop->run(); dropped != SQLITE_DONE)
+        return db.fail(dropped, "bringing the file to schema version 2");
+    return {};
+}
+
+Status upgradeObjects(Database &db, int fromVersion)
+{
+    if (fromVersion == 1)
+        return upgradeObjectsFrom1(db);
+    return Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
+}
+
+} // namespace
 
 const Schema &profileSchema()
 {
@@ -26,17 +102,19 @@ const Schema &profileSchema()
         "  value BLOB NOT NULL,"
         "  PRIMARY KEY(profile, app, key)) WITHOUT ROWID",
         {"entry"},
+        1,
+        nullptr,
     };
     return schema;
 }
 
 const Schema &objectSchema()
 {
-    /* kind 0: value is a text; kind 1: value is a ULONG. */
+    /* state: the object's saved state in its byte form (savedstate.h). */
     static const Schema schema{
         "object database",
         0x5750484Fu,
-        1,
+        2,
         "CREATE TABLE meta("
         "  name TEXT PRIMARY KEY NOT NULL,"
         "  value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -47,15 +125,11 @@ const Schema &objectSchema()
         "  folder INTEGER NOT NULL,"
         "  title TEXT NOT NULL,"
         "  style INTEGER NOT NULL,"
-        "  object_id TEXT NOT NULL);"
-        "CREATE TABLE state("
-        "  handle INTEGER NOT NULL,"
-        "  class_key TEXT NOT NULL,"
-        "  key INTEGER NOT NULL,"
-        "  kind INTEGER NOT NULL,"
-        "  value NOT NULL,"  /* no affinity: a text stays a text */
-        "  PRIMARY KEY(handle, class_key, key)) WITHOUT ROWID",
-        {"meta", "object", "state"},
+        "  object_id TEXT NOT NULL,"
+        "  state BLOB NOT NULL)",
+        {"meta", "object"},
+        1,
+        upgradeObjects,
     };
     return schema;
 }

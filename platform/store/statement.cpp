@@ -45,6 +45,11 @@ Statement &Statement::bindBlob(int index, std::span<const std::uint8_t> bytes)
     return *this;
 }
 
+Statement &Statement::bindBlob(int index, std::string_view bytes)
+{
+    return bindBlob(index, std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+}
+
 int Statement::step()
 {
     if (bindRc_ != SQLITE_OK)
@@ -78,6 +83,13 @@ std::vector<std::uint8_t> Statement::blob(int column) const
     const auto *p = static_cast<const std::uint8_t *>(sqlite3_column_blob(stmt_, column));
     std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
     return p == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(p, p + n);
+}
+
+std::string Statement::blobBytes(int column) const
+{
+    const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+    std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+    return p == nullptr ? std::string() : std::string(p, n);
 }
 
 std::size_t Statement::bytes(int column) const

@@ -29,6 +29,7 @@ public:
     Statement &bind(int index, std::int64_t value);
     Statement &bind(int index, std::string_view text);
     Statement &bindBlob(int index, std::span<const std::uint8_t> bytes);
+    Statement &bindBlob(int index, std::string_view bytes);
 
     /* SQLITE_ROW, SQLITE_DONE or an error code. */
     int step();
@@ -41,6 +42,8 @@ public:
     std::int64_t integer(int column) const;
     std::string text(int column) const;
     std::vector<std::uint8_t> blob(int column) const;
+    /* A blob's bytes as a byte string. */
+    std::string blobBytes(int column) const;
     std::size_t bytes(int column) const;
     bool isNull(int column) const;
     bool isInteger(int column) const;

@@ -20,9 +20,8 @@ constexpr ULONG kKeyTitle = 1;
 constexpr ULONG kKeyStyle = 2;
 constexpr ULONG kKeyObjectId = 3;
 
-const StateValue *valueAt(const StateRecord &state, ULONG key) {
-    auto found = state.find(kObjectKey, key);
-    return found == state.end() ? nullptr : &found->second;
+std::optional<store::StateView> valueAt(const StateRecord &state, ULONG key) {
+    return state.lookup(kObjectKey, key);
 }
 
 std::string countOf(size_t count) {
@@ -36,40 +35,21 @@ store::ObjectRecord recordOf(const SavedObject &saved) {
     record.handle = saved.handle;
     record.className = std::string(saved.className);
     record.folder = saved.folderHandle;
-    if (const StateValue *v = valueAt(saved.state, kKeyTitle); v && v->kind == StateValue::Kind::String)
-        record.title = v->text;
-    if (const StateValue *v = valueAt(saved.state, kKeyStyle); v && v->kind == StateValue::Kind::Long)
-        record.style = v->number;
-    if (const StateValue *v = valueAt(saved.state, kKeyObjectId); v && v->kind == StateValue::Kind::String)
-        record.objectId = v->text;
-    record.state.reserve(saved.state.size());
-    for (const auto &[key, value] : saved.state) {
-        store::StateEntry &entry = record.state.emplace_back();
-        entry.classKey = key.first;
-        entry.key = key.second;
-        if (value.kind == StateValue::Kind::String) entry.value = value.text;
-        else entry.value = std::uint32_t(value.number);
-    }
+    if (auto v = valueAt(saved.state, kKeyTitle); v && v->isText()) record.title = v->text;
+    if (auto v = valueAt(saved.state, kKeyStyle); v && !v->isText()) record.style = v->number;
+    if (auto v = valueAt(saved.state, kKeyObjectId); v && v->isText()) record.objectId = v->text;
+    record.state = saved.state;
     return record;
 }
 
 /* The row's title, style and object id stand in for state values that a
 ** record lacks. */
 StateRecord stateOf(store::ObjectRecord &&record) {
-    /* The record's entries come in the map's own order, so each goes in at
-    ** the end without a search; the texts move. */
-    StateRecord state;
-    state.reserve(record.state.size() + 3);
-    for (store::StateEntry &entry : record.state) {
-        StateValue value;
-        if (auto *text = std::get_if<std::string>(&entry.value)) value = {StateValue::Kind::String, std::move(*text), 0};
-        else value = StateValue::ofLong(std::get<std::uint32_t>(entry.value));
-        state.append(StateKey{std::move(entry.classKey), entry.key}, std::move(value));
-    }
-    state.try_emplace(StateKey{kObjectKey, kKeyTitle}, StateValue::ofString(record.title));
-    state.try_emplace(StateKey{kObjectKey, kKeyStyle}, StateValue::ofLong(record.style));
-    if (!record.objectId.empty())
-        state.try_emplace(StateKey{kObjectKey, kKeyObjectId}, StateValue::ofString(record.objectId));
+    StateRecord state = std::move(record.state);
+    if (!state.contains(StateKey{kObjectKey, kKeyTitle})) state.setText(kObjectKey, kKeyTitle, record.title);
+    if (!state.contains(StateKey{kObjectKey, kKeyStyle})) state.setNumber(kObjectKey, kKeyStyle, record.style);
+    if (!record.objectId.empty() && !state.contains(StateKey{kObjectKey, kKeyObjectId}))
+        state.setText(kObjectKey, kKeyObjectId, record.objectId);
     return state;
 }
 

@@ -37,18 +37,29 @@ SOMClass *desktopParent() {
 
 void setDesktopParent(SOMClass *cls) { gDesktopParent.store(cls, std::memory_order_release); }
 
+namespace {
+
+/* A copy of one saved value. */
+void copyValue(StateRecord &into, const store::StateView &v) {
+    if (v.isText()) into.setText(v.classKey, v.key, v.text);
+    else into.setNumber(v.classKey, v.key, v.number);
+}
+
+} // namespace
+
 /* The values come sorted by class key: each class key is looked up once. */
 StateRecord foreignValues(SOMClass *cls, const StateRecord &saved) {
     StateRecord foreign;
     if (cls == nullptr) return foreign;
-    const std::string *classKey = nullptr;
-    bool own = false;
-    for (const auto &[key, value] : saved) {
-        if (classKey == nullptr || *classKey != key.first) {
-            classKey = &key.first;
-            own = inLineage(cls, key.first);
+    std::string_view classKey;
+    bool own = false, first = true;
+    for (const store::StateView &v : saved) {
+        if (first || v.classKey != classKey) {
+            classKey = v.classKey;
+            own = inLineage(cls, classKey);
+            first = false;
         }
-        if (!own) foreign.append(key, value);
+        if (!own) copyValue(foreign, v);
     }
     return foreign;
 }
@@ -56,9 +67,9 @@ StateRecord foreignValues(SOMClass *cls, const StateRecord &saved) {
 void addForeign(StateRecord &collected, const StateRecord &foreign) {
     if (foreign.empty()) return;
     std::set<std::string, std::less<>> written;
-    for (const auto &[key, value] : collected) written.insert(key.first);
-    for (const auto &[key, value] : foreign) {
-        if (!written.contains(key.first)) collected.try_emplace(key, value);
+    for (const store::StateView &v : collected) written.emplace(v.classKey);
+    for (const store::StateView &v : foreign) {
+        if (!written.contains(v.classKey)) copyValue(collected, v);
     }
 }
 

@@ -28,12 +28,17 @@
 #include <vector>
 
 #include "basedos.h"
-#include "staterecord.h"
+#include "store/savedstate.h"
 #include "wpfolder.h"
 
 namespace wps {
 
 /* ---- Saved state ------------------------------------------------------ */
+
+/* An object's saved values, in the form the home keeps them. */
+using StateValue = store::StateValue;
+using StateKey = store::StateKey;
+using StateRecord = store::SavedState;
 
 /* What one save hands to the sink. */
 struct SavedObject {

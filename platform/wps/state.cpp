@@ -26,16 +26,16 @@ template <class Use>
 bool withValue(WPObject *obj, PCSZ classKey, ULONG key, Use use) {
     ObjectCore &core = coreOf(obj);
     std::lock_guard guard(core.lock);
-    auto found = core.state.find(classKey, key);
-    return found != core.state.end() && use(found->second);
+    std::optional<store::StateView> found = core.state.lookup(classKey, key);
+    return found && use(*found);
 }
 
-BOOL store(WPObject *obj, PCSZ classKey, ULONG key, StateValue value) {
+template <class Set>
+BOOL storeValue(WPObject *obj, PCSZ classKey, Set set) {
     if (classKey == nullptr) return FALSE;
     ObjectCore &core = coreOf(obj);
     std::lock_guard guard(core.lock);
-    core.state.insert_or_assign(StateKey{classKey, key}, std::move(value));
-    return TRUE;
+    return set(core.state) ? TRUE : FALSE;
 }
 
 /* A saved text through the object's own wpRestoreString, whatever its
@@ -56,11 +56,11 @@ using namespace wps;
 
 BOOL wpobj_wpSaveString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PCSZ pszValue) {
     if (pszValue == nullptr) return FALSE;
-    return store(somSelf, pszClass, ulKey, StateValue::ofString(pszValue));
+    return storeValue(somSelf, pszClass, [&](StateRecord &state) { return state.setText(pszClass, ulKey, pszValue); });
 }
 
 BOOL wpobj_wpSaveLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, ULONG ulValue) {
-    return store(somSelf, pszClass, ulKey, StateValue::ofLong(ulValue));
+    return storeValue(somSelf, pszClass, [&](StateRecord &state) { return state.setNumber(pszClass, ulKey, ulValue); });
 }
 
 /* In *pcbValue the size of the buffer, out the length copied with its
@@ -70,12 +70,13 @@ BOOL wpobj_wpSaveLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, ULONG ulVal
 BOOL wpobj_wpRestoreString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PSZ pszValue,
                            PULONG pcbValue) {
     if (pszClass == nullptr || pcbValue == nullptr) return FALSE;
-    return withValue(somSelf, pszClass, ulKey, [&](const StateValue &value) {
-        if (value.kind != StateValue::Kind::String) return false;
+    return withValue(somSelf, pszClass, ulKey, [&](const store::StateView &value) {
+        if (!value.isText()) return false;
         ULONG needed = static_cast<ULONG>(value.text.size() + 1);
         if (pszValue != nullptr) {
             if (needed > *pcbValue) return false;
-            std::memcpy(pszValue, value.text.c_str(), needed);
+            std::memcpy(pszValue, value.text.data(), value.text.size());
+            pszValue[value.text.size()] = '\0';
         }
         *pcbValue = needed;
         return true;
@@ -84,8 +85,8 @@ BOOL wpobj_wpRestoreString(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PSZ ps
 
 BOOL wpobj_wpRestoreLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PULONG pulValue) {
     if (pszClass == nullptr || pulValue == nullptr) return FALSE;
-    return withValue(somSelf, pszClass, ulKey, [&](const StateValue &value) {
-        if (value.kind != StateValue::Kind::Long) return false;
+    return withValue(somSelf, pszClass, ulKey, [&](const store::StateView &value) {
+        if (value.isText()) return false;
         *pulValue = value.number;
         return true;
     }) ? TRUE : FALSE;

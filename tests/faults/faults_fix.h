@@ -61,18 +61,14 @@ inline Info info(WPObject *folder) {
 
 /* A value of a stored record, in the kind it was saved in. */
 inline std::optional<ULONG> storedLong(const store::ObjectRecord &record, const char *classKey, ULONG key) {
-    for (const store::StateEntry &entry : record.state) {
-        if (entry.classKey != classKey || entry.key != key) continue;
-        if (const auto *n = std::get_if<std::uint32_t>(&entry.value)) return *n;
-    }
-    return std::nullopt;
+    auto v = record.state.lookup(classKey, key);
+    if (!v || v->isText()) return std::nullopt;
+    return v->number;
 }
 inline std::optional<std::string> storedText(const store::ObjectRecord &record, const char *classKey, ULONG key) {
-    for (const store::StateEntry &entry : record.state) {
-        if (entry.classKey != classKey || entry.key != key) continue;
-        if (const auto *s = std::get_if<std::string>(&entry.value)) return *s;
-    }
-    return std::nullopt;
+    auto v = record.state.lookup(classKey, key);
+    if (!v || !v->isText()) return std::nullopt;
+    return std::string(v->text);
 }
 
 /* Salt, colon and digest in lower-case hexadecimal: 97 characters. */

@@ -128,10 +128,10 @@ protected:
         auto entry = home.find(KV_CALL(WPObject, wpQueryHandle, obj)(obj));
         if (!entry)
             return std::nullopt;
-        auto it = entry->state.find(wps::StateKey{"Kivro", key});
-        if (it == entry->state.end())
+        auto v = entry->state.lookup("Kivro", key);
+        if (!v)
             return std::nullopt;
-        return it->second;
+        return v->value();
     }
 
     wps::MemoryStateSink home;

@@ -79,7 +79,7 @@ TEST_F(StateTest, StateWithOnlyTheParentsValuesGivesTheInitialRecord)
     WPObject *f = folder();
     std::string defaultVerifier = kivro.info(f).szPassword;
     wps::StateRecord parentsOnly;
-    parentsOnly[{"WPObject", 1}] = wps::StateValue::ofString("Plain");
+    parentsOnly.setText("WPObject", 1, "Plain");
     WPObject *woken = wakeWith(9001, parentsOnly);
     KivroInfo info = kivro.info(woken);
     EXPECT_EQ(std::string(info.szPassword), defaultVerifier);
@@ -92,8 +92,8 @@ TEST_F(StateTest, LegacyTextIsReadOpensAndIsWrittenBackUnchanged)
 {
     std::string legacy = legacyText("oldsecret");
     wps::StateRecord state;
-    state[{"Kivro", 1}] = wps::StateValue::ofString(legacy);
-    state[{"Kivro", 2}] = wps::StateValue::ofLong(1);
+    state.setText("Kivro", 1, legacy);
+    state.setNumber("Kivro", 2, 1);
     WPObject *f = wakeWith(9002, state);
     EXPECT_EQ(std::string(kivro.info(f).szPassword), legacy);
     EXPECT_TRUE(opensWith(f, "OldSecret"));
@@ -109,7 +109,7 @@ TEST_F(StateTest, LegacyTextIsReadOpensAndIsWrittenBackUnchanged)
 TEST_F(StateTest, LockFlagWithoutAPasswordGivesALockedFolderWithTheDefault)
 {
     wps::StateRecord state;
-    state[{"Kivro", 2}] = wps::StateValue::ofLong(1);
+    state.setNumber("Kivro", 2, 1);
     WPObject *f = wakeWith(9003, state);
     EXPECT_EQ(kivro.info(f).fLocked, 1u);
     EXPECT_TRUE(opensWith(f, "tulipbed"));

@@ -20,7 +20,7 @@ using testhome::TempDir;
 ObjectRecord bulky(ObjectHandle handle, std::uint32_t generation)
 {
     ObjectRecord o = testhome::sampleObject(handle, generation, 12);
-    o.state.push_back({"Pad", 1, std::string(6000, char('a' + generation % 26)) + std::to_string(generation)});
+    o.state.setText("Pad", 1, std::string(6000, char('a' + generation % 26)) + std::to_string(generation));
     return o;
 }
 

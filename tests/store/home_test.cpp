@@ -97,7 +97,7 @@ void makeHome(const fs::path &dir)
     store::Home home = testhome::openHome(dir);
     store::ObjectRecord o = testhome::sampleObject(5, 1);
     o.title = kSecret;
-    o.state.push_back({"Kivro", 9, std::string(kSecret)});
+    o.state.setText("Kivro", 9, kSecret);
     ASSERT_TRUE(home.objects().saveObject(o));
     std::string value(kSecret);
     ASSERT_TRUE(home.profiles().write(store::Profile::User, "App", "Key",
@@ -128,8 +128,8 @@ const BadFile kBadFiles[] = {
          fs::remove(f);
          runSql(f, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('hello');");
      }},
-    {"newer schema", "newer than version 1",
-     [](const fs::path &f) { runSql(f, "PRAGMA user_version=2"); }},
+    {"newer schema", "version 99, newer than version",
+     [](const fs::path &f) { runSql(f, "PRAGMA user_version=99"); }},
     {"older schema", "version 0, which this program cannot read",
      [](const fs::path &f) { runSql(f, "PRAGMA user_version=0"); }},
     {"the other kind of home file", "of another kind",

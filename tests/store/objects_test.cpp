@@ -11,7 +11,8 @@
 namespace {
 
 using store::ObjectRecord;
-using store::StateEntry;
+using store::StateKey;
+using store::StateValue;
 using testhome::sampleObject;
 using testhome::TempDir;
 
@@ -25,13 +26,13 @@ ObjectRecord folderWithState()
     o.style = 0x80000010u;
     o.objectId = "<KIVRO_LETTERS>";
     o.state = {
-        {"Kivro", 1, std::string("0123456789abcdef0123456789abcdef:") + std::string(64, 'e')},
-        {"Kivro", 2, std::uint32_t(1)},
-        {"Kivro", 3, std::uint32_t(0xFFFFFFFFu)},
-        {"Kivro", 4, std::string("12")}, // a text that looks like a number stays a text
-        {"Kivro", 5, std::uint32_t(0)},
-        {"WPObject", 1, std::string()},
-        {"WPObject", 2, std::string("\xE4\x81\xFF", 3)},
+        {{"Kivro", 1}, StateValue::ofString(std::string("0123456789abcdef0123456789abcdef:") + std::string(64, 'e'))},
+        {{"Kivro", 2}, StateValue::ofLong(1)},
+        {{"Kivro", 3}, StateValue::ofLong(0xFFFFFFFFu)},
+        {{"Kivro", 4}, StateValue::ofString("12")}, // a text that looks like a number stays a text
+        {{"Kivro", 5}, StateValue::ofLong(0)},
+        {{"WPObject", 1}, StateValue::ofString("")},
+        {{"WPObject", 2}, StateValue::ofString(std::string("\xE4\x81\xFF", 3))},
     };
     return o;
 }
@@ -51,7 +52,7 @@ TEST(Objects, RoundTripKeepsEveryFieldAndEachValueItsKind)
     ASSERT_EQ(all->size(), 2u);
     EXPECT_EQ((*all)[0], bare);
     EXPECT_EQ((*all)[1], folderWithState());
-    EXPECT_TRUE(std::holds_alternative<std::string>((*all)[1].state[3].value));
+    EXPECT_EQ((*all)[1].state.at(StateKey{"Kivro", 4}), StateValue::ofString("12"));
 }
 
 TEST(Objects, SaveReplacesTheWholeStateAndUpdateKeepsIt)
@@ -69,11 +70,11 @@ TEST(Objects, SaveReplacesTheWholeStateAndUpdateKeepsIt)
     EXPECT_EQ((*kept)->state, folderWithState().state);
 
     ObjectRecord fewer = folderWithState();
-    fewer.state = {{"Kivro", 2, std::uint32_t(0)}, {"Kivro", 2, std::uint32_t(5)}};
+    fewer.state = {{{"Kivro", 2}, StateValue::ofLong(0)}, {{"Kivro", 2}, StateValue::ofLong(5)}};
     ASSERT_TRUE(home.objects().saveObject(fewer));
     auto replaced = home.objects().loadObject(42);
     ASSERT_TRUE(replaced && replaced->has_value());
-    EXPECT_EQ((*replaced)->state, (std::vector<StateEntry>{{"Kivro", 2, std::uint32_t(5)}}));
+    EXPECT_EQ((*replaced)->state, (store::SavedState{{{"Kivro", 2}, StateValue::ofLong(5)}}));
 
     ObjectRecord absent = sampleObject(99, 1);
     EXPECT_FALSE(home.objects().updateObject(absent));

@@ -76,9 +76,9 @@ inline store::ObjectRecord sampleObject(store::ObjectHandle handle, std::uint32_
     o.objectId = "<OBJ_" + std::to_string(handle) + ">";
     for (int k = 1; k <= entries; ++k) {
         if (k % 2 == 1)
-            o.state.push_back({"Kivro", std::uint32_t(k), std::to_string(generation) + ":" + std::to_string(k)});
+            o.state.setText("Kivro", std::uint32_t(k), std::to_string(generation) + ":" + std::to_string(k));
         else
-            o.state.push_back({"Kivro", std::uint32_t(k), generation});
+            o.state.setNumber("Kivro", std::uint32_t(k), generation);
     }
     return o;
 }

@@ -22,7 +22,8 @@ store::ObjectRecord folder(store::ObjectHandle handle, store::ObjectHandle in, c
     o.className = cls;
     o.folder = in;
     o.title = "Folder " + std::to_string(handle);
-    o.state = {{"WPObject", 1, o.title}, {"WPObject", 2, std::uint32_t(0)}};
+    o.state.setText("WPObject", 1, o.title);
+    o.state.setNumber("WPObject", 2, 0);
     return o;
 }
 

@@ -44,12 +44,9 @@ BOOL lockF(WPObject *folder) {
 std::optional<ULONG> storedLong(HomeRun &run, ULONG handle, const char *classKey, ULONG key) {
     auto record = run.stored(handle);
     if (!record) return std::nullopt;
-    for (const store::StateEntry &entry : record->state) {
-        if (entry.classKey == classKey && entry.key == key) {
-            if (const auto *n = std::get_if<std::uint32_t>(&entry.value)) return *n;
-        }
-    }
-    return std::nullopt;
+    auto v = record->state.lookup(classKey, key);
+    if (!v || v->isText()) return std::nullopt;
+    return v->number;
 }
 
 TEST(HomeKivro, ALockedFolderIsLockedInTheNextRun) {

@@ -13,14 +13,13 @@
 
 namespace {
 
-using store::StateEntry;
+using store::StateValue;
 using testhome::inChild;
 
-const StateEntry *entryOf(const store::ObjectRecord &record, std::string_view classKey, ULONG key) {
-    for (const StateEntry &entry : record.state) {
-        if (entry.classKey == classKey && entry.key == key) return &entry;
-    }
-    return nullptr;
+std::optional<StateValue> entryOf(const store::ObjectRecord &record, std::string_view classKey, ULONG key) {
+    auto v = record.state.lookup(classKey, key);
+    if (!v) return std::nullopt;
+    return v->value();
 }
 
 TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
@@ -50,8 +49,8 @@ TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
         store::Home home = testhome::openHome(dir.path());
         auto record = home.objects().loadObject(bills);
         ASSERT_TRUE(record && *record);
-        (*record)->state.push_back({"Notes", 1, std::string("kept")});
-        (*record)->state.push_back({"Notes", 2, std::uint32_t(7)});
+        (*record)->state.setText("Notes", 1, "kept");
+        (*record)->state.setNumber("Notes", 2, 7);
         ASSERT_TRUE(home.objects().saveObject(**record));
     }
     {
@@ -91,12 +90,8 @@ TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
         EXPECT_EQ(saved->title, "Paid bills");
         EXPECT_EQ(saved->folder, letters);
         EXPECT_EQ(saved->style, ULONG(OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE));
-        const StateEntry *kept = entryOf(*saved, "Notes", 1);
-        const StateEntry *seven = entryOf(*saved, "Notes", 2);
-        ASSERT_NE(kept, nullptr);
-        ASSERT_NE(seven, nullptr);
-        EXPECT_EQ(kept->value, (std::variant<std::string, std::uint32_t>(std::string("kept"))));
-        EXPECT_EQ(seven->value, (std::variant<std::string, std::uint32_t>(std::uint32_t(7))));
+        EXPECT_EQ(entryOf(*saved, "Notes", 1), StateValue::ofString("kept"));
+        EXPECT_EQ(entryOf(*saved, "Notes", 2), StateValue::ofLong(7));
         EXPECT_TRUE(run.messages().empty()) << run.allMessages();
     }
 }
@@ -164,7 +159,7 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
         ASSERT_TRUE(run.started()) << run.allMessages();
         desktop = handleOf(run.shell.desktop());
     }
-    store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{"Gone", 1, std::string("own value")}}};
+    store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{{"Gone", 1}, StateValue::ofString("own value")}}};
     store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}};
     {
         store::Home home = testhome::openHome(dir.path());

@@ -1,0 +1,246 @@
+/*
+** savedstate.cpp: the byte form of an object's saved state: reading an
+** entry with every bound checked, and keeping the entries in key order.
+*/
+#include "store/savedstate.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace store {
+
+namespace {
+
+constexpr std::uint8_t kKindText = 0;
+constexpr std::uint8_t kKindNumber = 1;
+constexpr size_t kMaxLength = std::numeric_limits<std::uint32_t>::max() - 1;
+
+void putU32(std::string &out, std::uint32_t v)
+{
+    char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+    out.append(b, 4);
+}
+
+bool getU32(std::string_view bytes, size_t &at, std::uint32_t &v)
+{
+    if (bytes.size() - at < 4)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + at);
+    v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    at += 4;
+    return true;
+}
+
+bool getBytes(std::string_view bytes, size_t &at, std::string_view &out)
+{
+    std::uint32_t length;
+    if (!getU32(bytes, at, length) || bytes.size() - at < length)
+        return false;
+    out = bytes.substr(at, length);
+    at += length;
+    return true;
+}
+
+/* The entry at offset at; next is where the following one starts.  False
+** when the bytes there are no whole entry. */
+bool decode(std::string_view bytes, size_t at, StateView &view, size_t &next)
+{
+    if (at >= bytes.size())
+        return false;
+    std::uint8_t kind = static_cast<std::uint8_t>(bytes[at++]);
+    if ((kind != kKindText && kind != kKindNumber) || !getU32(bytes, at, view.key) ||
+        !getBytes(bytes, at, view.classKey))
+        return false;
+    if (kind == kKindText) {
+        view.kind = StateValue::Kind::String;
+        view.number = 0;
+        if (!getBytes(bytes, at, view.text))
+            return false;
+    } else {
+        view.kind = StateValue::Kind::Long;
+        view.text = {};
+        if (!getU32(bytes, at, view.number))
+            return false;
+    }
+    next = at;
+    return true;
+}
+
+/* Negative, zero or positive as the entry's key stands before, at or
+** after (classKey, key). */
+int compare(const StateView &entry, std::string_view classKey, std::uint32_t key)
+{
+    if (int c = entry.classKey.compare(classKey); c != 0)
+        return c;
+    return entry.key < key ? -1 : entry.key > key ? 1 : 0;
+}
+
+void encode(std::string &out, std::string_view classKey, std::uint32_t key, StateValue::Kind kind,
+            std::string_view text, std::uint32_t number)
+{
+    out.push_back(char(kind == StateValue::Kind::String ? kKindText : kKindNumber));
+    putU32(out, key);
+    putU32(out, std::uint32_t(classKey.size()));
+    out.append(classKey);
+    if (kind == StateValue::Kind::String) {
+        putU32(out, std::uint32_t(text.size()));
+        out.append(text);
+    } else {
+        putU32(out, number);
+    }
+}
+
+} // namespace
+
+SavedState::const_iterator::const_iterator(std::string_view bytes, size_t at) noexcept
+    : bytes_(bytes), at_(at), next_(at)
+{
+    if (!decode(bytes_, at_, view_, next_))
+        at_ = next_ = bytes_.size();
+}
+
+SavedState::const_iterator &SavedState::const_iterator::operator++() noexcept
+{
+    at_ = next_;
+    if (!decode(bytes_, at_, view_, next_))
+        at_ = next_ = bytes_.size();
+    return *this;
+}
+
+SavedState::SavedState(std::initializer_list<std::pair<StateKey, StateValue>> entries)
+{
+    for (const auto &[key, value] : entries)
+        insert_or_assign(key, value);
+}
+
+std::optional<SavedState> SavedState::fromBytes(std::string bytes)
+{
+    SavedState state;
+    StateView view, previous;
+    size_t at = 0, next = 0;
+    while (at < bytes.size()) {
+        if (!decode(bytes, at, view, next))
+            return std::nullopt;
+        if (state.count_ > 0 && compare(previous, view.classKey, view.key) >= 0)
+            return std::nullopt; /* out of order, or a key twice */
+        previous = view;
+        state.last_ = at;
+        ++state.count_;
+        at = next;
+    }
+    state.bytes_ = std::move(bytes);
+    return state;
+}
+
+SavedState::Place SavedState::place(std::string_view classKey, std::uint32_t key) const noexcept
+{
+    StateView view;
+    size_t next = 0;
+    if (count_ == 0)
+        return {0, 0};
+    /* After the last entry: where a save's values go, one after another. */
+    if (decode(bytes_, last_, view, next) && compare(view, classKey, key) < 0)
+        return {bytes_.size(), 0};
+    for (size_t at = 0; at < bytes_.size(); at = next) {
+        if (!decode(bytes_, at, view, next))
+            break;
+        int c = compare(view, classKey, key);
+        if (c == 0)
+            return {at, next - at};
+        if (c > 0)
+            return {at, 0};
+    }
+    return {bytes_.size(), 0};
+}
+
+std::optional<StateView> SavedState::lookup(std::string_view classKey, std::uint32_t key) const noexcept
+{
+    Place p = place(classKey, key);
+    if (p.length == 0)
+        return std::nullopt;
+    StateView view;
+    size_t next;
+    decode(bytes_, p.at, view, next);
+    return view;
+}
+
+SavedState::const_iterator SavedState::find(std::string_view classKey, std::uint32_t key) const noexcept
+{
+    Place p = place(classKey, key);
+    return p.length == 0 ? end() : const_iterator(bytes_, p.at);
+}
+
+StateValue SavedState::at(const StateKey &key) const
+{
+    std::optional<StateView> view = lookup(key.first, key.second);
+    if (!view)
+        throw std::out_of_range("saved state: no value under this key");
+    return view->value();
+}
+
+bool SavedState::set(std::string_view classKey, std::uint32_t key, StateValue::Kind kind, std::string_view text,
+                     std::uint32_t number)
+{
+    if (classKey.size() > kMaxLength || text.size() > kMaxLength)
+        return false;
+    Place p = place(classKey, key);
+    if (p.at == bytes_.size()) { /* a new last entry, written in place */
+        last_ = p.at;
+        ++count_;
+        encode(bytes_, classKey, key, kind, text, number);
+        return true;
+    }
+    std::string entry;
+    encode(entry, classKey, key, kind, text, number);
+    if (p.length == 0) {
+        bytes_.insert(p.at, entry);
+        ++count_;
+        last_ += entry.size(); /* the new entry stands before the last one */
+    } else {
+        bytes_.replace(p.at, p.length, entry);
+        if (p.at < last_)
+            last_ = last_ + entry.size() - p.length;
+    }
+    return true;
+}
+
+bool SavedState::setText(std::string_view classKey, std::uint32_t key, std::string_view text)
+{
+    return set(classKey, key, StateValue::Kind::String, text, 0);
+}
+
+bool SavedState::setNumber(std::string_view classKey, std::uint32_t key, std::uint32_t number)
+{
+    return set(classKey, key, StateValue::Kind::Long, {}, number);
+}
+
+void SavedState::insert_or_assign(const StateKey &key, const StateValue &value)
+{
+    set(key.first, key.second, value.kind, value.text, value.number);
+}
+
+void SavedState::try_emplace(const StateKey &key, const StateValue &value)
+{
+    if (!contains(key))
+        insert_or_assign(key, value);
+}
+
+size_t SavedState::erase(const StateKey &key)
+{
+    Place p = place(key.first, key.second);
+    if (p.length == 0)
+        return 0;
+    bytes_.erase(p.at, p.length);
+    --count_;
+    if (p.at < last_) {
+        last_ -= p.length;
+    } else { /* the last entry went: find the one before it */
+        last_ = 0;
+        for (auto it = begin(); it != end(); ++it)
+            last_ = it.at_;
+    }
+    return 1;
+}
+
+} // namespace store
