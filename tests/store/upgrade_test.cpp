@@ -1,0 +1,117 @@
+// Object databases of schema version 1, which kept every saved value in a
+// row of its own, are brought up to date when the home opens them: nothing
+// of what they held is lost, and one that cannot be read is left alone.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "test_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::StateKey;
+using store::StateValue;
+using testhome::TempDir;
+
+// The version-1 tables, as that version made them (kind 0: a text, 1: a ULONG).
+const char kVersion1[] =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA application_id=1464879183;"
+    "PRAGMA user_version=1;"
+    "CREATE TABLE meta(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "INSERT INTO meta(name, value) VALUES('next_handle', 50);"
+    "CREATE TABLE object(handle INTEGER PRIMARY KEY, class TEXT NOT NULL, folder INTEGER NOT NULL,"
+    "  title TEXT NOT NULL, style INTEGER NOT NULL, object_id TEXT NOT NULL);"
+    "CREATE TABLE state(handle INTEGER NOT NULL, class_key TEXT NOT NULL, key INTEGER NOT NULL,"
+    "  kind INTEGER NOT NULL, value NOT NULL, PRIMARY KEY(handle, class_key, key)) WITHOUT ROWID;"
+    "INSERT INTO object VALUES(1, 'WPDesktop', 0, 'Desktop', 0, '<WP_DESKTOP>');"
+    "INSERT INTO object VALUES(7, 'Kivro', 1, 'Letters', 16, '');"
+    "INSERT INTO object VALUES(8, 'WPFolder', 7, 'Empty', 0, '');";
+
+void runSql(const fs::path &file, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::int64_t userVersion(const fs::path &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    std::int64_t version = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return version;
+}
+
+TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
+{
+    TempDir tmp;
+    fs::path file = tmp.path() / "objects.db";
+    // Values inserted out of key order, of both kinds, with bytes the class
+    // keys and texts may hold; one row of an object that is gone.
+    runSql(file, std::string(kVersion1) +
+                     "INSERT INTO state VALUES(7, 'WPObject', 1, 0, 'Letters');"
+                     "INSERT INTO state VALUES(7, 'Kivro', 5, 1, 4294967295);"
+                     "INSERT INTO state VALUES(7, 'Kivro', 1, 0, 'salt:digest');"
+                     "INSERT INTO state VALUES(7, 'Kivro', 2, 0, '12');"
+                     "INSERT INTO state VALUES(7, 'K\xC3\xA4sten', 1, 1, 3);"
+                     "INSERT INTO state VALUES(1, 'WPObject', 2, 1, 0);"
+                     "INSERT INTO state VALUES(99, 'Gone', 1, 0, 'x');");
+    {
+        store::Home home = testhome::openHome(tmp.path());
+        auto all = home.objects().loadObjects();
+        ASSERT_TRUE(all) << all.message();
+        ASSERT_EQ(all->size(), 3u);
+        const store::SavedState expected{
+            {{"Kivro", 1}, StateValue::ofString("salt:digest")},
+            {{"Kivro", 2}, StateValue::ofString("12")},
+            {{"Kivro", 5}, StateValue::ofLong(0xFFFFFFFFu)},
+            {{"K\xC3\xA4sten", 1}, StateValue::ofLong(3)},
+            {{"WPObject", 1}, StateValue::ofString("Letters")},
+        };
+        EXPECT_EQ((*all)[1].handle, 7u);
+        EXPECT_EQ((*all)[1].title, "Letters");
+        EXPECT_EQ((*all)[1].style, 16u);
+        EXPECT_EQ((*all)[1].state, expected);
+        EXPECT_EQ((*all)[0].state, (store::SavedState{{{"WPObject", 2}, StateValue::ofLong(0)}}));
+        EXPECT_TRUE((*all)[2].state.empty());
+        auto handle = home.objects().allocateHandle();
+        ASSERT_TRUE(handle) << handle.message();
+        EXPECT_EQ(*handle, 50u);
+        ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
+    }
+    EXPECT_EQ(userVersion(file), 2);
+    store::Home again = testhome::openHome(tmp.path());
+    auto eight = again.objects().loadObject(8);
+    ASSERT_TRUE(eight && eight->has_value());
+    EXPECT_EQ(**eight, testhome::sampleObject(8, 2));
+}
+
+TEST(Upgrade, UnreadableVersion1HomeIsLeftAsItWas)
+{
+    TempDir tmp;
+    fs::path file = tmp.path() / "objects.db";
+    runSql(file, std::string(kVersion1) + "INSERT INTO state VALUES(7, 'Kivro', 1, 7, 'secret text');"
+                                          "PRAGMA wal_checkpoint(TRUNCATE);");
+    std::string before = testhome::readFile(file);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto home = store::Home::open(tmp.path());
+        ASSERT_FALSE(home);
+        EXPECT_NE(home.message().find(file.string()), std::string::npos) << home.message();
+        EXPECT_NE(home.message().find("damaged"), std::string::npos) << home.message();
+        EXPECT_EQ(home.message().find("secret"), std::string::npos) << home.message();
+    }
+    EXPECT_EQ(testhome::readFile(file), before);
+    EXPECT_EQ(userVersion(file), 1);
+}
+
+} // namespace
