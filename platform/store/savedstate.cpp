@@ -4,6 +4,8 @@
 */
 #include "store/savedstate.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -76,6 +78,62 @@ int compare(const StateView &entry, std::string_view classKey, std::uint32_t key
     return entry.key < key ? -1 : entry.key > key ? 1 : 0;
 }
 
+/*
+** The state's own bytes are always whole entries in order (fromBytes checks
+** what comes from outside, set() writes nothing else), so scanning them
+** needs no bound checks: lookups run for every value of every object woken.
+*/
+inline std::uint32_t loadU32(const char *p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap32(v);
+    return v;
+}
+
+/* Where the entry at `at` ends, and its key and class key. */
+inline size_t scanEntry(const char *b, size_t at, std::uint32_t &key, std::string_view &classKey)
+{
+    key = loadU32(b + at + 1);
+    std::uint32_t keyLength = loadU32(b + at + 5);
+    classKey = std::string_view(b + at + 9, keyLength);
+    size_t value = at + 9 + keyLength;
+    return b[at] == char(kKindText) ? value + 4 + loadU32(b + value) : value + 4;
+}
+
+/* The whole entry at `at`; next is where the following one starts. */
+inline void readView(std::string_view bytes, size_t at, StateView &view, size_t &next)
+{
+    const char *b = bytes.data();
+    next = scanEntry(b, at, view.key, view.classKey);
+    size_t value = at + 9 + view.classKey.size();
+    if (b[at] == char(kKindText)) {
+        view.kind = StateValue::Kind::String;
+        view.text = std::string_view(b + value + 4, next - value - 4);
+        view.number = 0;
+    } else {
+        view.kind = StateValue::Kind::Long;
+        view.text = {};
+        view.number = loadU32(b + value);
+    }
+}
+
+/* Class keys are a few letters and mostly differ in the first: a byte loop
+** answers before a library compare would have started. */
+inline int compareKeys(std::string_view aClass, std::uint32_t aKey, std::string_view bClass, std::uint32_t bKey)
+{
+    size_t n = std::min(aClass.size(), bClass.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(aClass[i]), y = static_cast<unsigned char>(bClass[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (aClass.size() != bClass.size())
+        return aClass.size() < bClass.size() ? -1 : 1;
+    return aKey < bKey ? -1 : aKey > bKey ? 1 : 0;
+}
+
 void encode(std::string &out, std::string_view classKey, std::uint32_t key, StateValue::Kind kind,
             std::string_view text, std::uint32_t number)
 {
@@ -96,15 +154,15 @@ void encode(std::string &out, std::string_view classKey, std::uint32_t key, Stat
 SavedState::const_iterator::const_iterator(std::string_view bytes, size_t at) noexcept
     : bytes_(bytes), at_(at), next_(at)
 {
-    if (!decode(bytes_, at_, view_, next_))
-        at_ = next_ = bytes_.size();
+    if (at_ < bytes_.size())
+        readView(bytes_, at_, view_, next_);
 }
 
 SavedState::const_iterator &SavedState::const_iterator::operator++() noexcept
 {
     at_ = next_;
-    if (!decode(bytes_, at_, view_, next_))
-        at_ = next_ = bytes_.size();
+    if (at_ < bytes_.size())
+        readView(bytes_, at_, view_, next_);
     return *this;
 }
 
@@ -135,23 +193,27 @@ std::optional<SavedState> SavedState::fromBytes(std::string bytes)
 
 SavedState::Place SavedState::place(std::string_view classKey, std::uint32_t key) const noexcept
 {
-    StateView view;
-    size_t next = 0;
     if (count_ == 0)
         return {0, 0};
+    const char *b = bytes_.data();
+    std::uint32_t entryKey;
+    std::string_view entryClass;
     /* After the last entry: where a save's values go, one after another. */
-    if (decode(bytes_, last_, view, next) && compare(view, classKey, key) < 0)
+    size_t next = scanEntry(b, last_, entryKey, entryClass);
+    int c = compareKeys(entryClass, entryKey, classKey, key);
+    if (c < 0)
         return {bytes_.size(), 0};
-    for (size_t at = 0; at < bytes_.size(); at = next) {
-        if (!decode(bytes_, at, view, next))
-            break;
-        int c = compare(view, classKey, key);
+    if (c == 0)
+        return {last_, next - last_};
+    for (size_t at = 0; at < last_; at = next) {
+        next = scanEntry(b, at, entryKey, entryClass);
+        c = compareKeys(entryClass, entryKey, classKey, key);
         if (c == 0)
             return {at, next - at};
         if (c > 0)
             return {at, 0};
     }
-    return {bytes_.size(), 0};
+    return {last_, 0};
 }
 
 std::optional<StateView> SavedState::lookup(std::string_view classKey, std::uint32_t key) const noexcept
@@ -161,7 +223,7 @@ std::optional<StateView> SavedState::lookup(std::string_view classKey, std::uint
         return std::nullopt;
     StateView view;
     size_t next;
-    decode(bytes_, p.at, view, next);
+    readView(bytes_, p.at, view, next);
     return view;
 }
 
