@@ -93,6 +93,22 @@ public:
     using iterator = const_iterator;
 
     SavedState() = default;
+    SavedState(const SavedState &) = default;
+    SavedState &operator=(const SavedState &) = default;
+    /* A state moved from is empty: its offsets must not outlive its bytes. */
+    SavedState(SavedState &&other) noexcept
+        : bytes_(std::move(other.bytes_)), count_(other.count_), last_(other.last_) {
+        other.clear();
+    }
+    SavedState &operator=(SavedState &&other) noexcept {
+        if (this != &other) {
+            bytes_ = std::move(other.bytes_);
+            count_ = other.count_;
+            last_ = other.last_;
+            other.clear();
+        }
+        return *this;
+    }
     /* Later entries of one key replace earlier ones. */
     SavedState(std::initializer_list<std::pair<StateKey, StateValue>> entries);
 
