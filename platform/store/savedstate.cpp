@@ -134,6 +134,12 @@ inline int compareKeys(std::string_view aClass, std::uint32_t aKey, std::string_
     return aKey < bKey ? -1 : aKey > bKey ? 1 : 0;
 }
 
+/* The length of the entry that encode() writes. */
+size_t encodedSize(std::string_view classKey, StateValue::Kind kind, std::string_view text)
+{
+    return 1 + 4 + 4 + classKey.size() + 4 + (kind == StateValue::Kind::String ? text.size() : 0);
+}
+
 void encode(std::string &out, std::string_view classKey, std::uint32_t key, StateValue::Kind kind,
             std::string_view text, std::uint32_t number)
 {
@@ -247,15 +253,22 @@ bool SavedState::set(std::string_view classKey, std::uint32_t key, StateValue::K
     if (classKey.size() > kMaxLength || text.size() > kMaxLength)
         return false;
     Place p = place(classKey, key);
-    if (p.at == bytes_.size()) { /* a new last entry, written in place */
+    /* A new last entry is written in place while the string has room for
+    ** it.  Else it is made apart first: classKey or text may be a view of
+    ** these very bytes, which growing the string frees. */
+    if (p.at == bytes_.size() && bytes_.capacity() - bytes_.size() >= encodedSize(classKey, kind, text)) {
+        encode(bytes_, classKey, key, kind, text, number);
         last_ = p.at;
         ++count_;
-        encode(bytes_, classKey, key, kind, text, number);
         return true;
     }
     std::string entry;
     encode(entry, classKey, key, kind, text, number);
-    if (p.length == 0) {
+    if (p.at == bytes_.size()) {
+        bytes_.append(entry);
+        last_ = p.at;
+        ++count_;
+    } else if (p.length == 0) {
         bytes_.insert(p.at, entry);
         ++count_;
         last_ += entry.size(); /* the new entry stands before the last one */
