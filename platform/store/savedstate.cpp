@@ -1,6 +1,7 @@
 /*
-** savedstate.cpp: the byte form of an object's saved state: reading an
-** entry with every bound checked, and keeping the entries in key order.
+** savedstate.cpp: the byte form of an object's saved state: reading bytes
+** from outside with every bound checked, scanning the state's own bytes,
+** and keeping the entries in key order.
 */
 #include "store/savedstate.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::uint8_t kKindText = 0;
 constexpr std::uint8_t kKindNumber = 1;
-constexpr size_t kMaxLength = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr size_t kMaxLength = std::numeric_limits<std::uint32_t>::max();
 
 void putU32(std::string &out, std::uint32_t v)
 {

@@ -131,7 +131,8 @@ public:
 
     /* Sets the value of key, adding the key when it is new.  Values written
     ** in key order (as a save writes them) go on the end without a search.
-    ** False, changing nothing, for a class key or text of 4 GB or more. */
+    ** False, changing nothing, for a class key or text too long for its
+    ** 32-bit length. */
     bool setText(std::string_view classKey, std::uint32_t key, std::string_view text);
     bool setNumber(std::string_view classKey, std::uint32_t key, std::uint32_t number);
     void insert_or_assign(const StateKey &key, const StateValue &value);

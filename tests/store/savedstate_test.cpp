@@ -229,6 +229,24 @@ TEST(SavedState, ReplacingAValueKeepsTheOthersAndTheForm)
     }
 }
 
+// A state handed on by moving (as waking an object does) leaves an empty
+// one behind that takes new values like a fresh one.
+TEST(SavedState, AStateMovedFromIsEmptyAndUsable)
+{
+    SavedState from = written(kFive);
+    SavedState to = std::move(from);
+    expectSound(to, modelOf(kFive));
+    EXPECT_TRUE(from.empty());
+    EXPECT_FALSE(from.lookup(kFive.back().first.first, kFive.back().first.second));
+    put(from, kFive[0].first, kFive[0].second);
+    expectSound(from, modelOf({kFive[0]}));
+
+    SavedState assigned = written({kFive[1]});
+    assigned = std::move(to);
+    expectSound(assigned, modelOf(kFive));
+    EXPECT_TRUE(to.empty());
+}
+
 TEST(SavedState, EraseAnywhereThenWritesStayInOrder)
 {
     for (size_t at = 0; at < kFive.size(); ++at) {
