@@ -53,10 +53,6 @@ StateRecord stateOf(store::ObjectRecord &&record) {
     return state;
 }
 
-StateRecord stateOf(const store::ObjectRecord &record) {
-    return stateOf(store::ObjectRecord(record));
-}
-
 /* ---- Opening and closing ------------------------------------------------ */
 
 ShellHome::ShellHome(store::Home home) : home_(std::move(home)) {}

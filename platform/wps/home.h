@@ -117,9 +117,8 @@ private:
 
 /* The record the home keeps of one save. */
 store::ObjectRecord recordOf(const SavedObject &saved);
-/* The saved state of a record, as wpRestoreState reads it. */
-StateRecord stateOf(const store::ObjectRecord &record);
-/* The same, taking the record's texts. */
+/* The saved state of a record, as wpRestoreState reads it; the record's
+** state moves into it. */
 StateRecord stateOf(store::ObjectRecord &&record);
 
 } // namespace wps
