@@ -306,7 +306,7 @@ double saveAllS() {
     size_t locked = 0;
     for (ULONG h = 2; h <= kFolders + 1; ++h) {
         WPObject *f = s.shell.byHandle(h);
-        if (f != nullptr && reinterpret_cast<BOOL (*)(SOMObject *)>(somResolve(f, kivro->LockF))(f)) ++locked;
+        if (f != nullptr && reinterpret_cast<somTD_Kivro_LockF *>(somResolve(f, kivro->LockF))(f)) ++locked;
     }
     auto start = std::chrono::steady_clock::now();
     size_t saved = s.shell.endOfEvent();

@@ -6,7 +6,6 @@
 */
 #include <cstdio>
 #include <iostream>
-#include <map>
 
 #include "commands.h"
 #include "text.h"

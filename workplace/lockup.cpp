@@ -3,7 +3,6 @@
 ** standard input (unechoed on a terminal), never taken from the command
 ** line, and goes to the user profile only in the record's scrambled form.
 */
-#include <cstring>
 #include <iostream>
 #include <unistd.h>
 

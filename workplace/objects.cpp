@@ -12,26 +12,35 @@
 namespace workplace {
 namespace {
 
-/* A refusal, naming the style bit that forbids it when it is set. */
-int refused(WPObject *obj, const char *what, ULONG forbiddingStyle) {
-    std::string message = nameOf(obj) + " cannot be " + what;
-    if (forbiddingStyle != 0 && (styleOf(obj) & forbiddingStyle) != 0)
+/* A refusal of the object named name with style style, naming the style
+** bit that forbids it when it is set. */
+int refused(const std::string &name, ULONG style, const char *what, ULONG forbiddingStyle) {
+    std::string message = name + " cannot be " + what;
+    if (forbiddingStyle != 0 && (style & forbiddingStyle) != 0)
         message += ": its style forbids it";
     Host::complain(message);
     return kRefused;
 }
 
-/* For move, copy and shadow: the object and the folder it goes to. */
-bool objectAndFolder(const Call &call, const char *name, WPObject *&obj, WPFolder *&folder,
-                     int &status) {
-    if (call.args.size() != 2) {
-        status = usage(name);
-        return false;
-    }
-    obj = call.host.resolve(call.args[0]);
-    folder = obj != nullptr ? call.host.resolveFolder(call.args[1]) : nullptr;
-    status = kFault;
-    return obj != nullptr && folder != nullptr;
+int refused(WPObject *obj, const char *what, ULONG forbiddingStyle) {
+    return refused(nameOf(obj), styleOf(obj), what, forbiddingStyle);
+}
+
+/* For move, copy and shadow: act(object, folder) once both are found. */
+template <class Act>
+int withObjectAndFolder(const Call &call, const char *name, Act &&act) {
+    if (call.args.size() != 2) return usage(name);
+    WPObject *obj = call.host.resolve(call.args[0]);
+    WPFolder *folder = obj != nullptr ? call.host.resolveFolder(call.args[1]) : nullptr;
+    if (obj == nullptr || folder == nullptr) return kFault;
+    return act(obj, folder);
+}
+
+/* For copy and shadow: the new object's handle, or the refusal. */
+int printNew(WPObject *created, WPObject *obj, const char *what, ULONG forbiddingStyle) {
+    if (created == nullptr) return refused(obj, what, forbiddingStyle);
+    std::cout << handleOf(created) << '\n';
+    return kDone;
 }
 
 } // namespace
@@ -96,43 +105,27 @@ int runDelete(const Call &call) {
     if (obj == call.host.shell().desktop()) return refused(obj, "deleted", 0);
     std::string name = nameOf(obj);   /* the object is gone after a delete */
     ULONG style = styleOf(obj);
-    if (!call.host.shell().remove(obj)) {
-        Host::complain(name + " cannot be deleted" +
-                       ((style & OBJSTYLE_NODELETE) ? ": its style forbids it" : ""));
-        return kRefused;
-    }
+    if (!call.host.shell().remove(obj)) return refused(name, style, "deleted", OBJSTYLE_NODELETE);
     return kDone;
 }
 
 int runMove(const Call &call) {
-    WPObject *obj = nullptr;
-    WPFolder *folder = nullptr;
-    int status = kDone;
-    if (!objectAndFolder(call, "move", obj, folder, status)) return status;
-    if (!call.host.shell().move(obj, folder)) return refused(obj, "moved there", OBJSTYLE_NOMOVE);
-    return kDone;
+    return withObjectAndFolder(call, "move", [&](WPObject *obj, WPFolder *folder) {
+        if (!call.host.shell().move(obj, folder)) return refused(obj, "moved there", OBJSTYLE_NOMOVE);
+        return kDone;
+    });
 }
 
 int runCopy(const Call &call) {
-    WPObject *obj = nullptr;
-    WPFolder *folder = nullptr;
-    int status = kDone;
-    if (!objectAndFolder(call, "copy", obj, folder, status)) return status;
-    WPObject *copy = call.host.shell().copy(obj, folder);
-    if (copy == nullptr) return refused(obj, "copied there", OBJSTYLE_NOCOPY);
-    std::cout << handleOf(copy) << '\n';
-    return kDone;
+    return withObjectAndFolder(call, "copy", [&](WPObject *obj, WPFolder *folder) {
+        return printNew(call.host.shell().copy(obj, folder), obj, "copied there", OBJSTYLE_NOCOPY);
+    });
 }
 
 int runShadow(const Call &call) {
-    WPObject *obj = nullptr;
-    WPFolder *folder = nullptr;
-    int status = kDone;
-    if (!objectAndFolder(call, "shadow", obj, folder, status)) return status;
-    WPObject *shadow = call.host.shell().shadow(obj, folder);
-    if (shadow == nullptr) return refused(obj, "linked there", OBJSTYLE_NOLINK);
-    std::cout << handleOf(shadow) << '\n';
-    return kDone;
+    return withObjectAndFolder(call, "shadow", [&](WPObject *obj, WPFolder *folder) {
+        return printNew(call.host.shell().shadow(obj, folder), obj, "linked there", OBJSTYLE_NOLINK);
+    });
 }
 
 } // namespace workplace

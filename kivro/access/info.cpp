@@ -3,8 +3,6 @@
 ** whole; wpInitData gives every new folder its initial record: the default
 ** password's verifier, unlocked, the current style, both options off.
 */
-#include <string.h>
-
 #include "access/access.h"
 
 /* Copies one record into another: the password text up to its terminator

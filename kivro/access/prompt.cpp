@@ -5,7 +5,6 @@
 ** then unlocks or tells the user the password was wrong.
 */
 #include <stdlib.h>
-#include <string.h>
 
 #include "access/access.h"
 #include "res/kivro.h"

@@ -57,8 +57,11 @@ void ScramblePassword(PSZ pszText, UCHAR key)
     }
 }
 
-/* The verifier text of a normalised password with the given salt; FALSE
-** when the digest cannot be computed. */
+/* Every verifier is written straight into a password field. */
+static_assert(KIVRO_VERIFIER_SIZE <= KIVRO_PASSWORD_SIZE, "a verifier text must fit a password field");
+
+/* The verifier text of a normalised password with the given salt; FALSE,
+** pszDest untouched, when the digest cannot be computed. */
 static BOOL kivro_MakeVerifier(PCSZ pszNormal, const BYTE salt[KIVRO_SALT_SIZE], PSZ pszDest)
 {
     BYTE digest[KIVRO_DIGEST_SIZE];
@@ -73,7 +76,6 @@ static BOOL kivro_MakeVerifier(PCSZ pszNormal, const BYTE salt[KIVRO_SALT_SIZE],
 BOOL SealPassword(PKivroInfo pInfo, PCSZ pszTyped)
 {
     CHAR szWork[KIVRO_PASSWORD_SIZE];
-    CHAR szVerifier[KIVRO_PASSWORD_SIZE];
     BYTE salt[KIVRO_SALT_SIZE];
     BOOL fSealed;
 
@@ -86,13 +88,11 @@ BOOL SealPassword(PKivroInfo pInfo, PCSZ pszTyped)
 
     kivro_CopyText(szWork, pszTyped, sizeof(szWork));
     NormalizePassword(szWork);
-    fSealed = kivro_MakeSalt(salt) && kivro_MakeVerifier(szWork, salt, szVerifier);
+    /* The verifier is written only once its digest is made: on any failure
+    ** the old password stays. */
+    fSealed = kivro_MakeSalt(salt) && kivro_MakeVerifier(szWork, salt, pInfo->szPassword);
     kivro_Wipe(szWork, sizeof(szWork));
-    if (!fSealed)
-        return FALSE;   /* the old password stays */
-
-    kivro_CopyText(pInfo->szPassword, szVerifier, sizeof(pInfo->szPassword));
-    return TRUE;
+    return fSealed;
 }
 
 void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped)
@@ -107,9 +107,9 @@ void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped)
     if (pInfo->fCommonPwd == 1) {
         ScramblePassword(szWork, ScrambleKey);
         kivro_CopyText(szCandidate, szWork, sizeof(szCandidate));
-    } else if (kivro_IsVerifier(pInfo->szPassword)) {
+    } else if (kivro_ParseSalt(pInfo->szPassword, salt)) {
         /* An empty candidate never matches: the digest could not be made. */
-        if (!kivro_ParseSalt(pInfo->szPassword, salt) || !kivro_MakeVerifier(szWork, salt, szCandidate))
+        if (!kivro_MakeVerifier(szWork, salt, szCandidate))
             szCandidate[0] = '\0';
     } else {
         ScramblePassword(szWork, DEFAULT_SCRAMBLE_KEY);
@@ -142,11 +142,7 @@ BOOL ReadLockupRecord(void)
 
 void kivro_LockupPassword(PSZ pszDest)
 {
-    const CHAR *pch = (const CHAR *)&LockupRecord[LOCKUP_PASSWORD_OFFSET];
-    size_t cch = strnlen(pch, LOCKUP_PASSWORD_SIZE);
-
-    memcpy(pszDest, pch, cch);
-    pszDest[cch] = '\0';
+    kivro_CopyText(pszDest, (PCSZ)&LockupRecord[LOCKUP_PASSWORD_OFFSET], LOCKUP_PASSWORD_SIZE + 1);
 }
 
 /* ---- The verifier of the default password ------------------------------- */

@@ -1,7 +1,6 @@
 /*
 ** verifier.cpp: making, writing, reading and comparing verifier texts.
 */
-#include <limits.h>
 #include <string.h>
 
 #include <openssl/crypto.h>

@@ -154,8 +154,6 @@ static const KivroStaticMethod KivroStaticMethods[] = {
      KIVRO_PROC(kivro_AskPassword_rd), KIVRO_PROC(kivro_AskPassword_ap)},
 };
 
-#define KIVRO_MAX_STATIC_METHODS 5
-
 static const KivroOverride KivroOverrides[] = {
     {&somMN_wpInitData, KIVRO_PROC(kivro_wpInitData)},
     {&somMN_wpModifyPopupMenu, KIVRO_PROC(kivro_wpModifyPopupMenu)},
@@ -178,6 +176,9 @@ static const KivroOverride M_KivroOverrides[] = {
 };
 
 #define KIVRO_COUNT(a) (sizeof(a) / sizeof((a)[0]))
+
+/* Room for exactly the new methods that KivroStaticMethods registers. */
+#define KIVRO_MAX_STATIC_METHODS ((LONG)KIVRO_COUNT(KivroStaticMethods))
 
 /* ---- Class-initialisation routines -------------------------------------- */
 

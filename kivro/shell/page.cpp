@@ -21,7 +21,6 @@ BOOL kivro_wpAddSettingsPages(Kivro *somSelf, HWND hwndNotebook)
 
         memset(&pageinfo, 0, sizeof(pageinfo));
         pageinfo.cb = sizeof(PAGEINFO);
-        pageinfo.hwndPage = NULLHANDLE;
         pageinfo.pfnwp = AccessPageDlgProc;
         pageinfo.resid = kivro_hmod;
         pageinfo.pCreateParams = somSelf;

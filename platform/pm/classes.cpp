@@ -36,6 +36,18 @@ bool predefined(PCSZ psz, ULONG &code) {
 
 }  // namespace
 
+bool predefinedClass(ULONG code, WinClass &cls) {
+    switch (code) {
+    case 0x0001: cls = WinClass::Frame; return true;
+    case 0x0003: cls = WinClass::Button; return true;
+    case 0x0004: cls = WinClass::Menu; return true;
+    case 0x0005: cls = WinClass::Static; return true;
+    case 0x0006: cls = WinClass::EntryField; return true;
+    case 0x0028: cls = WinClass::Notebook; return true;
+    default: return false;
+    }
+}
+
 bool resolveClassName(std::string_view name, PFNWP &proc) {
     Guard g(tableMutex());
     auto it = registered().find(name);
@@ -48,15 +60,7 @@ bool resolveClass(PCSZ pszClass, WinClass &cls, std::string &name, PFNWP &proc) 
     if (!pszClass) return false;
     ULONG code = 0;
     if (predefined(pszClass, code)) {
-        switch (code) {
-        case 0x0001: cls = WinClass::Frame; break;
-        case 0x0003: cls = WinClass::Button; break;
-        case 0x0004: cls = WinClass::Menu; break;
-        case 0x0005: cls = WinClass::Static; break;
-        case 0x0006: cls = WinClass::EntryField; break;
-        case 0x0028: cls = WinClass::Notebook; break;
-        default: return false;
-        }
+        if (!predefinedClass(code, cls)) return false;
         proc = procOf(cls);
         return true;
     }

@@ -4,23 +4,13 @@
 #include "nls/codepage.h"
 
 namespace pm::detail {
-namespace {
-
-size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-}  // namespace
 
 std::string toUtf8(std::string_view cpText) { return nls::toUtf8(cpText, 0); }
 
 std::string fromUtf8(std::string_view utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        size_t n = std::min(sequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        size_t n = std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
         std::string_view ch = utf8.substr(i, n);
         i += n;
         std::string cp = nls::fromUtf8(ch, 0);

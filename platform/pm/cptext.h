@@ -4,10 +4,20 @@
 
 #include "pmtypes.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace pm::detail {
+
+// The byte count of the UTF-8 sequence a lead byte starts (1 for ASCII and
+// for a stray continuation byte).
+inline size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
 
 std::string toUtf8(std::string_view cpText);
 // Characters the code page cannot hold are dropped, never replaced: a

@@ -10,19 +10,9 @@ namespace {
 
 bool classOfItem(const res::DialogItem &item, WinClass &cls, PFNWP &proc) {
     proc = nullptr;
-    switch (item.windowClass) {
-    case 0x0001: cls = WinClass::Frame; return true;
-    case 0x0003: cls = WinClass::Button; return true;
-    case 0x0004: cls = WinClass::Menu; return true;
-    case 0x0005: cls = WinClass::Static; return true;
-    case 0x0006: cls = WinClass::EntryField; return true;
-    case 0x0028: cls = WinClass::Notebook; return true;
-    case 0:
-        cls = WinClass::User;
-        return resolveClassName(item.className, proc);
-    default:
-        return false;
-    }
+    if (item.windowClass != 0) return predefinedClass(item.windowClass, cls);
+    cls = WinClass::User;
+    return resolveClassName(item.className, proc);
 }
 
 // Creates the controls below `parent` in template order.

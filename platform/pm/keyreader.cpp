@@ -2,6 +2,7 @@
 // The terminal's settings are put back when the last window stops waiting,
 // when the reader goes, and at exit should the process end inside a dialog.
 #include "pm/keyreader.h"
+#include "pm/cptext.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,7 +123,7 @@ Input KeyReader::escape() {
 }
 
 Input KeyReader::utf8(unsigned char lead) {
-    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    size_t n = utf8Length(lead);
     std::string ch(1, static_cast<char>(lead));
     while (ch.size() < n) {
         int b = byte(-1);

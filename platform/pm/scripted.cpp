@@ -1,22 +1,13 @@
 // scripted.cpp: the scripted front end.
 #include "pm/scripted.h"
+#include "pm/cptext.h"
 
 namespace pm {
-namespace {
-
-size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-}  // namespace
 
 ScriptedFrontEnd &ScriptedFrontEnd::type(std::string_view utf8) {
     std::lock_guard<std::mutex> g(mutex_);
     for (size_t i = 0; i < utf8.size();) {
-        size_t n = std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        size_t n = std::min(detail::utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
         std::string_view ch = utf8.substr(i, n);
         i += n;
         Step s;

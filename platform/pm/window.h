@@ -117,6 +117,9 @@ MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
 // Creates one window of a given class; the caller sends WM_CREATE.
 HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, PFNWP proc,
                   std::string_view text, ULONG style, int x, int y, int cx, int cy, ULONG id);
+// The predefined class a class number (the low word of WC_*) stands for;
+// false for any other number.
+bool predefinedClass(ULONG code, WinClass &cls);
 // Resolves a class argument (WC_* or a registered name).
 bool resolveClass(PCSZ pszClass, WinClass &cls, std::string &name, PFNWP &proc);
 bool resolveClassName(std::string_view name, PFNWP &proc);

@@ -8,6 +8,7 @@
 */
 #include "som_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace som {
@@ -30,20 +31,14 @@ SOMObject *allocateObject(size_t size) {
 
 void freeObject(SOMObject *obj) { std::free(obj); }
 
-/* Asked on every checked call, so a ready class answers without walking
-** its parents. */
+/* Scans only the class's own line, so an ancestor still being built in
+** another thread is never read.  A class not yet initialised has an empty
+** line and stands only for itself. */
 bool descendsFrom(SOMClass *cls, SOMClass *ancestor) {
     if (ancestor == nullptr || cls == nullptr) return false;
-    const ClassRecord *rec = recordOf(cls);
-    const ClassRecord *ancestorRec = recordOf(ancestor);
-    if (rec->ready.load(std::memory_order_acquire) && ancestorRec->ready.load(std::memory_order_acquire)) {
-        size_t depth = ancestorRec->ancestry.size();
-        return depth != 0 && depth <= rec->ancestry.size() && rec->ancestry[depth - 1] == ancestor;
-    }
-    for (SOMClass *c = cls; c != nullptr; c = recordOf(c)->parent) {
-        if (c == ancestor) return true;
-    }
-    return false;
+    if (cls == ancestor) return true;
+    const std::vector<SOMClass *> &line = recordOf(cls)->ancestry;
+    return std::find(line.begin(), line.end(), ancestor) != line.end();
 }
 
 bool isClassObject(SOMObject *obj) {
@@ -105,8 +100,9 @@ void inheritFrom(ClassRecord &rec, ClassRecord *parentRec, LONG instanceSize,
     rec.ancestry.push_back(rec.self);
     rec.mtab.ancestry = rec.ancestry.data();
     rec.mtab.ancestryCount = rec.ancestry.size();
-    for (SOMClass *p = rec.parent; p != nullptr; p = recordOf(p)->parent) {
-        rec.parentTabs.push_back({&recordOf(p)->mtab, nullptr});
+    /* The parents' tables, nearest first: the line read back past the class. */
+    for (auto p = rec.ancestry.rbegin() + 1; p != rec.ancestry.rend(); ++p) {
+        rec.parentTabs.push_back({&recordOf(*p)->mtab, nullptr});
     }
     for (size_t i = 1; i < rec.parentTabs.size(); ++i) {
         rec.parentTabs[i - 1].next = &rec.parentTabs[i];
@@ -213,10 +209,6 @@ bool lookupMethod(SOMClass *cls, somId methodId, MethodView *out) {
     *out = {info->descriptor, rec.entries[info->index], info->redispatchStub, info->applyStub};
     return true;
 }
-
-} // namespace som
-
-namespace som {
 
 void addBuiltinMethods(SOMClass *cls, const BuiltinMethod *rows, size_t count) {
     for (const BuiltinMethod &row : std::span(rows, count)) {

@@ -1,6 +1,6 @@
 /*
 ** resolve.cpp: reaching methods and instance data, and checking objects
-** against classes.  the inline resolvers of som.h fall back on the
+** against classes.  The inline resolvers of som.h fall back on the
 ** checked paths here, which report a null object or a bad token.
 */
 #include "som_internal.h"
@@ -13,6 +13,14 @@ namespace {
     return nullptr;
 }
 
+/* One unsigned compare rejects 0 as well as indices past the end; a bad
+** token is reported at the caller's line. */
+somMethodPtr entryOf(const somMethodTab *tab, somMToken token, int line) {
+    size_t index = indexFromToken(token);
+    if (index - 1 >= tab->entryCount - 1) [[unlikely]] return resolveFailed(SOMERROR_BadToken, line);
+    return tab->entries[index];
+}
+
 } // namespace
 } // namespace som
 
@@ -20,19 +28,12 @@ using namespace som;
 
 somMethodPtr somResolveChecked(SOMObject *obj, somMToken token) {
     if (obj == nullptr) [[unlikely]] return resolveFailed(SOMERROR_NullObject, __LINE__);
-    const somMethodTab *tab = obj->mtab;
-    size_t index = indexFromToken(token);
-    /* One unsigned compare rejects 0 as well as indices past the end. */
-    if (index - 1 >= tab->entryCount - 1) [[unlikely]] return resolveFailed(SOMERROR_BadToken, __LINE__);
-    return tab->entries[index];
+    return entryOf(obj->mtab, token, __LINE__);
 }
 
 somMethodPtr somParentResolveChecked(somMethodTabs parentMtabs, somMToken token) {
     if (parentMtabs == nullptr) [[unlikely]] return resolveFailed(SOMERROR_NullObject, __LINE__);
-    const somMethodTab *tab = parentMtabs->mtab;
-    size_t index = indexFromToken(token);
-    if (index - 1 >= tab->entryCount - 1) [[unlikely]] return resolveFailed(SOMERROR_BadToken, __LINE__);
-    return tab->entries[index];
+    return entryOf(parentMtabs->mtab, token, __LINE__);
 }
 
 void *somDataResolve(SOMObject *obj, somDToken token) {

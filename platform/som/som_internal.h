@@ -88,8 +88,8 @@ struct ClassRecord {
     std::vector<somMethodPtr> entries;
     somMethodTab mtab{};
     std::vector<somMethodTabList> parentTabs;
-    /* The class's line from the root down to itself: a class descends
-    ** from another when that one stands at its own depth in this line. */
+    /* The class's line from the root down to itself; the method table
+    ** points at it for the inline instance test. */
     std::vector<SOMClass *> ancestry;
 
     const MethodInfo *findMethod(std::string_view methodName) const;

@@ -40,14 +40,15 @@ std::uint32_t bigEndian32(const unsigned char *p)
            std::uint32_t(p[3]);
 }
 
-std::string quoted(const fs::path &file)
+/* How messages name a file of the home. */
+std::string fileLabel(const fs::path &file, const Schema &schema)
 {
-    return file.string();
+    return "home " + std::string(schema.kind) + " " + file.string();
 }
 
 Error fileError(const fs::path &file, const Schema &schema, const std::string &problem)
 {
-    return Error{"home " + std::string(schema.kind) + " " + quoted(file) + ": " + problem};
+    return Error{fileLabel(file, schema) + ": " + problem};
 }
 
 const char kUntouched[] = "; the file was left as it is";
@@ -176,7 +177,7 @@ Status createFile(const fs::path &file, const Schema &schema)
     }
     applySettings(db);
     ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR);
-    Status made = createSchema(db, schema, "home " + std::string(schema.kind) + " " + quoted(file));
+    Status made = createSchema(db, schema, fileLabel(file, schema));
     if (made) {
         /* The mode lives in the header; set it now so the file is whole. */
         rc = exec(db, "PRAGMA journal_mode=WAL");
@@ -232,30 +233,6 @@ std::optional<std::string> readOnlyPart(const fs::path &file)
     return std::nullopt;
 }
 
-Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label);
-
-/* The checks through SQLite: the header again (a log file may be newer than
-** the main file), the tables of a file that needs no upgrade, and that the
-** file can be written. */
-Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
-{
-    std::int64_t appId = 0, version = 0;
-    int rc = queryInt(db, "PRAGMA application_id", appId);
-    if (rc == SQLITE_OK)
-        rc = queryInt(db, "PRAGMA user_version", version);
-    if (rc != SQLITE_OK)
-        return Error{label + ": cannot be read (" + sqliteMessage(db, rc) + "); the file was left as it is"};
-    if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
-        !kind)
-        return kind;
-    if (version == schema.version)
-        if (Status tables = verifyTables(db, schema, label); !tables)
-            return tables;
-    if (sqlite3_db_readonly(db, "main") == 1)
-        return Error{label + ": is read-only; the shell cannot save into it"};
-    return {};
-}
-
 /* The tables of the schema, once the file is up to date. */
 Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
 {
@@ -267,10 +244,32 @@ Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
         std::int64_t n = 0;
         rc = queryInt(db, sql.c_str(), n);
         if (rc != SQLITE_OK)
-            return Error{label + ": is damaged (" + sqliteMessage(db, rc) + "); the file was left as it is"};
+            return Error{label + ": is damaged (" + sqliteMessage(db, rc) + ")" + kUntouched};
         if (n != 1)
-            return Error{label + ": is damaged (table " + table + " is missing); the file was left as it is"};
+            return Error{label + ": is damaged (table " + table + " is missing)" + kUntouched};
     }
+    return {};
+}
+
+/* The checks through SQLite: the header again (a log file may be newer than
+** the main file), the tables of a file that needs no upgrade, and that the
+** file can be written. */
+Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
+{
+    std::int64_t appId = 0, version = 0;
+    int rc = queryInt(db, "PRAGMA application_id", appId);
+    if (rc == SQLITE_OK)
+        rc = queryInt(db, "PRAGMA user_version", version);
+    if (rc != SQLITE_OK)
+        return Error{label + ": cannot be read (" + sqliteMessage(db, rc) + ")" + kUntouched};
+    if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
+        !kind)
+        return kind;
+    if (version == schema.version)
+        if (Status tables = verifyTables(db, schema, label); !tables)
+            return tables;
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return Error{label + ": is read-only; the shell cannot save into it"};
     return {};
 }
 
@@ -290,7 +289,7 @@ Status Database::bringUpToDate(const Schema &schema)
         if (version >= schema.version)
             return {};
         if (Status s = schema.upgrade(*this, static_cast<int>(version)); !s)
-            return Error{s.error().message + "; the file was left as it is"};
+            return Error{s.error().message + kUntouched};
         std::string sql = "PRAGMA user_version=" + std::to_string(schema.version);
         if (int rc = exec(db_, sql.c_str()); rc != SQLITE_OK)
             return fail(rc, what);
@@ -328,7 +327,7 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
         if (Status header = checkHeader(file, schema); !header)
             return header.error();
 
-        const std::string label = "home " + std::string(schema.kind) + " " + quoted(file);
+        const std::string label = fileLabel(file, schema);
         if (std::optional<std::string> part = readOnlyPart(file))
             return Error{label + ": " + (*part == file.filename().string() ? "is" : *part + " is") +
                          " read-only; the shell cannot save into it"};

@@ -16,13 +16,51 @@ std::int64_t column(Profile profile)
     return profile == Profile::User ? 0 : 1;
 }
 
-Status checkNames(std::string_view app, std::string_view key, bool needKey)
+Status checkNames(std::string_view app, std::string_view key)
 {
     if (app.empty())
         return Error{"profile: an application name must not be empty"};
-    if (needKey && key.empty())
+    if (key.empty())
         return Error{"profile: a key name must not be empty"};
     return {};
+}
+
+/* Runs one statement that gives no rows, bound by bind(), in a write
+** transaction of its own. */
+template <class Bind>
+Status change(Database &db, const char *what, const char *sql, Bind &&bind)
+{
+    return db.write(what, [&]() -> Status {
+        auto st = db.statement(sql);
+        if (!st)
+            return st.error();
+        int rc = bind(*st).run();
+        if (rc != SQLITE_DONE)
+            return db.fail(rc, what);
+        return {};
+    });
+}
+
+/* The first column of every row of a statement bound by bind(). */
+template <class Bind>
+Result<std::vector<std::string>> listNames(Database &db, const char *what, const char *sql, Bind &&bind)
+{
+    std::vector<std::string> names;
+    Status s = db.read(what, [&]() -> Status {
+        auto st = db.statement(sql);
+        if (!st)
+            return st.error();
+        bind(*st);
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            names.push_back(st->text(0));
+        if (rc != SQLITE_DONE)
+            return db.fail(rc, what);
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return names;
 }
 
 } // namespace
@@ -70,83 +108,38 @@ Result<std::optional<std::size_t>> Profiles::size(Profile profile, std::string_v
 Status Profiles::write(Profile profile, std::string_view app, std::string_view key,
                        std::span<const std::uint8_t> value)
 {
-    if (Status names = checkNames(app, key, true); !names)
+    if (Status names = checkNames(app, key); !names)
         return names;
-    return db_->write("writing a profile entry", [&]() -> Status {
-        auto st = db_->statement("INSERT OR REPLACE INTO entry(profile, app, key, value) VALUES(?1, ?2, ?3, ?4)");
-        if (!st)
-            return st.error();
-        int rc = st->bind(1, column(profile)).bind(2, app).bind(3, key).bindBlob(4, value).run();
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "writing a profile entry");
-        return {};
-    });
+    return change(*db_, "writing a profile entry",
+                  "INSERT OR REPLACE INTO entry(profile, app, key, value) VALUES(?1, ?2, ?3, ?4)",
+                  [&](Statement &st) -> Statement & {
+                      return st.bind(1, column(profile)).bind(2, app).bind(3, key).bindBlob(4, value);
+                  });
 }
 
 Status Profiles::removeKey(Profile profile, std::string_view app, std::string_view key)
 {
-    return db_->write("deleting a profile entry", [&]() -> Status {
-        auto st = db_->statement("DELETE FROM entry WHERE profile=?1 AND app=?2 AND key=?3");
-        if (!st)
-            return st.error();
-        int rc = st->bind(1, column(profile)).bind(2, app).bind(3, key).run();
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "deleting a profile entry");
-        return {};
-    });
+    return change(*db_, "deleting a profile entry", "DELETE FROM entry WHERE profile=?1 AND app=?2 AND key=?3",
+                  [&](Statement &st) -> Statement & { return st.bind(1, column(profile)).bind(2, app).bind(3, key); });
 }
 
 Status Profiles::removeApplication(Profile profile, std::string_view app)
 {
-    return db_->write("deleting a profile application", [&]() -> Status {
-        auto st = db_->statement("DELETE FROM entry WHERE profile=?1 AND app=?2");
-        if (!st)
-            return st.error();
-        int rc = st->bind(1, column(profile)).bind(2, app).run();
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "deleting a profile application");
-        return {};
-    });
+    return change(*db_, "deleting a profile application", "DELETE FROM entry WHERE profile=?1 AND app=?2",
+                  [&](Statement &st) -> Statement & { return st.bind(1, column(profile)).bind(2, app); });
 }
 
 Result<std::vector<std::string>> Profiles::applications(Profile profile)
 {
-    std::vector<std::string> names;
-    Status s = db_->read("listing profile applications", [&]() -> Status {
-        auto st = db_->statement("SELECT DISTINCT app FROM entry WHERE profile=?1 ORDER BY app");
-        if (!st)
-            return st.error();
-        st->bind(1, column(profile));
-        int rc;
-        while ((rc = st->step()) == SQLITE_ROW)
-            names.push_back(st->text(0));
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "listing profile applications");
-        return {};
-    });
-    if (!s)
-        return s.error();
-    return names;
+    return listNames(*db_, "listing profile applications",
+                     "SELECT DISTINCT app FROM entry WHERE profile=?1 ORDER BY app",
+                     [&](Statement &st) { st.bind(1, column(profile)); });
 }
 
 Result<std::vector<std::string>> Profiles::keys(Profile profile, std::string_view app)
 {
-    std::vector<std::string> names;
-    Status s = db_->read("listing profile keys", [&]() -> Status {
-        auto st = db_->statement("SELECT key FROM entry WHERE profile=?1 AND app=?2 ORDER BY key");
-        if (!st)
-            return st.error();
-        st->bind(1, column(profile)).bind(2, app);
-        int rc;
-        while ((rc = st->step()) == SQLITE_ROW)
-            names.push_back(st->text(0));
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "listing profile keys");
-        return {};
-    });
-    if (!s)
-        return s.error();
-    return names;
+    return listNames(*db_, "listing profile keys", "SELECT key FROM entry WHERE profile=?1 AND app=?2 ORDER BY key",
+                     [&](Statement &st) { st.bind(1, column(profile)).bind(2, app); });
 }
 
 } // namespace store

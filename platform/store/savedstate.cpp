@@ -70,15 +70,6 @@ bool decode(std::string_view bytes, size_t at, StateView &view, size_t &next)
     return true;
 }
 
-/* Negative, zero or positive as the entry's key stands before, at or
-** after (classKey, key). */
-int compare(const StateView &entry, std::string_view classKey, std::uint32_t key)
-{
-    if (int c = entry.classKey.compare(classKey); c != 0)
-        return c;
-    return entry.key < key ? -1 : entry.key > key ? 1 : 0;
-}
-
 /*
 ** The state's own bytes are always whole entries in order (fromBytes checks
 ** what comes from outside, set() writes nothing else), so scanning them
@@ -120,7 +111,8 @@ inline void readView(std::string_view bytes, size_t at, StateView &view, size_t 
     }
 }
 
-/* Class keys are a few letters and mostly differ in the first: a byte loop
+/* Negative, zero or positive as key a stands before, at or after key b.
+** Class keys are a few letters and mostly differ in the first: a byte loop
 ** answers before a library compare would have started. */
 inline int compareKeys(std::string_view aClass, std::uint32_t aKey, std::string_view bClass, std::uint32_t bKey)
 {
@@ -187,7 +179,7 @@ std::optional<SavedState> SavedState::fromBytes(std::string bytes)
     while (at < bytes.size()) {
         if (!decode(bytes, at, view, next))
             return std::nullopt;
-        if (state.count_ > 0 && compare(previous, view.classKey, view.key) >= 0)
+        if (state.count_ > 0 && compareKeys(previous.classKey, previous.key, view.classKey, view.key) >= 0)
             return std::nullopt; /* out of order, or a key twice */
         previous = view;
         state.last_ = at;

@@ -21,19 +21,27 @@ const char kObjectFile[] = "objects.db";
 
 namespace {
 
+const char kToVersion2[] = "bringing the file to schema version 2";
+
+/* Runs one statement that gives no rows. */
+Status runOnce(Database &db, const char *sql)
+{
+    auto st = db.statement(sql);
+    if (!st)
+        return st.error();
+    if (int rc = st->run(); rc != SQLITE_DONE)
+        return db.fail(rc, kToVersion2);
+    return {};
+}
+
 /* Version 1 kept every saved value in a row of its own, in the table
 ** "state" (kind 0: the value is a text; kind 1: a ULONG).  Each object's
 ** rows become its state column; the rows come in key order, as the byte
 ** form wants them. */
 Status upgradeObjectsFrom1(Database &db)
 {
-    for (const char *sql : {"ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"}) {
-        auto st = db.statement(sql);
-        if (!st)
-            return st.error();
-        if (int rc = st->run(); rc != SQLITE_DONE)
-            return db.fail(rc, "bringing the file to schema version 2");
-    }
+    if (Status s = runOnce(db, "ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"); !s)
+        return s;
     auto rows = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
     auto store = db.statement("UPDATE object SET state=?2 WHERE handle=?1");
     if (!rows)
@@ -46,7 +54,7 @@ Status upgradeObjectsFrom1(Database &db)
         if (handle < 0)
             return {};
         if (int rc = store->bind(1, handle).bindBlob(2, std::string_view(state.bytes())).run(); rc != SQLITE_DONE)
-            return db.fail(rc, "bringing the file to schema version 2");
+            return db.fail(rc, kToVersion2);
         state.clear();
         return {};
     };
@@ -68,15 +76,10 @@ Status upgradeObjectsFrom1(Database &db)
             return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
     }
     if (rc != SQLITE_DONE)
-        return db.fail(rc, "bringing the file to schema version 2");
+        return db.fail(rc, kToVersion2);
     if (Status s = flush(); !s)
         return s;
-    auto drop = db.statement("DROP TABLE state");
-    if (!drop)
-        return drop.error();
-    if (int dropped = drop->run(); dropped != SQLITE_DONE)
-        return db.fail(dropped, "bringing the file to schema version 2");
-    return {};
+    return runOnce(db, "DROP TABLE state");
 }
 
 Status upgradeObjects(Database &db, int fromVersion)

@@ -92,19 +92,4 @@ std::string Statement::blobBytes(int column) const
     return p == nullptr ? std::string() : std::string(p, n);
 }
 
-std::size_t Statement::bytes(int column) const
-{
-    return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-bool Statement::isInteger(int column) const
-{
-    return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
-}
-
 } // namespace store

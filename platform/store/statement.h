@@ -36,17 +36,12 @@ public:
     /* Steps a statement that gives no rows: SQLITE_DONE or an error code.
     ** Resets it afterwards so that it can be bound and run again. */
     int run();
-    /* The bind/run error a chain of binds left, else SQLITE_OK. */
-    int bindError() const noexcept { return bindRc_; }
 
     std::int64_t integer(int column) const;
     std::string text(int column) const;
     std::vector<std::uint8_t> blob(int column) const;
     /* A blob's bytes as a byte string. */
     std::string blobBytes(int column) const;
-    std::size_t bytes(int column) const;
-    bool isNull(int column) const;
-    bool isInteger(int column) const;
 
 private:
     sqlite3_stmt *stmt_;

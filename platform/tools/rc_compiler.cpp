@@ -311,10 +311,6 @@ private:
     std::vector<tools::Resource> resources_;
 };
 
-}  // namespace
-
-namespace {
-
 // Preprocesses with `run`, then parses; every error becomes the outcome's.
 template <class Run>
 Outcome compileWith(const std::string &name, const std::vector<std::filesystem::path> &includeDirs, Run run) {

@@ -10,18 +10,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "objcore.h"
 #include "store/current.h"
 
 namespace wps {
 namespace {
 
-constexpr char  kObjectKey[] = "WPObject";
-constexpr ULONG kKeyTitle = 1;
-constexpr ULONG kKeyStyle = 2;
-constexpr ULONG kKeyObjectId = 3;
-
 std::optional<store::StateView> valueAt(const StateRecord &state, ULONG key) {
-    return state.lookup(kObjectKey, key);
+    return state.lookup(kObjectClassKey, key);
 }
 
 std::string countOf(size_t count) {
@@ -46,10 +42,10 @@ store::ObjectRecord recordOf(const SavedObject &saved) {
 ** record lacks. */
 StateRecord stateOf(store::ObjectRecord &&record) {
     StateRecord state = std::move(record.state);
-    if (!state.contains(StateKey{kObjectKey, kKeyTitle})) state.setText(kObjectKey, kKeyTitle, record.title);
-    if (!state.contains(StateKey{kObjectKey, kKeyStyle})) state.setNumber(kObjectKey, kKeyStyle, record.style);
-    if (!record.objectId.empty() && !state.contains(StateKey{kObjectKey, kKeyObjectId}))
-        state.setText(kObjectKey, kKeyObjectId, record.objectId);
+    if (!valueAt(state, kKeyTitle)) state.setText(kObjectClassKey, kKeyTitle, record.title);
+    if (!valueAt(state, kKeyStyle)) state.setNumber(kObjectClassKey, kKeyStyle, record.style);
+    if (!record.objectId.empty() && !valueAt(state, kKeyObjectId))
+        state.setText(kObjectClassKey, kKeyObjectId, record.objectId);
     return state;
 }
 

@@ -57,6 +57,13 @@ struct ObjectCore {
     std::atomic<bool> queued{false}; /* a deferred save is pending */
 };
 
+/* WPObject's own saved values, under its class key: the home's rows
+** carry the same three. */
+inline constexpr char  kObjectClassKey[] = "WPObject";
+inline constexpr ULONG kKeyTitle = 1;
+inline constexpr ULONG kKeyStyle = 2;
+inline constexpr ULONG kKeyObjectId = 3;
+
 /* WPObject's instance data. */
 struct WPObjectData {
     std::shared_ptr<ObjectCore> core;
@@ -69,6 +76,9 @@ std::shared_ptr<ObjectCore> shareCore(WPObject *obj);
 ULONG     handleOf(WPObject *obj);
 WPFolder *folderOf(WPObject *obj);
 ULONG     styleOf(WPObject *obj);
+
+/* True for a folder (of any folder class), false for null. */
+bool isFolder(WPObject *obj);
 
 /* True when obj is target or one of the folders that hold it. */
 bool isWithin(WPObject *target, WPObject *obj);

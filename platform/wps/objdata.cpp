@@ -7,6 +7,7 @@
 ** storage: valid until the next change of that value.
 */
 #include <memory>
+#include <string_view>
 
 #include "calls.h"
 #include "procs.h"
@@ -40,6 +41,10 @@ ULONG styleOf(WPObject *obj) {
     return core.style;
 }
 
+bool isFolder(WPObject *obj) {
+    return obj != nullptr && WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject);
+}
+
 bool isWithin(WPObject *target, WPObject *obj) {
     for (WPObject *f = target; f != nullptr; f = folderOf(f)) {
         if (f == obj) return true;
@@ -50,6 +55,19 @@ bool isWithin(WPObject *target, WPObject *obj) {
 /* A change of the object ends in a save request, once it is the shell's. */
 static void changed(WPObject *obj) {
     if (handleOf(obj) != 0) WPS_CALL(WPObject, wpSaveDeferred, obj);
+}
+
+/* Sets one field of the object; only a real change asks for a save. */
+template <class Field, class Value>
+static BOOL setField(WPObject *obj, Field ObjectCore::*field, const Value &value) {
+    ObjectCore &core = coreOf(obj);
+    {
+        std::lock_guard guard(core.lock);
+        if (core.*field == value) return TRUE;
+        core.*field = value;
+    }
+    changed(obj);
+    return TRUE;
 }
 
 } // namespace wps
@@ -102,27 +120,13 @@ PSZ wpobj_wpQueryTitle(WPObject *somSelf) {
 ** by the shell's rename, and classes set their own titles freely. */
 BOOL wpobj_wpSetTitle(WPObject *somSelf, PCSZ pszNewTitle) {
     if (pszNewTitle == nullptr) return FALSE;
-    ObjectCore &core = coreOf(somSelf);
-    {
-        std::lock_guard guard(core.lock);
-        if (core.title == pszNewTitle) return TRUE;
-        core.title = pszNewTitle;
-    }
-    changed(somSelf);
-    return TRUE;
+    return setField(somSelf, &ObjectCore::title, std::string_view(pszNewTitle));
 }
 
 ULONG wpobj_wpQueryStyle(WPObject *somSelf) { return styleOf(somSelf); }
 
 BOOL wpobj_wpSetStyle(WPObject *somSelf, ULONG ulNewStyle) {
-    ObjectCore &core = coreOf(somSelf);
-    {
-        std::lock_guard guard(core.lock);
-        if (core.style == ulNewStyle) return TRUE;
-        core.style = ulNewStyle;
-    }
-    changed(somSelf);
-    return TRUE;
+    return setField(somSelf, &ObjectCore::style, ulNewStyle);
 }
 
 /* ---- Object id, handle, folder ----------------------------------------- */
@@ -133,14 +137,7 @@ BOOL wpobj_wpSetObjectID(WPObject *somSelf, PCSZ pszObjectID) {
     if (!id.empty() && (id.size() < 3 || id.front() != '<' || id.back() != '>')) return FALSE;
     ShellCore *shell = ShellCore::active();
     if (shell != nullptr && !shell->claimObjectId(somSelf, id)) return FALSE;
-    ObjectCore &core = coreOf(somSelf);
-    {
-        std::lock_guard guard(core.lock);
-        if (core.objectId == id) return TRUE;
-        core.objectId = id;
-    }
-    changed(somSelf);
-    return TRUE;
+    return setField(somSelf, &ObjectCore::objectId, id);
 }
 
 PSZ wpobj_wpQueryObjectID(WPObject *somSelf) {

@@ -14,9 +14,6 @@
 namespace wps {
 namespace {
 
-constexpr char  kObjectClassKey[] = "WPObject";
-constexpr ULONG kObjectIdKey = 3;
-
 /* A new object on a home is in the home before anything else can happen
 ** to it; elsewhere its first save waits for the end of the event. */
 void saveNew(ShellCore &shell, WPObject *obj) {
@@ -24,10 +21,9 @@ void saveNew(ShellCore &shell, WPObject *obj) {
     else WPS_CALL(WPObject, wpSaveDeferred, obj);
 }
 
-/* A folder's contents mostly grow in handle order. */
-void insertHandle(std::set<ULONG> &handles, ULONG handle) {
-    handles.insert(!handles.empty() && *handles.rbegin() < handle ? handles.end() : handles.lower_bound(handle), handle);
-}
+/* A folder's contents mostly grow in handle order: the end is the hint,
+** and a handle that does not go there is searched for as usual. */
+void insertHandle(std::set<ULONG> &handles, ULONG handle) { handles.insert(handles.end(), handle); }
 
 } // namespace
 
@@ -143,7 +139,7 @@ WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
         addForeign(state, core.foreign);
         recordedAs = core.recordedClass;
     }
-    state.erase(StateKey{kObjectClassKey, kObjectIdKey});
+    state.erase(StateKey{kObjectClassKey, kKeyObjectId});
     SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
     WPObject *copy = make(cls, folder, 0, &state, {}, recordedAs);
     if (copy != nullptr) saveNew(*this, copy);

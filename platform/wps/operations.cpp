@@ -11,14 +11,6 @@
 #include "procs.h"
 #include "shellcore.h"
 
-namespace {
-
-bool isFolder(WPObject *obj) {
-    return obj != nullptr && WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject);
-}
-
-} // namespace
-
 using namespace wps;
 
 /* Moves the object into Folder; refused for NOMOVE, for a target that is

@@ -63,12 +63,9 @@ bool wellFormed(std::string_view setup) {
 /* A keyword's value through the object's own wpScanSetupString, whatever
 ** its length. */
 std::optional<std::string> scan(WPObject *obj, PCSZ setup, PCSZ keyword) {
-    ULONG cb = 0;
-    if (!WPS_CALL(WPObject, wpScanSetupString, obj, setup, keyword, nullptr, &cb)) return {};
-    std::string value(cb, '\0');
-    if (!WPS_CALL(WPObject, wpScanSetupString, obj, setup, keyword, value.data(), &cb)) return {};
-    value.resize(cb - 1);
-    return value;
+    return wholeText([&](PSZ value, PULONG cb) {
+        return WPS_CALL(WPObject, wpScanSetupString, obj, setup, keyword, value, cb);
+    });
 }
 
 /* YES / NO in any case. */

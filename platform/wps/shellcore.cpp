@@ -8,15 +8,12 @@
 */
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <ranges>
 
 #include "calls.h"
 #include "home.h"
 #include "pm/frontend.h"
-#include "procs.h"
 #include "shellcore.h"
 
 namespace wps {
@@ -115,19 +112,18 @@ ViewHost &activeViews() {
 
 SecretText::~SecretText() { explicit_bzero(text_.data(), text_.size()); }
 
+static char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string upperAscii(std::string_view text) {
     std::string upper(text);
-    for (char &c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char &c : upper) c = upperChar(c);
     return upper;
 }
 
 /* Every setup-string scan compares keywords this way: no copies. */
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return upper(x) == upper(y);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upperChar(x) == upperChar(y);
            });
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -164,6 +165,19 @@ public:
 private:
     std::string text_;
 };
+
+/* A text of any length from a method that fills a buffer: read(buffer,
+** &cb) takes the buffer's size in cb and gives back the text's with its
+** terminator; a null buffer asks for the size only. */
+template <class Read>
+std::optional<std::string> wholeText(Read read) {
+    ULONG cb = 0;
+    if (!read(nullptr, &cb)) return {};
+    std::string text(cb, '\0');
+    if (!read(text.data(), &cb)) return {};
+    text.resize(cb - 1);
+    return text;
+}
 
 /* ASCII upper case, for keywords and object ids. */
 std::string upperAscii(std::string_view text);

@@ -16,11 +16,6 @@
 namespace wps {
 namespace {
 
-constexpr char kClassKey[] = "WPObject";
-constexpr ULONG kKeyTitle = 1;
-constexpr ULONG kKeyStyle = 2;
-constexpr ULONG kKeyObjectId = 3;
-
 /* Calls use(value) with the object's lock held, when the value is there. */
 template <class Use>
 bool withValue(WPObject *obj, PCSZ classKey, ULONG key, Use use) {
@@ -41,12 +36,9 @@ BOOL storeValue(WPObject *obj, PCSZ classKey, Set set) {
 /* A saved text through the object's own wpRestoreString, whatever its
 ** length. */
 std::optional<std::string> restoreText(WPObject *obj, ULONG key) {
-    ULONG cb = 0;
-    if (!WPS_CALL(WPObject, wpRestoreString, obj, kClassKey, key, nullptr, &cb)) return {};
-    std::string text(cb, '\0');
-    if (!WPS_CALL(WPObject, wpRestoreString, obj, kClassKey, key, text.data(), &cb)) return {};
-    text.resize(cb - 1);
-    return text;
+    return wholeText([&](PSZ text, PULONG cb) {
+        return WPS_CALL(WPObject, wpRestoreString, obj, kObjectClassKey, key, text, cb);
+    });
 }
 
 } // namespace
@@ -93,12 +85,12 @@ BOOL wpobj_wpRestoreLong(WPObject *somSelf, PCSZ pszClass, ULONG ulKey, PULONG p
 }
 
 BOOL wpobj_wpSaveState(WPObject *somSelf) {
-    WPS_CALL(WPObject, wpSaveString, somSelf, kClassKey, kKeyTitle,
+    WPS_CALL(WPObject, wpSaveString, somSelf, kObjectClassKey, kKeyTitle,
              WPS_CALL(WPObject, wpQueryTitle, somSelf));
-    WPS_CALL(WPObject, wpSaveLong, somSelf, kClassKey, kKeyStyle,
+    WPS_CALL(WPObject, wpSaveLong, somSelf, kObjectClassKey, kKeyStyle,
              WPS_CALL(WPObject, wpQueryStyle, somSelf));
     if (PSZ id = WPS_CALL(WPObject, wpQueryObjectID, somSelf))
-        WPS_CALL(WPObject, wpSaveString, somSelf, kClassKey, kKeyObjectId, id);
+        WPS_CALL(WPObject, wpSaveString, somSelf, kObjectClassKey, kKeyObjectId, id);
     return TRUE;
 }
 
@@ -109,7 +101,7 @@ BOOL wpobj_wpRestoreState(WPObject *somSelf, ULONG) {
     std::optional<std::string> title = restoreText(somSelf, kKeyTitle);
     std::optional<std::string> objectId = restoreText(somSelf, kKeyObjectId);
     ULONG style = 0;
-    bool hasStyle = WPS_CALL(WPObject, wpRestoreLong, somSelf, kClassKey, kKeyStyle, &style);
+    bool hasStyle = WPS_CALL(WPObject, wpRestoreLong, somSelf, kObjectClassKey, kKeyStyle, &style);
 
     ShellCore *shell = ShellCore::active();
     if (objectId && shell != nullptr && !shell->claimObjectId(somSelf, *objectId)) objectId.reset();

@@ -24,8 +24,8 @@ namespace {
 constexpr char kDesktopClass[] = "WPDesktop";
 constexpr char kDesktopSetup[] = "OBJECTID=<WP_DESKTOP>";
 
-bool isFolder(WPObject *obj) {
-    return obj != nullptr && WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject);
+WPObject *freshDesktop(ShellCore &shell) {
+    return shell.make(shell.classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
 }
 
 /* The desktop's record: a root of class WPDesktop, else the root that
@@ -44,7 +44,7 @@ store::ObjectRecord *findDesktop(std::vector<store::ObjectRecord> &records) {
 
 bool ShellCore::startObjects() {
     if (home() == nullptr) {
-        desktop_ = make(classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
+        desktop_ = freshDesktop(*this);
         return desktop_ != nullptr;
     }
     return wakeHome();
@@ -71,7 +71,7 @@ bool ShellCore::wakeHome() {
 
     store::ObjectRecord *desktopRecord = findDesktop(records);
     if (desktopRecord == nullptr) {
-        desktop_ = make(classFor(kDesktopClass), nullptr, 0, nullptr, kDesktopSetup, kDesktopClass);
+        desktop_ = freshDesktop(*this);
         if (desktop_ == nullptr) {
             report("the shell cannot start: the desktop cannot be made");
             return false;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "../tempdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,22 +34,7 @@ const char kError[] = "\nError during Replace of Class!\n";
 const char kOneBeep[] = "100 100\n";
 const char kTwoBeeps[] = "100 100\n200 200\n";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "dravlen-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testfs::TempDir;
 
 std::string readFile(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);

@@ -7,7 +7,6 @@
 #define TESTS_FAULTS_FAULTS_FIX_H
 
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "../wps/home_fix.h"
@@ -59,17 +58,8 @@ inline Info info(WPObject *folder) {
     return i;
 }
 
-/* A value of a stored record, in the kind it was saved in. */
-inline std::optional<ULONG> storedLong(const store::ObjectRecord &record, const char *classKey, ULONG key) {
-    auto v = record.state.lookup(classKey, key);
-    if (!v || v->isText()) return std::nullopt;
-    return v->number;
-}
-inline std::optional<std::string> storedText(const store::ObjectRecord &record, const char *classKey, ULONG key) {
-    auto v = record.state.lookup(classKey, key);
-    if (!v || !v->isText()) return std::nullopt;
-    return std::string(v->text);
-}
+using testhome::storedLong;
+using testhome::storedText;
 
 /* Salt, colon and digest in lower-case hexadecimal: 97 characters. */
 inline bool isVerifierText(const std::string &text) {

@@ -2,11 +2,11 @@
 // (name, description, exports, the version script and the module section),
 // and, for a table of bad definitions, the file and line of each error.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "../tempdir.h"
 #include "def_parser.h"
 #include "writers.h"
 
@@ -16,19 +16,12 @@ namespace fs = std::filesystem;
 
 class Definition : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wpdefXXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     def::Outcome parse(const std::string &text, std::string_view expected = {}) {
         std::ofstream(dir_ / "m.def") << text;
         return def::parse(dir_ / "m.def", expected);
     }
-    fs::path dir_;
+    testfs::TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(Definition, ReadsNameDescriptionAndExports) {

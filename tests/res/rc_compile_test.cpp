@@ -2,12 +2,12 @@
 // language offers (headers, names, expressions, nesting, code-page texts)
 // and, for a table of bad scripts, the file and line of each error.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "../tempdir.h"
 #include "basedos.h"
 #include "pmwin.h"
 #include "rc_compiler.h"
@@ -20,15 +20,7 @@ namespace fs = std::filesystem;
 
 class Script : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wprcXXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        fs::create_directory(dir_ / "inc");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { fs::create_directory(dir_ / "inc"); }
     fs::path write(const std::string &name, const std::string &text) {
         fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
@@ -43,7 +35,8 @@ protected:
         return nullptr;
     }
 
-    fs::path dir_;
+    testfs::TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(Script, CompilesHeadersNamesExpressionsAndNesting) {

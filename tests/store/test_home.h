@@ -1,5 +1,6 @@
 // Shared pieces of the home tests: a scratch directory, file bytes, sample
-// objects and running a piece of a test in a child process.
+// objects, the values of a stored record and running a piece of a test in a
+// child process.
 #ifndef TESTS_STORE_TEST_HOME_H
 #define TESTS_STORE_TEST_HOME_H
 
@@ -13,34 +14,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../tempdir.h"
 #include "store/home.h"
 
 namespace testhome {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wphome-XXXXXX").string();
-        char *made = ::mkdtemp(pattern.data());
-        if (made == nullptr)
-            std::abort();
-        path_ = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testfs::TempDir;
 
 inline std::string readFile(const std::filesystem::path &file)
 {
@@ -81,6 +65,32 @@ inline store::ObjectRecord sampleObject(store::ObjectHandle handle, std::uint32_
             o.state.setNumber("Kivro", std::uint32_t(k), generation);
     }
     return o;
+}
+
+// A value of a stored record, read only in the kind it was saved in.
+inline std::optional<store::StateValue> storedValue(const store::ObjectRecord &record,
+                                                    std::string_view classKey, std::uint32_t key)
+{
+    auto v = record.state.lookup(classKey, key);
+    if (!v)
+        return std::nullopt;
+    return v->value();
+}
+inline std::optional<std::uint32_t> storedLong(const store::ObjectRecord &record, std::string_view classKey,
+                                               std::uint32_t key)
+{
+    auto v = record.state.lookup(classKey, key);
+    if (!v || v->isText())
+        return std::nullopt;
+    return v->number;
+}
+inline std::optional<std::string> storedText(const store::ObjectRecord &record, std::string_view classKey,
+                                             std::uint32_t key)
+{
+    auto v = record.state.lookup(classKey, key);
+    if (!v || !v->isText())
+        return std::nullopt;
+    return std::string(v->text);
 }
 
 // Runs body in a child process; the child's exit status is its result

@@ -17,16 +17,10 @@
 #include <vector>
 
 #include "../store/test_home.h"
+#include "calls.h"
 #include "wps/home.h"
 #include "wps/shell.h"
 
-#define WP_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((obj), cls##ClassData.method))
-
-inline std::string titleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryTitle, obj)(obj); }
-inline ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
-inline ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
-inline WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
 inline std::string nameOf(SOMClass *cls) { return WP_CALL(SOMClass, somGetName, cls)(cls); }
 inline std::string classNameOf(SOMObject *obj) { return nameOf(SOM_GetClass(obj)); }
 inline std::string parentClassNameOf(SOMObject *obj) {

@@ -43,10 +43,7 @@ BOOL lockF(WPObject *folder) {
 
 std::optional<ULONG> storedLong(HomeRun &run, ULONG handle, const char *classKey, ULONG key) {
     auto record = run.stored(handle);
-    if (!record) return std::nullopt;
-    auto v = record->state.lookup(classKey, key);
-    if (!v || v->isText()) return std::nullopt;
-    return v->number;
+    return record ? testhome::storedLong(*record, classKey, key) : std::nullopt;
 }
 
 TEST(HomeKivro, ALockedFolderIsLockedInTheNextRun) {

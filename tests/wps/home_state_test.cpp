@@ -15,12 +15,7 @@ namespace {
 
 using store::StateValue;
 using testhome::inChild;
-
-std::optional<StateValue> entryOf(const store::ObjectRecord &record, std::string_view classKey, ULONG key) {
-    auto v = record.state.lookup(classKey, key);
-    if (!v) return std::nullopt;
-    return v->value();
-}
+using testhome::storedValue;
 
 TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
     HomeDir dir;
@@ -90,8 +85,8 @@ TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
         EXPECT_EQ(saved->title, "Paid bills");
         EXPECT_EQ(saved->folder, letters);
         EXPECT_EQ(saved->style, ULONG(OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE));
-        EXPECT_EQ(entryOf(*saved, "Notes", 1), StateValue::ofString("kept"));
-        EXPECT_EQ(entryOf(*saved, "Notes", 2), StateValue::ofLong(7));
+        EXPECT_EQ(storedValue(*saved, "Notes", 1), StateValue::ofString("kept"));
+        EXPECT_EQ(storedValue(*saved, "Notes", 2), StateValue::ofLong(7));
         EXPECT_TRUE(run.messages().empty()) << run.allMessages();
     }
 }

@@ -12,17 +12,11 @@
 #include <atomic>
 #include <string>
 
+#include "calls.h"
 #include "vault.h"
 #include "wps/shell.h"
 
-#define WP_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((obj), cls##ClassData.method))
-
-inline std::string titleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryTitle, obj)(obj); }
-inline ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
 inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, style); }
-inline ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
-inline WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -46,7 +46,7 @@ TEST_F(MenuTest, InsertingTemplatesAndSubmenus) {
     WPObject *folder = make("WPFolder");
     HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0,
                                 nullptr, nullptr);
-    auto insert = UI_CALL(WPObject, wpInsertPopupMenuItems, folder);
+    auto insert = WP_CALL(WPObject, wpInsertPopupMenuItems, folder);
     EXPECT_TRUE(insert(folder, menu, 0, kLatchModule, IDM_LATCHMENU, 0));
     /* A submenu item of the template goes in as one pull-right item. */
     EXPECT_TRUE(insert(folder, menu, 1, kLatchModule, IDM_TOOLSMENU, IDM_TOOLS));
@@ -95,7 +95,7 @@ TEST_F(MenuTest, SelectingTheShellsCommands) {
     setStyle(latch, OBJSTYLE_NODELETE);
     EXPECT_FALSE(shell.selectMenuItem(latch, WPMENUID_DELETE));
     EXPECT_EQ(shell.byHandle(handle), latch);
-    UI_CALL(WPObject, wpSetStyle, latch)(latch, 0);
+    WP_CALL(WPObject, wpSetStyle, latch)(latch, 0);
     EXPECT_TRUE(shell.selectMenuItem(latch, WPMENUID_DELETE));
     EXPECT_EQ(shell.byHandle(handle), nullptr);
 }

@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "pm/frontend.h"
 #include "pm/scripted.h"
 #include "ui_latch.h"
 #include "wps/shell.h"
 
-#define UI_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((obj), cls##ClassData.method))
-
-inline std::string titleOf(WPObject *obj) { return UI_CALL(WPObject, wpQueryTitle, obj)(obj); }
-inline ULONG handleOf(WPObject *obj) { return UI_CALL(WPObject, wpQueryHandle, obj)(obj); }
-inline void setStyle(WPObject *obj, ULONG style) {
-    UI_CALL(WPObject, wpSetStyle, obj)(obj, UI_CALL(WPObject, wpQueryStyle, obj)(obj) | style);
-}
+/* Adds the style bits to those the object has. */
+inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, styleOf(obj) | style); }
 
 inline std::string windowText(HWND hwnd) {
     char text[256];
@@ -36,7 +31,7 @@ inline std::string windowText(HWND hwnd) {
 /* The open views of the object, as its use list holds them. */
 inline std::vector<VIEWITEM> openViews(WPObject *obj) {
     std::vector<VIEWITEM> found;
-    auto find = UI_CALL(WPObject, wpFindUseItem, obj);
+    auto find = WP_CALL(WPObject, wpFindUseItem, obj);
     for (PUSEITEM p = find(obj, USAGE_OPENVIEW, nullptr); p != nullptr; p = find(obj, USAGE_OPENVIEW, p))
         found.push_back(*reinterpret_cast<PVIEWITEM>(p + 1));
     return found;
