@@ -51,6 +51,8 @@ std::string nameOf(WPObject *obj) {
 
 Host::Host() = default;
 
+Host::Host(HostFront front) : front_(std::move(front)) {}
+
 Host::~Host() { stop(); }
 
 void Host::complain(std::string_view message) {
@@ -73,10 +75,11 @@ bool Host::start() {
     home_->setReport(report);
 
     /* Dialogs on standard output, keys from standard input. */
-    pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+    pm::setFrontEnd(front_.frontEnd ? front_.frontEnd : std::make_shared<pm::TextFrontEnd>(0, std::cout));
 
     wps::ShellConfig config;
     config.home = home_.get();
+    config.views = front_.views;
     config.report = report;
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {

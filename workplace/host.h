@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pm/frontend.h"
 #include "wps/home.h"
 #include "wps/shell.h"
 
@@ -27,9 +28,16 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 constexpr int kFault = 2;   /* usage, unknown object, the home */
 
+/* What a front end other than the terminal's puts in front of the shell. */
+struct HostFront {
+    std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
+    wps::ViewHost *views = nullptr;           /* default: the shell's window views */
+};
+
 class Host {
 public:
     Host();
+    explicit Host(HostFront front);
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
@@ -62,6 +70,7 @@ public:
     static void complain(std::string_view message);
 
 private:
+    HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
     wps::Shell shell_;
     bool started_ = false;

@@ -3,10 +3,15 @@
 ** Each run wakes the objects of the home, carries out one command (or a
 ** session of them), closes the views it opened, saves, and ends.
 */
+#include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "session.h"
+#ifdef WORKPLACE_WEB
+#include "web/serve.h"
+#endif
 
 int main(int argc, char *argv[]) {
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -14,6 +19,14 @@ int main(int argc, char *argv[]) {
     if (words.size() == 1 && (words[0] == "help" || words[0] == "--help" || words[0] == "-h")) {
         workplace::printHelp(false);
         return 0;
+    }
+    if (words[0] == "serve") {
+#ifdef WORKPLACE_WEB
+        return workplace::web::runServe(std::span<const std::string>(words).subspan(1));
+#else
+        std::cerr << "workplace: this program was built without the browser desktop\n";
+        return 2;
+#endif
     }
     return workplace::runOne(words);
 }

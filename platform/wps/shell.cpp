@@ -6,6 +6,7 @@
 ** objects freely through wpSetTitle).
 */
 #include <string>
+#include <vector>
 
 #include "calls.h"
 #include "procs.h"
@@ -124,28 +125,53 @@ WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) {
 
 bool Shell::remove(WPObject *obj) { return WPS_CALL(WPObject, wpDelete, obj, 0) != 0; }
 
+namespace {
+
+/* The drag items of the objects; empty when one of them may not be dragged. */
+std::vector<DRAGITEM> dragItems(std::span<WPObject *const> objects) {
+    std::vector<DRAGITEM> items;
+    for (WPObject *obj : objects) {
+        if (obj == nullptr || (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODRAG)) return {};
+        items.push_back(DRAGITEM{NULLHANDLE, obj, 0, 0});
+    }
+    return items;
+}
+
+DRAGINFO dragInfo(std::vector<DRAGITEM> &items, USHORT operation) {
+    return DRAGINFO{sizeof(DRAGINFO), sizeof(DRAGITEM), operation, NULLHANDLE, 0, 0,
+                    static_cast<USHORT>(items.size()), items.data()};
+}
+
+DragResult askTarget(WPObject *target, DRAGINFO &info) {
+    MRESULT answer = WPS_CALL(WPObject, wpDragOver, target, NULLHANDLE, &info);
+    DragResult result;
+    result.answer = SHORT1FROMMR(answer);
+    result.operation = SHORT2FROMMR(answer);
+    return result;
+}
+
+} // namespace
+
 /* A source that may not be dragged ends the drag before the target is
 ** asked; the target's wpDragOver decides, and its wpDrop takes each item. */
 DragResult Shell::drag(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
-    DragResult result;
-    if (objects.empty() || target == nullptr) return result;
-    std::vector<DRAGITEM> items;
-    for (WPObject *obj : objects) {
-        if (obj == nullptr || (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODRAG))
-            return result;
-        items.push_back(DRAGITEM{NULLHANDLE, obj, 0, 0});
-    }
-    DRAGINFO info{sizeof(DRAGINFO), sizeof(DRAGITEM), operation, NULLHANDLE, 0, 0,
-                  static_cast<USHORT>(items.size()), items.data()};
-    MRESULT answer = WPS_CALL(WPObject, wpDragOver, target, NULLHANDLE, &info);
-    result.answer = SHORT1FROMMR(answer);
-    result.operation = SHORT2FROMMR(answer);
+    std::vector<DRAGITEM> items = target != nullptr ? dragItems(objects) : std::vector<DRAGITEM>{};
+    if (items.empty()) return {};
+    DRAGINFO info = dragInfo(items, operation);
+    DragResult result = askTarget(target, info);
     if (result.answer != DOR_DROP) return result;
     bool all = true;
     for (DRAGITEM &item : items)
         all = LONGFROMMR(WPS_CALL(WPObject, wpDrop, target, NULLHANDLE, &info, &item)) != 0 && all;
     result.dropped = all;
     return result;
+}
+
+DragResult Shell::dragOver(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
+    std::vector<DRAGITEM> items = target != nullptr ? dragItems(objects) : std::vector<DRAGITEM>{};
+    if (items.empty()) return {};
+    DRAGINFO info = dragInfo(items, operation);
+    return askTarget(target, info);
 }
 
 WPObject *Shell::linkOf(WPObject *shadow) const {

@@ -270,6 +270,10 @@ public:
     bool remove(WPObject *obj);
     DragResult drag(std::span<WPObject *const> objects, WPObject *target,
                     USHORT operation = DO_DEFAULT);
+    /* Only asks the target (wpDragOver), as a drag passing over it does;
+    ** nothing is dropped. */
+    DragResult dragOver(std::span<WPObject *const> objects, WPObject *target,
+                        USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
     WPObject *linkOf(WPObject *shadow) const;
 

@@ -1,0 +1,299 @@
+/*
+** desktop.cpp: the browser desktop's state, the page's requests, and the
+** loop between events.
+*/
+#include "desktop.h"
+
+#include <deque>
+
+#include "../text.h"
+#include "icons.h"
+#include "pm/pointer.h"
+#include "pmwin.h"
+#include "viewjson.h"
+#include "wpfolder.h"
+
+namespace workplace::web {
+namespace {
+
+using nlohmann::json;
+
+#define WEB_CALL(cls, method, obj) \
+    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
+
+/* The icon a class names with wpclsQueryIconData, decoded. */
+std::optional<Rgba> classIcon(WPObject *obj) {
+    SOMClass *cls = WEB_CALL(SOMObject, somGetClass, obj)(obj);
+    if (cls == nullptr) return std::nullopt;
+    ICONINFO info{};
+    info.cb = sizeof info;
+    WEB_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
+    if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
+    HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
+    if (pointer == NULLHANDLE) return std::nullopt;
+    auto images = pm::pointerImages(pointer);
+    WinDestroyPointer(pointer);
+    return images ? pointerIcon(*images) : std::nullopt;
+}
+
+/* A locked folder shows "<Private>" as its title's second line. */
+bool showsLocked(const std::string &title) {
+    size_t nl = title.find('\n');
+    return nl != std::string::npos && title.compare(nl + 1, std::string::npos, "<Private>") == 0;
+}
+
+USHORT operationOf(const json &message) {
+    std::string op = message.value("op", std::string("default"));
+    if (op == "copy") return DO_COPY;
+    if (op == "link") return DO_LINK;
+    if (op == "move") return DO_MOVE;
+    return DO_DEFAULT;
+}
+
+const char *answerName(USHORT answer) {
+    switch (answer) {
+    case DOR_DROP: return "drop";
+    case DOR_NODROPOP: return "nodropop";
+    case DOR_NEVERDROP: return "neverdrop";
+    default: return "nodrop";
+    }
+}
+
+json menuJson(const std::vector<wps::PopupItem> &items) {
+    json out = json::array();
+    for (const auto &item : items) {
+        if (item.text.empty() && item.submenu.empty()) continue;   /* a separator */
+        out.push_back({{"id", item.id}, {"text", toTerminal(item.text)}, {"enabled", item.enabled},
+                       {"submenu", menuJson(item.submenu)}});
+    }
+    return out;
+}
+
+} // namespace
+
+/* ---- Icons ---------------------------------------------------------------- */
+
+void IconCache::ensure(WPObject *obj) {
+    std::string name = classOf(obj);
+    {
+        std::lock_guard guard(mutex_);
+        if (pngs_.count(name) != 0) return;
+    }
+    std::optional<Rgba> image = classIcon(obj);
+    std::optional<std::string> png = encodePng(image ? *image : drawnIcon(isFolder(obj)));
+    std::lock_guard guard(mutex_);
+    pngs_[name] = png.value_or(std::string());
+}
+
+std::optional<std::string> IconCache::png(const std::string &className) const {
+    std::lock_guard guard(mutex_);
+    auto it = pngs_.find(className);
+    if (it == pngs_.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+/* ---- State ---------------------------------------------------------------- */
+
+Desktop::Desktop(EventLoop &loop, DesktopViews &views, IconCache &icons, Send send)
+    : loop_(loop), views_(views), icons_(icons), send_(std::move(send)) {}
+
+json Desktop::state() {
+    wps::Shell &shell = host_->shell();
+    WPFolder *desktop = shell.desktop();
+    json objects = json::array();
+    std::deque<WPObject *> next{desktop};
+    while (!next.empty()) {
+        WPObject *folder = next.front();
+        next.pop_front();
+        for (WPObject *obj : shell.contents(folder)) {
+            std::string title = toTerminal(titleOf(obj));
+            icons_.ensure(obj);
+            objects.push_back({{"h", handleOf(obj)}, {"parent", handleOf(folder)}, {"title", title},
+                               {"cls", classOf(obj)}, {"folder", isFolder(obj)}, {"locked", showsLocked(title)}});
+            if (isFolder(obj)) next.push_back(obj);
+        }
+    }
+    return {{"t", "state"}, {"desktop", handleOf(desktop)}, {"objects", std::move(objects)},
+            {"windows", windowsState()}};
+}
+
+json Desktop::windowsState() {
+    json windows = json::array();
+    for (const OpenView &v : views_.open()) {
+        json w = {{"frame", v.frame}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
+        if (v.view == OPEN_SETTINGS) {
+            w["kind"] = "settings";
+            json tabs = json::array();
+            for (const std::string &tab : host_->shell().settingsTabs(v.frame)) tabs.push_back(toTerminal(tab));
+            w["tabs"] = std::move(tabs);
+            w["view"] = toJson(pm::viewOf(v.frame));
+        } else {
+            w["kind"] = isFolder(v.obj) ? "folder" : "object";
+        }
+        windows.push_back(std::move(w));
+    }
+    return windows;
+}
+
+void Desktop::publish(bool force) {
+    if (host_ == nullptr) return;
+    std::string now = state().dump();
+    if (!force && now == published_) return;
+    published_ = now;
+    dirty_ = false;
+    send_(now);
+}
+
+void Desktop::sendModal(const Modal &modal, const json &view) {
+    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", view}}.dump());
+}
+
+/* ---- Modal windows -------------------------------------------------------- */
+
+void Desktop::modalOpened(HWND hwnd, json view, bool messageBox) {
+    publish();
+    Modal modal{hwnd, messageBox, view.dump()};
+    sendModal(modal, view);
+    modalViews_[hwnd] = std::move(view);
+    modals_.push_back(std::move(modal));
+}
+
+pm::Input Desktop::modalNext(HWND hwnd, json view) {
+    if (!modals_.empty() && modals_.back().hwnd == hwnd) {
+        std::string drawn = view.dump();
+        if (drawn != modals_.back().drawn) {
+            modals_.back().drawn = drawn;
+            sendModal(modals_.back(), view);
+        }
+        modalViews_[hwnd] = std::move(view);
+    }
+    publish();
+    std::string text;
+    for (;;) {
+        if (loop_.waitModal(text) == EventLoop::Woken::Stop) return pm::Input::of(pm::Key::EndOfInput);
+        json message = json::parse(text, nullptr, false);
+        if (!message.is_object()) continue;
+        try {
+            std::string type = message.value("t", std::string());
+            if (type == "hello") {
+                /* A new page: everything again, the modal windows in order. */
+                publish(true);
+                for (const Modal &m : modals_) sendModal(m, modalViews_[m.hwnd]);
+                continue;
+            }
+            /* System-modal: what is not for the window on top is dropped. */
+            if (type != "input" || message.value("root", HWND{0}) != hwnd) continue;
+            if (auto in = inputOf(message)) return *in;
+        } catch (const json::exception &) {
+            /* A message of the wrong shape does nothing. */
+        }
+    }
+}
+
+void Desktop::modalClosed(HWND hwnd) {
+    std::erase_if(modals_, [hwnd](const Modal &m) { return m.hwnd == hwnd; });
+    modalViews_.erase(hwnd);
+    send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump());
+}
+
+/* ---- What the page asks for ------------------------------------------------ */
+
+WPObject *Desktop::object(const json &message, const char *field) {
+    auto it = message.find(field);
+    if (it == message.end() || !it->is_number_unsigned()) return nullptr;
+    return host_->shell().byHandle(it->get<ULONG>());
+}
+
+void Desktop::handleInput(const json &message) {
+    HWND frame = message.value("root", HWND{0});
+    const OpenView *view = views_.find(frame);
+    std::optional<pm::Input> in = inputOf(message);
+    if (view == nullptr || !in) return;
+    if (in->key == pm::Key::Close) {
+        host_->shell().closeView(view->obj, frame);
+        return;
+    }
+    pm::deliverInput(frame, *in);
+}
+
+void Desktop::handleMenu(const json &message) {
+    WPObject *obj = object(message, "h");
+    if (obj == nullptr) return;
+    std::vector<wps::PopupItem> items = host_->shell().popupMenu(obj);
+    send_(json{{"t", "menu"}, {"h", handleOf(obj)}, {"items", menuJson(items)}}.dump());
+}
+
+void Desktop::handleDrag(const json &message, bool drop) {
+    WPObject *target = object(message, "target");
+    std::vector<WPObject *> dragged;
+    for (const json &h : message.value("items", json::array()))
+        if (h.is_number_unsigned())
+            if (WPObject *obj = host_->shell().byHandle(h.get<ULONG>())) dragged.push_back(obj);
+    if (target == nullptr || dragged.empty()) return;
+    USHORT op = operationOf(message);
+    wps::DragResult r = drop ? host_->shell().drag(dragged, target, op) : host_->shell().dragOver(dragged, target, op);
+    send_(json{{"t", drop ? "dropped" : "dragover"}, {"seq", message.value("seq", 0)},
+               {"answer", answerName(r.answer)}, {"dropped", r.dropped}}.dump());
+}
+
+void Desktop::handle(const json &message) {
+    std::string type = message.value("t", std::string());
+    wps::Shell &shell = host_->shell();
+    if (type == "hello") {
+        publish(true);
+    } else if (type == "open") {
+        if (WPObject *obj = object(message, "h")) shell.open(obj);
+    } else if (type == "menu") {
+        handleMenu(message);
+    } else if (type == "select") {
+        WPObject *obj = object(message, "h");
+        if (obj != nullptr) shell.selectMenuItem(obj, message.value("id", ULONG{0}));
+    } else if (type == "input") {
+        handleInput(message);
+    } else if (type == "tab") {
+        HWND frame = message.value("frame", HWND{0});
+        if (views_.find(frame) == nullptr) return;
+        shell.turnToPage(frame, toShell(message.value("tab", std::string())));
+        pm::refreshFocus(frame);
+    } else if (type == "dragover" || type == "drop") {
+        handleDrag(message, type == "drop");
+    }
+}
+
+void Desktop::run(Host &host) {
+    host_ = &host;
+    publish(true);
+    std::string text;
+    for (;;) {
+        EventLoop::Woken woken = loop_.waitEvent(text);
+        if (woken == EventLoop::Woken::Stop) break;
+        if (woken == EventLoop::Woken::Message) {
+            json message = json::parse(text, nullptr, false);
+            if (message.is_object()) {
+                try {
+                    handle(message);
+                } catch (const json::exception &) {
+                    /* A message of the wrong shape does nothing. */
+                }
+            }
+        }
+        host.endOfEvent();
+        /* Settings notebooks open on their first page. */
+        std::vector<OpenView> open = views_.open();
+        for (const OpenView &v : open) {
+            if (v.view != OPEN_SETTINGS || views_.find(v.frame) == nullptr) continue;
+            pm::WindowView shown = pm::viewOf(v.frame);
+            bool made = false;
+            for (const auto &nb : shown.children)
+                for (const auto &page : nb.children) made = made || (page.topPage && !page.children.empty());
+            auto tabs = host.shell().settingsTabs(v.frame);
+            if (!made && !tabs.empty()) {
+                host.shell().turnToPage(v.frame, tabs.front());
+                pm::refreshFocus(v.frame);
+            }
+        }
+        publish();
+    }
+}
+
+} // namespace workplace::web

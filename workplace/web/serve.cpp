@@ -1,0 +1,89 @@
+/*
+** serve.cpp: the browser desktop's run: the shell on its home with the
+** web front end, the server on the loopback addresses, and the event loop
+** until SIGINT or SIGTERM.  At the end every view is closed (so "Always
+** locked" folders lock again), the pending saves are carried out and the
+** home is released.
+*/
+#include "serve.h"
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+#include "../host.h"
+#include "../text.h"
+#include "desktop.h"
+#include "loop.h"
+#include "secret.h"
+#include "server.h"
+#include "webfront.h"
+
+namespace workplace::web {
+namespace {
+
+/* The page's files: share/workplace/page beside the program's bin/. */
+std::filesystem::path pageDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path().parent_path() / "share" / "workplace" / "page";
+}
+
+bool parsePort(std::span<const std::string> args, unsigned short &port) {
+    if (args.empty()) return true;
+    if (args.size() != 2 || args[0] != "--port") return false;
+    auto n = parseNumber(args[1]);
+    if (!n || *n > 65535) return false;
+    port = static_cast<unsigned short>(*n);
+    return true;
+}
+
+} // namespace
+
+int runServe(std::span<const std::string> args) {
+    unsigned short port = 0;
+    if (!parsePort(args, port)) {
+        std::cerr << "usage: workplace serve [--port N]\n";
+        return kFault;
+    }
+    std::optional<std::string> token = makeToken();
+    if (!token) {
+        Host::complain("the system's random source cannot be read");
+        return kFault;
+    }
+
+    EventLoop loop;   /* first: the signals are blocked before any thread starts */
+    IconCache icons;
+    DesktopViews views;
+    std::unique_ptr<Server> server;
+    Desktop desktop(loop, views, icons, [&server](std::string message) {
+        if (server) server->send(std::move(message));
+    });
+    auto front = std::make_shared<WebFrontEnd>(desktop);
+    Host host(HostFront{front, &views});
+    if (!host.start()) return kFault;
+
+    ServerConfig config;
+    config.port = port;
+    config.token = *token;
+    config.pageDir = pageDir();
+    config.icon = [&icons](const std::string &name) { return icons.png(name); };
+    config.received = [&loop](std::string message) { loop.post(std::move(message)); };
+    config.connected = [&loop] { loop.post(R"({"t":"hello"})"); };
+    server = std::make_unique<Server>(std::move(config));
+    std::string error;
+    if (!server->start(error)) {
+        Host::complain(error);
+        host.stop();
+        return kFault;
+    }
+    /* The holder of the home plugs in here: loop.watch(socketFd, serveOne). */
+    std::cout << "Open the desktop at http://127.0.0.1:" << server->port() << "/?token=" << *token << std::endl;
+
+    desktop.run(host);
+    host.stop();
+    server->stop();
+    return host.faulted() ? kFault : kDone;
+}
+
+} // namespace workplace::web
