@@ -1,0 +1,27 @@
+// main.js: the desktop page.  The token leaves the address bar at once
+// (the cookie carries it from now on); then the live connection opens.
+import { connect, on } from './socket.js';
+import { blockedForGood, menuArrived, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
+
+if (location.search) history.replaceState(null, '', '/');
+
+let ended = false;
+on('state', stateArrived);
+on('menu', menuArrived);
+on('dialog', (m) => modalArrived(m, 'dialog'));
+on('msgbox', (m) => modalArrived(m, 'msgbox'));
+on('closed', modalClosed);
+on('takenover', () => {
+  ended = true;
+  resetModals();
+  blockedForGood('This desktop is now shown in another page.');
+});
+on('ended', () => {
+  ended = true;
+  resetModals();
+  blockedForGood('The shell has ended.');
+});
+on('lost', () => {
+  if (!ended) blockedForGood('The connection to the shell is lost.');
+});
+connect();

@@ -1,0 +1,53 @@
+// text.js: texts as the shell keeps them: mnemonic marks ("~O" underlines
+// O, "~~" is a tilde) and titles of more than one line.
+export function stripMnemonic(text) {
+  return text.replace(/~(~?)/g, (_, tilde) => tilde);
+}
+
+// The text as DOM nodes with the mnemonic letter underlined.
+export function mnemonicNodes(text) {
+  const nodes = [];
+  let plain = '';
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] !== '~') {
+      plain += text[i];
+      continue;
+    }
+    if (text[i + 1] === '~') {
+      plain += '~';
+      ++i;
+      continue;
+    }
+    if (i + 1 < text.length) {
+      if (plain) nodes.push(document.createTextNode(plain));
+      plain = '';
+      const u = document.createElement('u');
+      u.textContent = text[i + 1];
+      nodes.push(u);
+      ++i;
+    }
+  }
+  if (plain) nodes.push(document.createTextNode(plain));
+  return nodes;
+}
+
+// The letter after the tilde, lower case; '' when there is none.
+export function mnemonicOf(text) {
+  const m = /~([^~])/.exec(text);
+  return m ? m[1].toLowerCase() : '';
+}
+
+export function firstLine(title) {
+  return title.split('\n')[0];
+}
+
+export function element(tag, attributes = {}, ...children) {
+  const el = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (value === false || value === null || value === undefined) continue;
+    if (name === 'class') el.className = value;
+    else el.setAttribute(name, value === true ? '' : String(value));
+  }
+  for (const child of children) el.append(child);
+  return el;
+}
