@@ -1,1 +1,222 @@
-process.exit(77)
+// run.mjs: the desktop in headless Chromium along the user's path, on a
+// scratch home.  Skips (77) where chromium or the node modules are
+// missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { SKIP, artifacts, assert, bin, build, findOnPath, makeHome, runAll, serve, until } from './harness.mjs';
+
+const required = process.env.WORKPLACE_BROWSER_TESTS === 'required';
+function skip(why) {
+  console.log(`browser tests skipped: ${why}`);
+  process.exit(required ? 1 : SKIP);
+}
+
+if (!build) skip('WP_BUILD_DIR is not set');
+const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
+if (!chromiumPath) skip('chromium is not on PATH');
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  skip('playwright-core is not installed (npm ci in tests/web)');
+}
+
+const home = makeHome();
+const server = serve(home);
+const address = await server.address;
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
+const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
+let page = await context.newPage();
+const errors = [];
+page.on('pageerror', (e) => errors.push(e.message));
+
+const icon = (name, within = page) => within.getByRole('button', { name, exact: true });
+const onDesktop = (name) => page.locator('#desktop').getByRole('button', { name, exact: true });
+const titleOf = async (name) => (await onDesktop(name).innerText()).replace(/\s+/g, ' ').trim();
+const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
+const folderWindow = (name) => page.locator('section.window.folder').filter({ has: page.getByText(name, { exact: true }) });
+const visible = (locator) => locator.isVisible();
+const gone = async (locator) => (await locator.count()) === 0;
+const shot = (name) => page.screenshot({ path: join(artifacts, name) });
+let password = 'tulipbed';
+
+async function menu(name, item) {
+  await onDesktop(name).click({ button: 'right' });
+  const m = page.getByRole('menu', { name });
+  await m.waitFor();
+  await m.getByRole('menuitem', { name: item, exact: true }).click();
+}
+
+async function typePassword(text) {
+  await until(() => visible(prompt()), 'the password prompt');
+  await page.keyboard.type(text);
+  await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).innerText()).length === text.length,
+    'one placeholder per character');
+  await page.keyboard.press('Enter');
+}
+
+const tests = [
+  ['the desktop shows the sample folder', async () => {
+    await page.goto(address);
+    await onDesktop('Letters').waitFor();
+    assert(!page.url().includes('token'), 'the token gone from the address bar');
+    const width = await onDesktop('Letters').locator('img').evaluate(async (img) => {
+      await img.decode();
+      return img.naturalWidth;
+    });
+    assert(width === 32, 'the class icon as a 32 x 32 image');
+    assert((await titleOf('Letters')) === 'Letters', 'an unlocked title of one line');
+  }],
+
+  ['the pop-up menu works by keyboard and locks the folder', async () => {
+    await onDesktop('Letters').focus();
+    await page.keyboard.press('Shift+F10');
+    const m = page.getByRole('menu', { name: 'Letters' });
+    await m.waitFor();
+    const items = await m.getByRole('menuitem').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    for (const wanted of ['Open', 'Settings', 'Lock access', 'Copy...', 'Delete...'])
+      assert(items.includes(wanted), `the menu item ${wanted} in ${items}`);
+    assert((await m.locator('u').count()) >= items.length, 'the mnemonic letters underlined');
+    await page.keyboard.press('Escape');
+    await until(() => gone(page.getByRole('menu')), 'the menu closed by Escape');
+    await page.keyboard.press('Shift+F10');
+    await m.waitFor();
+    await page.keyboard.press('l');
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'the <Private> line');
+    const description = await onDesktop('Letters').evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent);
+    assert(description === 'locked', 'the locked folder described as locked');
+    await shot('desktop-locked.png');
+  }],
+
+  ['the prompt is system-modal', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    assert(await visible(prompt().getByRole('textbox', { name: 'Password' })), 'the entry field labelled Password');
+    assert(await visible(prompt().getByRole('button', { name: 'OK' })), 'an OK button');
+    const box = await onDesktop('Drafts').boundingBox();
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+    await page.waitForTimeout(200);
+    assert(await gone(page.getByRole('menu')), 'no menu behind the prompt');
+    assert(await gone(page.locator('section.window')), 'no window behind the prompt');
+    assert(await visible(prompt()), 'the prompt still there');
+    await page.keyboard.type('abc');
+    await shot('prompt.png');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
+    await until(async () => (await prompt().getByRole('textbox').innerText()) === '', 'an empty field');
+  }],
+
+  ['tab order and the default button are the window system\'s', async () => {
+    const ok = prompt().getByRole('button', { name: 'OK' });
+    assert(await ok.evaluate((b) => b.classList.contains('default')), 'OK marked as the default button');
+    await page.keyboard.press('Tab');
+    await until(() => ok.evaluate((b) => b.hasAttribute('data-focused')), 'OK focused after Tab');
+    await page.keyboard.press('Shift+Tab');
+    await until(() => prompt().getByRole('textbox').evaluate((b) => b.hasAttribute('data-focused')), 'the field focused again');
+  }],
+
+  ['a wrong password gives the message box and keeps the lock', async () => {
+    await typePassword('wrong');
+    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+    await until(() => visible(box), 'the message box');
+    const text = await box.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby')).textContent);
+    assert(text === 'Folder locked', 'the box described by its text');
+    await page.keyboard.press('Enter');
+    await until(() => gone(page.getByRole('alertdialog')), 'the box closed');
+    await until(() => gone(page.getByRole('dialog', { name: 'Folder access' })), 'the prompt ended');
+    assert(await gone(page.locator('section.window')), 'no window opened');
+    assert((await titleOf('Letters')) === 'Letters <Private>', 'the folder still locked');
+  }],
+
+  ['the right password opens the folder window and gives it the focus', async () => {
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    await until(() => visible(win), 'the folder window');
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the focus in the folder window');
+    assert((await titleOf('Letters')) === 'Letters', 'the folder unlocked by its password');
+    await win.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(win), 'the window closed');
+  }],
+
+  ['the Access page changes the password typed twice and reports a mismatch', async () => {
+    await menu('Letters', 'Settings');
+    const settings = page.getByRole('dialog', { name: 'Letters Settings' });
+    await until(() => visible(settings), 'the Settings notebook');
+    await settings.getByRole('tab', { name: 'Access' }).click();
+    const fresh = settings.getByRole('textbox', { name: 'New password:' });
+    await until(() => visible(fresh), 'the Access page');
+    assert(await visible(settings.getByRole('textbox', { name: 'Verification:' })), 'the verification field');
+    await fresh.click();
+    await page.keyboard.type('rosebush');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('rosebusx');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const mismatch = page.getByRole('alertdialog', { name: 'Wrong verification !' });
+    await until(() => visible(mismatch), 'the mismatch reported');
+    await page.keyboard.press('Enter');
+    await until(() => gone(mismatch), 'the box closed');
+    // Both fields again, and "Always locked" on.
+    await fresh.click();
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('rosebush');
+    const verify = settings.getByRole('textbox', { name: 'Verification:' });
+    await verify.click();
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('rosebush');
+    const always = settings.getByRole('checkbox', { name: 'Always locked' });
+    await always.click();
+    await until(async () => (await always.getAttribute('aria-checked')) === 'true', 'Always locked checked');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
+    await until(() => visible(applied), 'the change applied');
+    await page.keyboard.press('Enter');
+    password = 'rosebush';
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
+  ['"Always locked" locks again when the window closes', async () => {
+    // Closing the Settings, its view, locked it already.
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked as the Settings closed');
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    await until(() => visible(win), 'the folder window');
+    assert((await titleOf('Letters')) === 'Letters', 'unlocked while its window is open');
+    await win.getByRole('button', { name: 'Close' }).click();
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked again');
+  }],
+
+  ['a drag onto the locked folder shows "no drop" and changes nothing', async () => {
+    const from = await onDesktop('Drafts').boundingBox();
+    const to = await onDesktop('Letters').boundingBox();
+    await page.mouse.move(from.x + from.width / 2, from.y + 16);
+    await page.mouse.down();
+    await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
+    await page.mouse.move(to.x + to.width / 2, to.y + 16, { steps: 8 });
+    await until(() => page.evaluate(() => document.body.classList.contains('nodrop')), 'the "no drop" pointer');
+    await shot('drag-no-drop.png');
+    await page.mouse.up();
+    await page.waitForTimeout(200);
+    assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
+    assert((await titleOf('Letters')) === 'Letters <Private>', 'Letters still locked');
+  }],
+];
+
+const failed = await runAll(tests, () => page);
+if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+
+await browser.close();
+server.child.kill('SIGTERM');
+const end = await server.exited;
+let status = failed || errors.length ? 1 : 0;
+if (end.code !== 0) {
+  console.log(`FAILED  workplace serve ended with ${end.code ?? end.signal}: ${end.stderr}`);
+  status = 1;
+}
+home.remove();
+process.exit(status);
