@@ -293,6 +293,14 @@ public:
     HWND turnToPage(HWND view, std::string_view tab);
     bool runPage(HWND view, std::string_view tab);
 
+    /* ---- Lock-up ---- */
+    /* Closes every view and runs the lock-up dialog until the lock-up
+    ** password is typed; nothing when none is set.  The desktop's "Lockup
+    ** now" does the same; a host calls it after the minutes without input
+    ** that the Lockup page sets (prf::autoLockupMinutes). */
+    void lockUp();
+    bool lockedUp() const;
+
     /* ---- Saves ---- */
     bool requestSave(WPObject *obj);   /* wpSaveDeferred */
     bool saveNow(WPObject *obj);       /* wpSaveImmediate */

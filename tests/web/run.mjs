@@ -35,7 +35,8 @@ page.on('pageerror', (e) => errors.push(e.message));
 
 const icon = (name, within = page) => within.getByRole('button', { name, exact: true });
 const onDesktop = (name) => page.locator('#desktop').getByRole('button', { name, exact: true });
-const titleOf = async (name) => (await onDesktop(name).innerText()).replace(/\s+/g, ' ').trim();
+// Read also while the lock-up hides the desktop from the accessibility tree.
+const titleOf = (name) => page.locator(`#desktop .icon[aria-label="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
 const folderWindow = (name) => page.locator('section.window.folder').filter({ has: page.getByText(name, { exact: true }) });
 const visible = (locator) => locator.isVisible();
@@ -207,16 +208,138 @@ const tests = [
   }],
 ];
 
+tests.push(
+  ['the desktop\'s Lockup page sets the lock-up password', async () => {
+    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    const m = page.getByRole('menu', { name: 'Desktop' });
+    await m.waitFor();
+    assert(await gone(m.getByRole('menuitem', { name: 'Lockup now' })), 'no "Lockup now" before a password is set');
+    await m.getByRole('menuitem', { name: 'Settings', exact: true }).click();
+    const settings = page.getByRole('dialog', { name: 'Desktop Settings' });
+    await until(() => visible(settings), 'the desktop\'s Settings');
+    await settings.getByRole('tab', { name: 'Lockup' }).click();
+    const current = settings.getByRole('textbox', { name: 'Current password:' });
+    await until(() => visible(current), 'the Lockup page');
+    assert((await current.getAttribute('aria-disabled')) === 'true', 'no current password asked while none is set');
+    await settings.getByRole('textbox', { name: 'New password:' }).click();
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('moonlit');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
+    await until(() => visible(applied), 'the change applied');
+    await page.keyboard.press('Enter');
+    await until(async () => (await current.getAttribute('aria-disabled')) === null, 'the current password asked from now on');
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
+  ['lock-up closes every window and relocks', async () => {
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+    await onDesktop('Drafts').dblclick();
+    await until(() => visible(page.getByRole('dialog', { name: 'Drafts', exact: true })), 'the Drafts window');
+    assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
+    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+    const lock = page.getByRole('dialog', { name: 'Desktop locked' });
+    await until(() => visible(lock), 'the lock-up dialog');
+    assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
+    await until(() => gone(page.locator('section.window')), 'every window closed');
+    assert((await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
+    await shot('lockup.png');
+    await page.keyboard.type('wrong');
+    await page.keyboard.press('Enter');
+    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+    await until(() => visible(box), 'the wrong lock-up password refused');
+    await page.keyboard.press('Enter');
+    assert(await visible(lock), 'still locked');
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Enter');
+    await until(() => gone(lock), 'the lock-up ended');
+    assert(!(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
+  }],
+
+  ['speed of a key in the prompt against a bare echo', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    const figures = await page.evaluate(async (n) => {
+      const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+      const modal = document.getElementById('modal');
+      const root = Number(modal.querySelector('[role=dialog]').dataset.hwnd);
+      const shown = () => modal.querySelector('[role=textbox] .entry-text')?.textContent.length ?? -1;
+      const changed = (before) => new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (shown() !== before) {
+            observer.disconnect();
+            resolve();
+          }
+        });
+        observer.observe(modal, { subtree: true, childList: true, characterData: true });
+      });
+      const keys = [];
+      for (let i = 0; i < n; ++i) {
+        const before = shown();
+        const redrawn = changed(before);
+        const t0 = performance.now();
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'Backspace' : 'a', bubbles: true }));
+        await redrawn;
+        keys.push(performance.now() - t0);
+      }
+      const size = JSON.stringify({ t: 'input', root, key: 'Char', text: 'a', mods: 0 }).length;
+      const bare = JSON.stringify({ t: 'echo', pad: '' });
+      const echo = JSON.stringify({ t: 'echo', pad: 'x'.repeat(Math.max(0, size - bare.length)) });
+      const echoes = [];
+      for (let i = 0; i < n; ++i) {
+        const back = new Promise((resolve) => window.workplaceLive.on('echo', resolve));
+        const t0 = performance.now();
+        window.workplaceLive.sendText(echo);
+        await back;
+        echoes.push(performance.now() - t0);
+      }
+      return { key: median(keys), echo: median(echoes) };
+    }, 100);
+    console.log(`web_key_ms = ${figures.key.toFixed(3)}`);
+    console.log(`web_echo_ms = ${figures.echo.toFixed(3)}`);
+    console.log(`web_key_ratio = ${(figures.key / figures.echo).toFixed(2)}`);
+    await page.keyboard.press('Escape');
+    await until(() => gone(prompt()), 'the prompt cancelled');
+  }],
+
+  ['a newer page takes over and the older one says so', async () => {
+    const older = page;
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(address.replace(/\?.*/, ''));
+    await onDesktop('Letters').waitFor();
+    await until(async () => (await older.getByRole('alertdialog').innerText()).includes('another page'), 'the older page told');
+    await older.close();
+  }],
+);
+
 const failed = await runAll(tests, () => page);
 if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
 
-await browser.close();
-server.child.kill('SIGTERM');
-const end = await server.exited;
+// SIGTERM with a window of an "Always locked" folder open: the run ends
+// cleanly, the view closes and the folder is locked again in the home.
 let status = failed || errors.length ? 1 : 0;
-if (end.code !== 0) {
-  console.log(`FAILED  workplace serve ended with ${end.code ?? end.signal}: ${end.stderr}`);
+try {
+  await onDesktop('Letters').dblclick();
+  await typePassword(password);
+  await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+  server.child.kill('SIGTERM');
+  const end = await server.exited;
+  assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);
+  await until(async () => (await page.getByRole('alertdialog').count()) > 0, 'the page told that the shell ended');
+  const items = execFileSync(bin('workplace'), ['menu', 'Letters'], { env: home.env, encoding: 'utf8' });
+  assert(items.includes('~Unlock access'), 'Letters locked again in the home');
+  console.log('ok      SIGTERM ends the desktop cleanly and "Always locked" locks again');
+} catch (e) {
+  console.log(`FAILED  SIGTERM ends the desktop cleanly\n        ${e.stack || e}`);
+  server.child.kill('SIGKILL');
   status = 1;
 }
+await browser.close();
 home.remove();
 process.exit(status);

@@ -9,6 +9,7 @@
 #include "../text.h"
 #include "icons.h"
 #include "pm/pointer.h"
+#include "prf/lockup_reader.h"
 #include "pmwin.h"
 #include "viewjson.h"
 #include "wpfolder.h"
@@ -114,7 +115,7 @@ json Desktop::state() {
         }
     }
     return {{"t", "state"}, {"desktop", handleOf(desktop)}, {"objects", std::move(objects)},
-            {"windows", windowsState()}};
+            {"windows", windowsState()}, {"lockedUp", shell.lockedUp()}};
 }
 
 json Desktop::windowsState() {
@@ -183,7 +184,10 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
             }
             /* System-modal: what is not for the window on top is dropped. */
             if (type != "input" || message.value("root", HWND{0}) != hwnd) continue;
-            if (auto in = inputOf(message)) return *in;
+            if (auto in = inputOf(message)) {
+                lastInput_ = std::chrono::steady_clock::now();
+                return *in;
+            }
         } catch (const json::exception &) {
             /* A message of the wrong shape does nothing. */
         }
@@ -260,14 +264,29 @@ void Desktop::handle(const json &message) {
     }
 }
 
+/* Until the desktop locks itself; -1 when it never does. */
+int Desktop::idleTimeout() const {
+    ULONG minutes = prf::autoLockupMinutes();
+    if (minutes == 0 || !prf::lockupPasswordSet()) return -1;
+    auto due = lastInput_ + std::chrono::minutes(minutes);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
 void Desktop::run(Host &host) {
     host_ = &host;
+    lastInput_ = std::chrono::steady_clock::now();
     publish(true);
     std::string text;
     for (;;) {
-        EventLoop::Woken woken = loop_.waitEvent(text);
+        EventLoop::Woken woken = loop_.waitEvent(text, idleTimeout());
         if (woken == EventLoop::Woken::Stop) break;
+        if (woken == EventLoop::Woken::Timeout) {
+            host.shell().lockUp();
+            lastInput_ = std::chrono::steady_clock::now();
+        }
         if (woken == EventLoop::Woken::Message) {
+            lastInput_ = std::chrono::steady_clock::now();
             json message = json::parse(text, nullptr, false);
             if (message.is_object()) {
                 try {

@@ -71,6 +71,7 @@ private:
     nlohmann::json windowsState();
     void sendModal(const Modal &modal, const nlohmann::json &view);
     WPObject *object(const nlohmann::json &message, const char *field);
+    int idleTimeout() const;
 
     EventLoop &loop_;
     DesktopViews &views_;
@@ -81,6 +82,7 @@ private:
     std::map<HWND, nlohmann::json> modalViews_;
     std::string published_;
     bool dirty_ = true;
+    std::chrono::steady_clock::time_point lastInput_;
 };
 
 } // namespace workplace::web

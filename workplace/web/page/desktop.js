@@ -217,6 +217,8 @@ function drawWindow(record, w) {
 
 export function stateArrived(message) {
   objects = new Map(message.objects.map((o) => [o.h, o]));
+  // A locked-up desktop is covered whole.
+  document.body.classList.toggle('lockedup', message.lockedUp);
   desktopHandle = message.desktop;
   desktopEl.dataset.h = desktopHandle;
   drawIcons(desktopEl, desktopHandle);

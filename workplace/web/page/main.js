@@ -1,6 +1,6 @@
 // main.js: the desktop page.  The token leaves the address bar at once
 // (the cookie carries it from now on); then the live connection opens.
-import { connect, on } from './socket.js';
+import { connect, on, sendText } from './socket.js';
 import { blockedForGood, menuArrived, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
 
 if (location.search) history.replaceState(null, '', '/');
@@ -24,4 +24,7 @@ on('ended', () => {
 on('lost', () => {
   if (!ended) blockedForGood('The connection to the shell is lost.');
 });
+// The connection as the speed figures measure it (a bare echo answered by
+// the server alone, beside a key that the shell redraws).
+window.workplaceLive = { sendText, on };
 connect();

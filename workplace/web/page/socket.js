@@ -9,7 +9,10 @@ export function on(type, handler) {
 }
 
 export function send(message) {
-  const text = JSON.stringify(message);
+  sendText(JSON.stringify(message));
+}
+
+export function sendText(text) {
   if (socket && socket.readyState === WebSocket.OPEN) socket.send(text);
   else pending.push(text);
 }

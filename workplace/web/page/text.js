@@ -46,7 +46,8 @@ export function element(tag, attributes = {}, ...children) {
   for (const [name, value] of Object.entries(attributes)) {
     if (value === false || value === null || value === undefined) continue;
     if (name === 'class') el.className = value;
-    else el.setAttribute(name, value === true ? '' : String(value));
+    else if (value === true) el.setAttribute(name, name.startsWith('aria-') ? 'true' : '');
+    else el.setAttribute(name, String(value));
   }
   for (const child of children) el.append(child);
   return el;
