@@ -258,7 +258,7 @@ tests.push(
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');
     await until(() => gone(lock), 'the lock-up ended');
-    assert(!(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
+    await until(async () => !(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
   }],
 
   ['speed of a key in the prompt against a bare echo', async () => {

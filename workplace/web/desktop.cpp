@@ -168,7 +168,9 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
         }
         modalViews_[hwnd] = std::move(view);
     }
-    publish();
+    /* The desktop behind is pushed again only when a view came or went:
+    ** a key in a dialog costs one view, not the whole desktop. */
+    if (dirty_) publish();
     std::string text;
     for (;;) {
         if (loop_.waitModal(text) == EventLoop::Woken::Stop) return pm::Input::of(pm::Key::EndOfInput);

@@ -260,7 +260,12 @@ Response Server::Impl::respond(const Request &req, bool &refused) {
 void Server::Impl::accept(tcp::acceptor &acceptor) {
     acceptor.async_accept([this, &acceptor](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->read();
+        if (!ec) {
+            /* Small messages both ways: none waits for the one before it. */
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(*this, std::move(socket))->read();
+        }
         accept(acceptor);
     });
 }

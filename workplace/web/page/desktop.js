@@ -6,7 +6,7 @@ import { send } from './socket.js';
 import { drawControls, drawDialog, drawMessageBox } from './dialogs.js';
 import { inputOf, modifiers } from './keys.js';
 import { closeMenu, menuOpen, showMenu } from './menus.js';
-import { element, firstLine } from './text.js';
+import { element, firstLine, morph } from './text.js';
 import { startDrag } from './drag.js';
 
 const desktopEl = document.getElementById('desktop');
@@ -204,10 +204,11 @@ function drawWindow(record, w) {
     drawIcons(record.body, w.h);
   } else if (w.kind === 'settings') {
     const hadFocus = record.el.contains(document.activeElement);
-    const focused = drawControls(record.body, w.view, windowHandlers(w.frame), `w${w.frame}`);
-    const client = record.body;
-    client.style.width = `${w.view.cx * 2}px`;
-    if (hadFocus) (focused || record.el).focus();
+    const fresh = record.body.cloneNode(false);
+    drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
+    record.body = morph(record.body, fresh);
+    const focused = record.body.querySelector('[data-focused]');
+    if (hadFocus && document.activeElement !== (focused || record.el)) (focused || record.el).focus();
   } else {
     record.body.textContent = w.title;
   }
@@ -269,13 +270,13 @@ function drawModals() {
   for (const m of modals) {
     const drawn = m.kind === 'dialog' ? drawDialog(m.view, modalHandlers(m.hwnd))
       : drawMessageBox(m.hwnd, m.view, modalHandlers(m.hwnd));
-    const old = m.el;
-    m.el = drawn.frame;
-    if (old && old.parentElement === modalEl) {
-      m.el.style.left = old.style.left;
-      m.el.style.top = old.style.top;
-      old.replaceWith(m.el);
+    if (m.el && m.el.parentElement === modalEl && m.el.dataset.hwnd === drawn.frame.dataset.hwnd) {
+      // The same window redrawn: its nodes stay, listeners of the fresh
+      // drawing are taken where the shape changed.
+      m.el = morph(m.el, drawn.frame);
+      drawn.focused = m.el.querySelector('[data-focused]') || (m.kind === 'msgbox' ? m.el.querySelector('.push.default') : null);
     } else {
+      m.el = drawn.frame;
       modalEl.append(m.el);
     }
     keep.add(m.el);
@@ -285,7 +286,7 @@ function drawModals() {
   modals.forEach((m, i) => m.el.classList.toggle('behind', i < modals.length - 1));
   if (focused) {
     if (!focused.hasAttribute('tabindex') && focused.tagName !== 'BUTTON') focused.setAttribute('tabindex', '-1');
-    focused.focus();
+    if (document.activeElement !== focused) focused.focus();
   } else if (!blocked) {
     restoreFocus();
   }

@@ -67,7 +67,9 @@ function pointerEvents(el, c, handlers) {
 
 function drawControl(c, siblings, handlers, idPrefix) {
   const id = `${idPrefix}-${c.hwnd}`;
-  const common = { id, 'data-hwnd': c.hwnd, 'data-focused': c.focused || null };
+  const common = {
+    id, 'data-hwnd': c.hwnd, 'data-focused': c.focused || null, 'data-shape': `${c.kind}:${c.hwnd}:${c.enabled}`,
+  };
   let el;
   switch (c.kind) {
     case 'static': {
@@ -125,7 +127,7 @@ function drawNotebook(nb, handlers, idPrefix) {
   const tabs = element('div', { role: 'tablist', class: 'tabs' });
   for (const p of pages) {
     const tab = element('button', {
-      type: 'button', role: 'tab', tabindex: -1, class: 'tab', 'aria-selected': p === top ? 'true' : 'false',
+      type: 'button', role: 'tab', 'data-shape': `tab:${p.hwnd}:${p.tab}`, tabindex: -1, class: 'tab', 'aria-selected': p === top ? 'true' : 'false',
       'aria-label': stripMnemonic(p.tab),
     }, ...mnemonicNodes(p.tab));
     tab.addEventListener('click', () => handlers.turn(p));

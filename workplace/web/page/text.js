@@ -52,3 +52,34 @@ export function element(tag, attributes = {}, ...children) {
   for (const child of children) el.append(child);
   return el;
 }
+
+// Makes `old` look like `fresh` (a tree built anew) while keeping the
+// nodes that stay, so the focus and the layout are not thrown away on
+// every redraw.  Listeners follow the nodes that are taken over; where
+// the shape differs, fresh nodes are taken.
+export function morph(old, fresh) {
+  if (old.nodeType !== fresh.nodeType || old.nodeName !== fresh.nodeName || old.nodeType !== Node.ELEMENT_NODE) {
+    if (old.nodeType === Node.TEXT_NODE && fresh.nodeType === Node.TEXT_NODE) {
+      if (old.nodeValue !== fresh.nodeValue) old.nodeValue = fresh.nodeValue;
+      return old;
+    }
+    old.replaceWith(fresh);
+    return fresh;
+  }
+  // A node whose listeners depend on what it was drawn as is taken fresh.
+  if (old.getAttribute('data-shape') !== fresh.getAttribute('data-shape')) {
+    old.replaceWith(fresh);
+    return fresh;
+  }
+  if (old.outerHTML === fresh.outerHTML) return old;
+  const oldKids = [...old.childNodes];
+  const freshKids = [...fresh.childNodes];
+  if (oldKids.length !== freshKids.length) {
+    old.replaceWith(fresh);
+    return fresh;
+  }
+  for (const { name } of [...old.attributes]) if (!fresh.hasAttribute(name)) old.removeAttribute(name);
+  for (const { name, value } of [...fresh.attributes]) if (old.getAttribute(name) !== value) old.setAttribute(name, value);
+  oldKids.forEach((kid, i) => morph(kid, freshKids[i]));
+  return old;
+}
