@@ -188,6 +188,21 @@ const tests = [
     const win = page.getByRole('dialog', { name: 'Letters', exact: true });
     await until(() => visible(win), 'the folder window');
     assert((await titleOf('Letters')) === 'Letters', 'unlocked while its window is open');
+    // An open folder takes a drop: Drafts moves in, and back out onto the desktop.
+    const drag = async (from, to) => {
+      await page.mouse.move(from.x + from.width / 2, from.y + 16);
+      await page.mouse.down();
+      await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
+      await page.mouse.move(to.x, to.y, { steps: 8 });
+      await until(() => page.evaluate(() => document.getElementById('status').textContent === 'Drop allowed'), 'the drop allowed');
+      await page.mouse.up();
+    };
+    const body = await win.locator('.body').boundingBox();
+    await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
+    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'Drafts in the Letters window');
+    assert(await gone(onDesktop('Drafts')), 'Drafts gone from the desktop');
+    await drag(await win.getByRole('button', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
+    await until(() => visible(onDesktop('Drafts')), 'Drafts back on the desktop');
     await win.getByRole('button', { name: 'Close' }).click();
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked again');
   }],
