@@ -132,30 +132,46 @@ HWND wpfld_wpOpen(WPFolder *somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
     return WPS_PARENT(WPFolderCClassData, WPObject, wpOpen)(somSelf, hwndCnr, view, param);
 }
 
-/* A folder takes a move of objects that may move, unless it refuses drops
-** or would end up inside one of them. */
+/* The style bit that forbids an operation on the dragged object. */
+ULONG refusingStyle(USHORT operation) {
+    switch (operation) {
+    case DO_COPY: return OBJSTYLE_NOCOPY;
+    case DO_LINK: return OBJSTYLE_NOLINK;
+    default: return OBJSTYLE_NOMOVE;
+    }
+}
+
+/* A folder takes a move (the default), a copy or a shadow of objects that
+** allow it, unless it refuses drops or would end up inside one of them. */
 MRESULT wpfld_wpDragOver(WPFolder *somSelf, HWND, PDRAGINFO pdrgInfo) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODROP)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
     if (pdrgInfo == nullptr || pdrgInfo->cditem == 0 || pdrgInfo->pItems == nullptr)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
-    if (pdrgInfo->usOperation != DO_DEFAULT && pdrgInfo->usOperation != DO_MOVE)
-        return MRFROM2SHORT(DOR_NODROPOP, 0);
+    USHORT op = pdrgInfo->usOperation == DO_DEFAULT ? DO_MOVE : pdrgInfo->usOperation;
+    if (op != DO_MOVE && op != DO_COPY && op != DO_LINK) return MRFROM2SHORT(DOR_NODROPOP, 0);
     for (USHORT i = 0; i < pdrgInfo->cditem; ++i) {
         WPObject *obj = pdrgInfo->pItems[i].pObject;
         if (obj == nullptr) return MRFROM2SHORT(DOR_NEVERDROP, 0);
         if (isWithin(somSelf, obj)) return MRFROM2SHORT(DOR_NODROP, 0);
-        if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NOMOVE)
-            return MRFROM2SHORT(DOR_NODROP, 0);
+        if (WPS_CALL(WPObject, wpQueryStyle, obj) & refusingStyle(op)) return MRFROM2SHORT(DOR_NODROP, 0);
     }
-    return MRFROM2SHORT(DOR_DROP, DO_MOVE);
+    return MRFROM2SHORT(DOR_DROP, op);
 }
 
-/* Moves the dropped item's object into the folder; TRUE when it moved. */
-MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND, PDRAGINFO, PDRAGITEM pdrgItem) {
+/* Moves the dropped item's object into the folder, or puts a copy or a
+** shadow of it there; TRUE when that was done. */
+MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODROP) return MRFROMLONG(FALSE);
     if (pdrgItem == nullptr || pdrgItem->pObject == nullptr) return MRFROMLONG(FALSE);
-    return MRFROMLONG(WPS_CALL(WPObject, wpMoveObject, pdrgItem->pObject, somSelf));
+    switch (pdrgInfo != nullptr ? pdrgInfo->usOperation : DO_DEFAULT) {
+    case DO_COPY:
+        return MRFROMLONG(WPS_CALL(WPObject, wpCopyObject, pdrgItem->pObject, somSelf, FALSE) != nullptr);
+    case DO_LINK:
+        return MRFROMLONG(WPS_CALL(WPObject, wpCreateShadowObject, pdrgItem->pObject, somSelf, FALSE) != nullptr);
+    default:
+        return MRFROMLONG(WPS_CALL(WPObject, wpMoveObject, pdrgItem->pObject, somSelf));
+    }
 }
 
 /* The contents go first; a folder that keeps any of them stays. */

@@ -203,6 +203,12 @@ const tests = [
     assert(await gone(onDesktop('Drafts')), 'Drafts gone from the desktop');
     await drag(await win.getByRole('button', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
     await until(() => visible(onDesktop('Drafts')), 'Drafts back on the desktop');
+    // With Ctrl held a copy goes in and Drafts stays.
+    await page.keyboard.down('Control');
+    await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
+    await page.keyboard.up('Control');
+    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'a copy of Drafts in Letters');
+    assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
     await win.getByRole('button', { name: 'Close' }).click();
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked again');
   }],

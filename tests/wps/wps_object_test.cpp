@@ -90,6 +90,7 @@ TEST_F(ObjectTest, DragAnswers) {
     WPFolder *other = make("WPFolder");
     WPObject *fixed = make("WPFolder", "NOMOVE=YES");
     WPObject *plain = make("WPObject");
+    WPObject *uncopied = make("WPFolder", "NOCOPY=YES");
     struct Case {
         const char *name;
         WPObject   *item;
@@ -104,7 +105,10 @@ TEST_F(ObjectTest, DragAnswers) {
         {"onto itself", outer, outer, DO_DEFAULT, DOR_NODROP, 0},
         {"into its own contents", outer, inner, DO_DEFAULT, DOR_NODROP, 0},
         {"an object that may not move", fixed, other, DO_DEFAULT, DOR_NODROP, 0},
-        {"a copy", outer, other, DO_COPY, DOR_NODROPOP, 0},
+        {"a copy", outer, other, DO_COPY, DOR_DROP, DO_COPY},
+        {"a shadow", outer, other, DO_LINK, DOR_DROP, DO_LINK},
+        {"a copy of an object that may not be copied", uncopied, other, DO_COPY, DOR_NODROP, 0},
+        {"an operation folders do not know", outer, other, DO_UNKNOWN, DOR_NODROPOP, 0},
         {"onto a plain object", outer, plain, DO_DEFAULT, DOR_NEVERDROP, 0},
     };
     for (const Case &c : cases) {
@@ -121,6 +125,12 @@ TEST_F(ObjectTest, DragAnswers) {
     wps::DragResult r = shell.drag(pair, shell.desktop());
     EXPECT_TRUE(r.dropped);
     EXPECT_EQ(folderOf(inner), shell.desktop());
+    /* A copy and a shadow land in the target; the original stays. */
+    WPObject *one[] = {other};
+    ASSERT_TRUE(shell.drag(one, outer, DO_COPY).dropped);
+    ASSERT_TRUE(shell.drag(one, outer, DO_LINK).dropped);
+    EXPECT_EQ(shell.contents(outer).size(), 2u);   /* inner left for the desktop before */
+    EXPECT_EQ(folderOf(other), shell.desktop());
 }
 
 TEST_F(ObjectTest, MoveKeepsFoldersOutOfThemselves) {
