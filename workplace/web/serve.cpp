@@ -17,6 +17,7 @@
 #include "loop.h"
 #include "secret.h"
 #include "server.h"
+#include "opener.h"
 #include "webfront.h"
 
 namespace workplace::web {
@@ -29,12 +30,18 @@ std::filesystem::path pageDir() {
     return exe.parent_path().parent_path() / "share" / "workplace" / "page";
 }
 
-bool parsePort(std::span<const std::string> args, unsigned short &port) {
-    if (args.empty()) return true;
-    if (args.size() != 2 || args[0] != "--port") return false;
-    auto n = parseNumber(args[1]);
-    if (!n || *n > 65535) return false;
-    port = static_cast<unsigned short>(*n);
+bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &open) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--open") {
+            open = true;
+        } else if (args[i] == "--port" && i + 1 < args.size()) {
+            auto n = parseNumber(args[++i]);
+            if (!n || *n > 65535) return false;
+            port = static_cast<unsigned short>(*n);
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -42,8 +49,9 @@ bool parsePort(std::span<const std::string> args, unsigned short &port) {
 
 int runServe(std::span<const std::string> args) {
     unsigned short port = 0;
-    if (!parsePort(args, port)) {
-        std::cerr << "usage: workplace serve [--port N]\n";
+    bool open = false;
+    if (!parseArgs(args, port, open)) {
+        std::cerr << "usage: workplace serve [--port N] [--open]\n";
         return kFault;
     }
     std::optional<std::string> token = makeToken();
@@ -78,7 +86,10 @@ int runServe(std::span<const std::string> args) {
         return kFault;
     }
     /* The holder of the home plugs in here: loop.watch(socketFd, serveOne). */
-    std::cout << "Open the desktop at http://127.0.0.1:" << server->port() << "/?token=" << *token << std::endl;
+    std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + *token;
+    std::cout << "Open the desktop at " << address << std::endl;
+    std::optional<Opener> opener;
+    if (open) opener.emplace(address);
 
     desktop.run(host);
     host.stop();
