@@ -18,6 +18,10 @@ int main(int argc, char *argv[]) {
     if (words.empty()) return workplace::runSession();
     if (words.size() == 1 && (words[0] == "help" || words[0] == "--help" || words[0] == "-h")) {
         workplace::printHelp(false);
+#ifdef WORKPLACE_WEB
+        std::cout << "\nworkplace serve [--port N] [--open]\n"
+                     "    the desktop in a web browser, on the loopback addresses\n";
+#endif
         return 0;
     }
     if (words[0] == "serve") {
