@@ -72,6 +72,24 @@ const tests = [
     assert((await titleOf('Letters')) === 'Letters', 'an unlocked title of one line');
   }],
 
+  ['the desktop works by keyboard alone', async () => {
+    await page.locator('#desktop').focus();
+    await page.keyboard.press('Tab');
+    await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'the first icon focused');
+    await page.keyboard.press('ArrowRight');
+    await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
+    await page.keyboard.press('Enter');
+    const win = page.getByRole('dialog', { name: 'Drafts', exact: true });
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the Drafts window open with the focus');
+    await page.keyboard.press('F6');
+    await until(() => page.evaluate(() => document.getElementById('desktop').contains(document.activeElement)), 'F6 back to the desktop');
+    await page.keyboard.press('F6');
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'F6 on to the window');
+    await win.getByRole('button', { name: 'Close' }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => gone(win), 'the window closed');
+  }],
+
   ['the pop-up menu works by keyboard and locks the folder', async () => {
     await onDesktop('Letters').focus();
     await page.keyboard.press('Shift+F10');
@@ -238,7 +256,16 @@ tests.push(
     await m.getByRole('menuitem', { name: 'Settings', exact: true }).click();
     const settings = page.getByRole('dialog', { name: 'Desktop Settings' });
     await until(() => visible(settings), 'the desktop\'s Settings');
-    await settings.getByRole('tab', { name: 'Lockup' }).click();
+    // Ctrl+PageDown turns the pages up to the last, Lockup.
+    await settings.getByRole('tab', { name: 'View' }).waitFor();
+    await settings.focus();
+    const tabCount = await settings.getByRole('tab').count();
+    for (let i = 1; i < tabCount; ++i) {
+      const before = await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label');
+      await page.keyboard.press('Control+PageDown');
+      await until(async () => (await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label')) !== before, 'the next page');
+    }
+    assert((await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label')) === 'Lockup', 'Lockup the last page');
     const current = settings.getByRole('textbox', { name: 'Current password:' });
     await until(() => visible(current), 'the Lockup page');
     assert((await current.getAttribute('aria-disabled')) === 'true', 'no current password asked while none is set');

@@ -225,6 +225,7 @@ Response Server::Impl::respond(const Request &req, bool &refused) {
     if (fromQuery) res.set(http::field::set_cookie, setCookie(port, config.token));
 
     if (websocket::is_upgrade(req)) {
+        if (pathOf(target) != "/live") return fail(http::status::not_found, "Not found.");
         std::string_view origin(req[http::field::origin].data(), req[http::field::origin].size());
         if (!originAllowed(origin, host)) return fail(http::status::forbidden, "Forbidden: the live connection must come from the desktop's own page.");
         return res;

@@ -181,7 +181,12 @@ function makeWindow(w) {
     body.dataset.folderWindow = w.h;
   } else if (w.kind === 'settings') {
     el.addEventListener('keydown', (e) => {
-      if (e.target.closest('.titlebar') || modals.length) return;
+      if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
+      if (e.ctrlKey && (e.key === 'PageDown' || e.key === 'PageUp')) {
+        e.preventDefault();
+        turnBy(record, e.key === 'PageDown' ? 1 : -1);
+        return;
+      }
       const input = inputOf(e);
       if (!input) return;
       e.preventDefault();
@@ -190,6 +195,14 @@ function makeWindow(w) {
   }
   windowsEl.append(el);
   return record;
+}
+
+// Ctrl+PageDown and Ctrl+PageUp turn a notebook's pages.
+function turnBy(record, step) {
+  const tabs = record.tabs || [];
+  if (!tabs.length) return;
+  const at = Math.max(0, tabs.indexOf(record.topTab));
+  send({ t: 'tab', frame: Number(record.el.dataset.frame), tab: tabs[(at + step + tabs.length) % tabs.length] });
 }
 
 function raise(record) {
@@ -203,6 +216,9 @@ function drawWindow(record, w) {
     record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
     drawIcons(record.body, w.h);
   } else if (w.kind === 'settings') {
+    record.tabs = w.tabs;
+    const pages = w.view.children.flatMap((c) => c.children).filter((c) => c.kind === 'page');
+    record.topTab = (pages.find((p) => p.top) || pages[0] || {}).tab;
     const hadFocus = record.el.contains(document.activeElement);
     const fresh = record.body.cloneNode(false);
     drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
@@ -331,6 +347,17 @@ document.addEventListener('keydown', (e) => {
   e.preventDefault();
   e.stopPropagation();
   if (input) send({ t: 'input', root: modals[modals.length - 1].hwnd, ...input });
+}, true);
+
+// F6 moves the focus from the desktop to each open window in turn.
+document.addEventListener('keydown', (e) => {
+  if (modals.length || menuOpen() || e.key !== 'F6') return;
+  e.preventDefault();
+  const stops = [desktopEl, ...windowsEl.querySelectorAll(':scope > .window')];
+  const at = stops.findIndex((el) => el.contains(document.activeElement));
+  const next = stops[(at + (e.shiftKey ? -1 : 1) + stops.length) % stops.length];
+  if (next !== desktopEl) raise(frames.get(Number(next.dataset.frame)));
+  (next.querySelector('[data-focused], .icon') || next).focus();
 }, true);
 
 // The desktop's own pop-up menu.
