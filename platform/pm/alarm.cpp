@@ -1,7 +1,7 @@
 // alarm.cpp: WinAlarm, the window system's alarm.  Each kind is a tone of
-// its own on the speaker (DosBeep), so that the alarm is heard on a
-// terminal and shows in the beep log.
-#include "basedos.h"
+// its own on the speaker, heard on a terminal and shown in the beep log
+// as a DosBeep is; the window goes on while it sounds.
+#include "nls/beep.h"
 #include "pmwin.h"
 
 namespace {
@@ -19,5 +19,5 @@ constexpr Tone kTones[] = {{880, 100}, {1760, 50}, {440, 150}};
 extern "C" BOOL WinAlarm(HWND, ULONG rgfType) {
     if (rgfType >= sizeof kTones / sizeof kTones[0]) return FALSE;
     const Tone &tone = kTones[rgfType];
-    return DosBeep(tone.frequency, tone.duration) == NO_ERROR ? TRUE : FALSE;
+    return nls::sound(tone.frequency, tone.duration, false) == NO_ERROR ? TRUE : FALSE;
 }

@@ -6,6 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "../nls/scoped_env.h"
 #include "../tempdir.h"
 #include "pm/window.h"
@@ -278,17 +281,25 @@ TEST_F(WindowSystemTest, PointerChoosesAndPressesControls) {
 TEST_F(WindowSystemTest, CodePageTextAtTheBoundary) {
     // "é" is 0x82 in code page 850: typed as UTF-8, stored as the code page;
     // "€" and "日" have no place in it: each is refused with the alarm, never
-    // turned into "?", and the field shows one placeholder fewer.
+    // turned into "?", and the field shows one placeholder fewer.  Typed in
+    // a child without a controlling terminal, so that no bell rings.
     testfs::TempDir dir;
     std::string log = (dir.path() / "beeps").string();
     ScopedEnv beeps("DOSBEEP_LOG", log);
-    pm::WindowView last;
-    script->type("d\xC3\xA9j\xE2\x82\xAC\xC3\xA0\xE6\x97\xA5").then([&last](HWND dlg) { last = pm::viewOf(dlg); });
-    script->press(pm::Key::Enter);
-    runPrompt();
-    EXPECT_EQ(typed(), "d\x82j\x85");
-    ASSERT_NE(pm::findById(last, ID_PASSWORD), nullptr);
-    EXPECT_EQ(pm::findById(last, ID_PASSWORD)->length, 4u);
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        pm::WindowView last;
+        script->type("d\xC3\xA9j\xE2\x82\xAC\xC3\xA0\xE6\x97\xA5").then([&last](HWND dlg) { last = pm::viewOf(dlg); });
+        script->press(pm::Key::Enter);
+        runPrompt();
+        const pm::WindowView *field = pm::findById(last, ID_PASSWORD);
+        _exit(typed() == "d\x82j\x85" && field != nullptr && field->length == 4 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the field took what it should not";
     std::ifstream in(log);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "440 150\n440 150\n");
