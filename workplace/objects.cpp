@@ -146,22 +146,24 @@ int runDelete(const Call &call) {
     return kDone;
 }
 
+constexpr Placing kMove{"moved there", OBJSTYLE_NOMOVE, DO_MOVE};
+constexpr Placing kCopy{"copied there", OBJSTYLE_NOCOPY, DO_COPY};
+constexpr Placing kShadow{"linked there", OBJSTYLE_NOLINK, DO_LINK};
+
 int runMove(const Call &call) {
-    return place(call, "move", {"moved there", OBJSTYLE_NOMOVE, DO_MOVE}, [&](WPObject *obj, WPFolder *folder) {
+    return place(call, "move", kMove, [&](WPObject *obj, WPFolder *folder) {
         return call.host.shell().move(obj, folder) ? obj : nullptr;
     });
 }
 
 int runCopy(const Call &call) {
-    return place(call, "copy", {"copied there", OBJSTYLE_NOCOPY, DO_COPY}, [&](WPObject *obj, WPFolder *folder) {
-        return call.host.shell().copy(obj, folder);
-    });
+    return place(call, "copy", kCopy,
+                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().copy(obj, folder); });
 }
 
 int runShadow(const Call &call) {
-    return place(call, "shadow", {"linked there", OBJSTYLE_NOLINK, DO_LINK}, [&](WPObject *obj, WPFolder *folder) {
-        return call.host.shell().shadow(obj, folder);
-    });
+    return place(call, "shadow", kShadow,
+                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().shadow(obj, folder); });
 }
 
 } // namespace workplace
