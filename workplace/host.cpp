@@ -132,7 +132,13 @@ WPObject *Host::resolve(std::string_view word) {
     if (auto handle = parseNumber(word)) {
         if (WPObject *obj = shell_.byHandle(*handle)) return obj;
     }
-    std::string text = toShell(word);
+    /* A name the code page cannot hold names nothing: it is never made
+    ** into another one. */
+    std::string text;
+    if (!toShellExact(word, text)) {
+        complain("no object \"" + std::string(word) + "\"");
+        return nullptr;
+    }
     if (text.size() > 2 && text.front() == '<' && text.back() == '>') {
         if (WPObject *obj = shell_.byObjectId(text)) return obj;
         complain("no object with the id " + std::string(word));

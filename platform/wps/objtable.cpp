@@ -28,7 +28,8 @@ void insertHandle(std::set<ULONG> &handles, ULONG handle) { handles.insert(handl
 } // namespace
 
 WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
-                          std::string_view setup, std::string_view recordedAs) {
+                          std::string_view setup, std::string_view recordedAs,
+                          const std::function<bool(WPObject *)> &admit) {
     if (cls == nullptr) return nullptr;
     WPObject *obj = WPS_CALL(SOMClass, somNew, cls);
     if (obj == nullptr) return nullptr;
@@ -75,6 +76,10 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
             core->foreign = std::move(foreign);
         }
         WPS_CALL(WPObject, wpRestoreState, obj, 0);
+    }
+    if (admit && !admit(obj)) {
+        destroy(obj);
+        return nullptr;
     }
     if (!setup.empty()) {
         SecretText text(setup);

@@ -198,6 +198,14 @@ struct ShellConfig {
     std::function<void(std::string_view message)> report;
 };
 
+/* Why create made nothing. */
+enum class CreateRefusal {
+    None,
+    UnknownClass,    /* no such class, and none registered by that name */
+    Folder,          /* the folder does not take the new object */
+    NotMade,         /* the setup string was refused, or no object could be made */
+};
+
 /* What a drag came to. */
 struct DragResult {
     USHORT answer = DOR_NEVERDROP;   /* low word of wpDragOver's answer */
@@ -238,11 +246,14 @@ public:
     /* ---- Objects ---- */
     /* somNew, wpInitData, then wpSetup with the setup string when one is
     ** given; placed in the folder (the desktop when null) and saved at
-    ** once.  A replaced class makes an object of its replacement, which
-    ** still records className.  Null when the class is unknown (and not
-    ** registered) or the setup string is refused. */
+    ** once.  The folder is asked first, once the object is initialised and
+    ** before its setup string, as for a drop that moves the new object in
+    ** (wpDragOver, DO_MOVE).  A replaced class makes an object of its
+    ** replacement, which still records className.  Null, and why in `why`,
+    ** when the class is unknown (and not registered), the folder does not
+    ** take the object or the setup string is refused. */
     WPObject *create(std::string_view className, std::string_view setup = {},
-                     WPFolder *folder = nullptr);
+                     WPFolder *folder = nullptr, CreateRefusal *why = nullptr);
     /* Brings a saved object back: somNew, wpInitData, the saved state,
     ** wpRestoreState.  Null when the class is unknown or the handle taken. */
     WPObject *wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -258,7 +269,11 @@ public:
     WPFolder *desktop() const;
     size_t objectCount() const;
 
-    /* ---- What the user does (refused by the object's style) ---- */
+    /* ---- What the user does (refused by the object's style) ----
+    ** Nothing enters a folder that would not take it as a drop: move, copy
+    ** and shadow ask the target's wpDragOver first, for DO_MOVE, DO_COPY
+    ** and DO_LINK, and are refused unless it answers DOR_DROP.  Taking an
+    ** object out of a folder asks nothing of that folder. */
     HWND open(WPObject *obj, ULONG view = OPEN_DEFAULT);
     bool closeView(WPObject *obj, HWND hwnd);   /* the user closes one view */
     bool close(WPObject *obj);                  /* every view */
@@ -270,6 +285,10 @@ public:
     bool remove(WPObject *obj);
     DragResult drag(std::span<WPObject *const> objects, WPObject *target,
                     USHORT operation = DO_DEFAULT);
+    /* The target's answer to a drag of the objects (its wpDragOver),
+    ** nothing dropped; DOR_NEVERDROP for no objects or no target. */
+    DragResult dragOver(std::span<WPObject *const> objects, WPObject *target,
+                        USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
     WPObject *linkOf(WPObject *shadow) const;
 

@@ -11,6 +11,7 @@
 #ifndef WPS_SHELLCORE_H
 #define WPS_SHELLCORE_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,9 +60,11 @@ public:
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
     ** `saved` is given (the object takes it over), wpSetup when `setup` is
     ** not empty.  handle 0 asks for a new handle; a null folder makes a root
-    ** (the desktop). */
+    ** (the desktop).  `admit`, when given, is asked before the setup
+    ** string: false puts the object out of memory and makes nothing. */
     WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
-                   std::string_view setup, std::string_view recordedAs = {});
+                   std::string_view setup, std::string_view recordedAs = {},
+                   const std::function<bool(WPObject *)> &admit = {});
     bool      destroy(WPObject *obj);
     /* The object was deleted: the home forgets it, then it is destroyed. */
     bool      discard(WPObject *obj);
