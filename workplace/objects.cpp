@@ -60,15 +60,15 @@ int runCreate(const Call &call) {
     if (folder == nullptr) return kFault;
 
     wps::Shell &shell = call.host.shell();
-    WPObject *obj = shell.create(cls, setup.text(), folder);
+    int faults = call.host.faults();
+    WPObject *obj = shell.create(cls, setup.text(), folder, title);
     if (obj == nullptr) {
+        /* The home could not take it: the cause has been told. */
+        if (call.host.faults() != faults) return kFault;
         Host::complain("no " + cls + " object was created: the class is not registered or the "
                        "setup string was refused");
         return kRefused;
     }
-    auto setTitle = reinterpret_cast<somTD_WPObject_wpSetTitle *>(
-        somResolve(obj, WPObjectClassData.wpSetTitle));
-    setTitle(obj, title.c_str());
     std::cout << handleOf(obj) << '\n';
     return kDone;
 }
@@ -104,9 +104,16 @@ int runDelete(const Call &call) {
     if (obj == nullptr) return kFault;
     if (obj == call.host.shell().desktop()) return refused(obj, "deleted", 0);
     std::string name = nameOf(obj);   /* the object is gone after a delete */
-    ULONG style = styleOf(obj);
-    if (!call.host.shell().remove(obj)) return refused(name, style, "deleted", OBJSTYLE_NODELETE);
-    return kDone;
+    wps::Shell::Refusal why;
+    if (call.host.shell().remove(obj, &why)) return kDone;
+    /* Nothing was deleted: the message names what refused. */
+    if (why.object == nullptr) {
+        Host::complain(name + " cannot be deleted: " + why.why);
+        return kFault;
+    }
+    std::string who = why.object == obj ? "" : " " + nameOf(why.object) + " in it cannot be deleted:";
+    Host::complain(name + " cannot be deleted:" + who + " " + why.why);
+    return kRefused;
 }
 
 int runMove(const Call &call) {

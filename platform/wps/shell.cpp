@@ -56,6 +56,16 @@ WPObject *Shell::create(std::string_view className, std::string_view setup, WPFo
     return core_->make(core_->classFor(className), folder, 0, nullptr, setup, className);
 }
 
+WPObject *Shell::create(std::string_view className, std::string_view setup, WPFolder *folder,
+                        std::string_view title) {
+    if (core_ == nullptr) return nullptr;
+    if (folder == nullptr) folder = core_->desktop();
+    if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject)) return nullptr;
+    std::string text(title);
+    return core_->make(core_->classFor(className), folder, 0, nullptr, setup, className,
+                       [&](WPObject *obj) { WPS_CALL(WPObject, wpSetTitle, obj, text.c_str()); });
+}
+
 WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecord &state,
                       WPFolder *folder) {
     if (core_ == nullptr) return nullptr;
@@ -122,7 +132,18 @@ WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) {
     return WPS_CALL(WPObject, wpCreateShadowObject, obj, folder, FALSE);
 }
 
-bool Shell::remove(WPObject *obj) { return WPS_CALL(WPObject, wpDelete, obj, 0) != 0; }
+bool Shell::remove(WPObject *obj, Refusal *refusal) {
+    if (core_ == nullptr || obj == nullptr) return false;
+    core_->takeRefusal();
+    if (WPS_CALL(WPObject, wpDelete, obj, 0) != 0) return true;
+    Refusal why = core_->takeRefusal();
+    /* Refused before the shell was asked: by the object's own method. */
+    if (why.object == nullptr && why.why.empty())
+        why = Refusal{obj, (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) ? "its style forbids it"
+                                                                                       : "it refuses"};
+    if (refusal != nullptr) *refusal = std::move(why);
+    return false;
+}
 
 /* A source that may not be dragged ends the drag before the target is
 ** asked; the target's wpDragOver decides, and its wpDrop takes each item. */

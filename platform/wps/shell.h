@@ -58,6 +58,24 @@ public:
     virtual void objectSaved(const SavedObject &saved) = 0;
     /* The object was deleted (not merely put out of memory). */
     virtual void objectDeleted(ULONG handle) { (void)handle; }
+
+    /* True when the sink hands out the handles of new objects: a new
+    ** object then gets its handle with its first save, objectCreated. */
+    virtual bool assignsHandles() const { return false; }
+    /* The first save of a new object.  The handle it keeps, 0 when it
+    ** could not be saved (why says the cause; nothing was kept). */
+    virtual ULONG objectCreated(const SavedObject &saved, std::string &why) {
+        (void)why;
+        objectSaved(saved);
+        return saved.handle;
+    }
+    /* Every one of the objects was deleted at once: all leave or none.
+    ** False, with the cause, when none left. */
+    virtual bool objectsDeleted(std::span<const ULONG> handles, std::string &why) {
+        (void)why;
+        for (ULONG handle : handles) objectDeleted(handle);
+        return true;
+    }
     /* The deferred saves of one run come between these two calls, on the
     ** shell's thread: a sink may keep them for one transaction at the end. */
     virtual void beginBatch() {}
@@ -243,6 +261,11 @@ public:
     ** registered) or the setup string is refused. */
     WPObject *create(std::string_view className, std::string_view setup = {},
                      WPFolder *folder = nullptr);
+    /* The same with the title set after the setup string, before the
+    ** object's first save.  Null too when the home cannot save it: then
+    ** nothing of it is left, and the cause has been reported. */
+    WPObject *create(std::string_view className, std::string_view setup, WPFolder *folder,
+                     std::string_view title);
     /* Brings a saved object back: somNew, wpInitData, the saved state,
     ** wpRestoreState.  Null when the class is unknown or the handle taken. */
     WPObject *wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -267,7 +290,15 @@ public:
     bool move(WPObject *obj, WPFolder *folder);
     WPObject *copy(WPObject *obj, WPFolder *folder);
     WPObject *shadow(WPObject *obj, WPFolder *folder);
-    bool remove(WPObject *obj);
+    /* Deletes the object, and a folder with everything in it, or nothing:
+    ** every object of the tree must allow it (its style, its views that
+    ** must close) and the home must remove them all at once.  On refusal,
+    ** `refusal` (when given) names the object that refused and why. */
+    struct Refusal {
+        WPObject   *object = nullptr;   /* null: the home refused */
+        std::string why;
+    };
+    bool remove(WPObject *obj, Refusal *refusal = nullptr);
     DragResult drag(std::span<WPObject *const> objects, WPObject *target,
                     USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
