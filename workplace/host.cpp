@@ -78,6 +78,7 @@ bool Host::start() {
     wps::ShellConfig config;
     config.home = home_.get();
     config.report = report;
+    config.notice = [](std::string_view message) { complain(message); };
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());

@@ -214,6 +214,10 @@ struct ShellConfig {
     /* What the host is told: store failures, classes that cannot be had.
     ** Default: standard error. */
     std::function<void(std::string_view message)> report;
+    /* What the host is told that is no failure: the objects of the home
+    ** that a start leaves out (unreadable, of a class that cannot be had).
+    ** Default: report. */
+    std::function<void(std::string_view message)> notice;
 };
 
 /* What a drag came to. */

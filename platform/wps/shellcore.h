@@ -44,6 +44,8 @@ public:
     ShellHome    *home() { return config_.home; }
     /* Tells the host (ShellConfig::report, else standard error). */
     void report(std::string_view message) const;
+    /* Tells the host what is no failure (ShellConfig::notice). */
+    void notice(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 

@@ -76,7 +76,7 @@ bool ShellCore::wakeHome() {
         return false;
     }
     for (const store::UnreadableObject &row : unreadable) {
-        report("the saved state of " + describe(row) +
+        notice("the saved state of " + describe(row) +
                " cannot be read (it is damaged): it and all it holds are left out of this run and kept as they are");
     }
     {
@@ -98,7 +98,8 @@ bool ShellCore::wakeHome() {
         auto found = classes.find(name);
         if (found != classes.end()) return found->second;
         SOMClass *cls = classFor(name);
-        if (cls == nullptr) report("objects of class " + name + " cannot be woken: the class is not registered or does not load");
+        if (cls == nullptr)
+            notice("objects of class " + name + " cannot be woken: the class is not registered or does not load");
         return classes.emplace(name, cls).first->second;
     };
     auto wakeOne = [&](store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
@@ -152,7 +153,7 @@ bool ShellCore::wakeHome() {
     }
     if (woken < records.size()) {
         size_t left = records.size() - woken;
-        report(std::to_string(left) + (left == 1 ? " object" : " objects") +
+        notice(std::to_string(left) + (left == 1 ? " object" : " objects") +
                " of the home could not be woken and stay in the home as they are");
     }
     return true;
