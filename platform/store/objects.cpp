@@ -264,8 +264,8 @@ Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
             return left.error();
         int rc = left->bind(1, std::string_view(list)).step();
         if (rc == SQLITE_ROW)
-            return Error{"object store: the objects cannot be deleted: object " + std::to_string(left->integer(0)) +
-                         " lies in one of them and is not among them"};
+            return Error{db_->label() + ": deleting objects: refused, object " + std::to_string(left->integer(0)) +
+                         " is inside them and would be left without its folder"};
         if (rc != SQLITE_DONE)
             return db_->fail(rc, "deleting objects");
         auto st = db_->statement("DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))");

@@ -194,6 +194,11 @@ bool ShellCore::deleteTree(WPObject *root) {
         return nullptr;
     };
     if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    for (WPObject *obj : tree) {
+        std::lock_guard guard(tableLock_);
+        if (holdsAsleep_.contains(handleOf(obj)))
+            return refuse(obj, "it holds objects that this run left out (see the start's messages)");
+    }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
     }

@@ -146,6 +146,8 @@ private:
     std::map<std::string, ULONG, std::less<>>    objectIds_;   /* upper-cased */
     /* The handles in each folder, so that contents need no scan. */
     std::map<const WPObject *, std::set<ULONG>>  children_;
+    /* Folders that hold objects of the home that this run left out. */
+    std::set<ULONG> holdsAsleep_;
     ULONG     nextHandle_ = 0x00030001;
     ULONG     provisional_ = 0;
     WPFolder *desktop_ = nullptr;

@@ -151,6 +151,14 @@ bool ShellCore::wakeHome() {
             }
         }
     }
+    /* A folder that holds what this run left out cannot be deleted whole. */
+    {
+        std::lock_guard guard(tableLock_);
+        for (const store::ObjectRecord &record : records) {
+            if (!objects_.contains(record.handle)) holdsAsleep_.insert(record.folder);
+        }
+        for (const store::UnreadableObject &row : unreadable) holdsAsleep_.insert(row.folder);
+    }
     if (woken < records.size()) {
         size_t left = records.size() - woken;
         notice(std::to_string(left) + (left == 1 ? " object" : " objects") +

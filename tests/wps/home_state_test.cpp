@@ -206,24 +206,33 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
     }
     store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{{"Gone", 1}, StateValue::ofString("own value")}}};
     store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}};
+    /* A folder that is woken, holding one that is not. */
+    store::ObjectRecord holder{902, "WPFolder", desktop, "Holder", 0, "", {}};
+    store::ObjectRecord asleep{903, "Gone", 902, "Asleep", 0, "", {}};
     {
         store::Home home = testhome::openHome(dir.path());
-        ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within}));
+        ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within, holder, asleep}));
     }
     {
         HomeRun run(dir.path());
         ASSERT_TRUE(run.started()) << run.allMessages();
-        EXPECT_EQ(run.shell.objectCount(), 1u);
+        EXPECT_EQ(run.shell.objectCount(), 2u);
         std::string messages = run.allMessages();
         EXPECT_NE(messages.find("class Gone"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("2 objects"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("3 objects"), std::string::npos) << messages;
         WPObject *fresh = run.shell.create("WPFolder");
         ASSERT_NE(fresh, nullptr);
-        EXPECT_GT(handleOf(fresh), 901u);
+        EXPECT_GT(handleOf(fresh), 903u);
+        /* Deleting the folder would leave what it holds without a folder. */
+        wps::Shell::Refusal why;
+        EXPECT_FALSE(run.shell.remove(run.shell.byHandle(902), &why));
+        EXPECT_EQ(why.object, run.shell.byHandle(902));
     }
     store::Home home = testhome::openHome(dir.path());
     EXPECT_EQ(*home.objects().loadObject(900), gone);
     EXPECT_EQ(*home.objects().loadObject(901), within);
+    EXPECT_EQ(*home.objects().loadObject(902), holder);
+    EXPECT_EQ(*home.objects().loadObject(903), asleep);
 }
 
 /* A row whose saved state cannot be read is left out of the run with all
