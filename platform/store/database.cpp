@@ -458,12 +458,16 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
             if (std::optional<std::string> part = readOnlyPart(file))
                 why = "the home cannot be written: " + *part + " is read-only";
         std::int64_t version = 0;
+        /* A write that failed for what may pass (a full disk) is tried
+        ** again when the next write is asked for. */
+        bool retry = false;
         if (why.empty()) {
             auto db = openWritable(file, schema, label, version, why);
             if (db)
                 return ready(*db, label, schema, version);
             if (why.empty())
                 return db.error();
+            retry = true;
         }
         auto db = openForLooking(file, schema, label, version);
         if (!db)
@@ -475,10 +479,36 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
         }
         std::unique_ptr<Database> database(new Database(*db, label));
         database->whyNotWritable_ = why;
+        if (retry)
+            database->reopen_.emplace(Reopen{file, &schema});
         return database;
     } catch (const std::exception &e) {
         return fileError(file, schema, std::string("cannot be opened: ") + e.what());
     }
+}
+
+/* The file opened for writing in place of the connection that only reads,
+** once what kept it from being written has passed. */
+bool Database::reopenForWriting()
+{
+    std::int64_t version = 0;
+    std::string why;
+    auto db = openWritable(reopen_->file, *reopen_->schema, label_, version, why);
+    if (!db) {
+        if (!why.empty())
+            whyNotWritable_ = why;
+        return false;
+    }
+    if (version != reopen_->schema->version) {
+        closeUntouched(*db);
+        return false;
+    }
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    db_ = *db;
+    whyNotWritable_.clear();
+    reopen_.reset();
+    return true;
 }
 
 /* A file opened for writing, brought up to date when it is older. */

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (damaged_)
             return Error{label_ + ": " + std::string(what) + ": refused, the file is damaged"};
-        if (!writable())
+        if (!whyNotWritable_.empty() && !(reopen_ && reopenForWriting()))
             return Error{label_ + ": " + std::string(what) + ": " + whyNotWritable_};
         try {
             if (Status s = begin(true, what); !s)
@@ -97,9 +98,13 @@ public:
     std::int64_t changes() const noexcept;
 
     const std::string &label() const noexcept { return label_; }
-    /* False for a file opened for reading only; then the reason. */
-    bool writable() const noexcept { return whyNotWritable_.empty(); }
-    const std::string &whyNotWritable() const noexcept { return whyNotWritable_; }
+    /* Empty while the file can be written; else why not (it is open for
+    ** reading only). */
+    std::string whyNotWritable() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return whyNotWritable_;
+    }
 
 private:
     Database(sqlite3 *db, std::string label) noexcept;
@@ -115,9 +120,17 @@ private:
 
     sqlite3 *db_;
     std::string label_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool damaged_ = false;
     std::string whyNotWritable_; /* empty: writable */
+    /* Where a file opened only for reading because a write failed may be
+    ** opened for writing again. */
+    struct Reopen {
+        std::filesystem::path file;
+        const Schema *schema;
+    };
+    std::optional<Reopen> reopen_;
+    bool reopenForWriting();
     std::map<std::string, std::unique_ptr<sqlite3_stmt, Finalizer>, std::less<>> cache_;
 };
 

@@ -76,9 +76,8 @@ ObjectStore &Home::objects() noexcept
 
 std::string Home::whyNotWritable() const
 {
-    if (!parts_->objectDb->writable())
-        return parts_->objectDb->whyNotWritable();
-    return parts_->profileDb->whyNotWritable();
+    std::string why = parts_->objectDb->whyNotWritable();
+    return why.empty() ? parts_->profileDb->whyNotWritable() : why;
 }
 
 Result<fs::path> Home::defaultDirectory()

@@ -86,11 +86,20 @@ TEST_F(SmallDisk, AFullDiskOpensForLookingAndNamesTheCause)
     expectOnlyLooking("the disk is full");
     EXPECT_EQ(filesOf(home), before);
 
-    fs::remove(filler);
-    store::Home home2 = testhome::openHome(home);
-    EXPECT_EQ(home2.whyNotWritable(), "");
+    // Opened while the disk was full, the home writes again once there is
+    // room, within the same run.
+    store::Home open = testhome::openHome(home);
     ObjectRecord fresh = testhome::sampleObject(0, 2);
-    EXPECT_TRUE(home2.objects().createObject(fresh));
+    EXPECT_FALSE(open.objects().createObject(fresh));
+    fs::remove(filler);
+    auto created = open.objects().createObject(fresh);
+    ASSERT_TRUE(created) << created.message();
+    const std::uint8_t value[] = {1, 2, 3};
+    EXPECT_TRUE(open.profiles().write(store::Profile::User, "App", "Key", value));
+    EXPECT_EQ(open.whyNotWritable(), "");
+    auto back = open.objects().loadObject(*created);
+    ASSERT_TRUE(back && back->has_value());
+    EXPECT_EQ((*back)->title, fresh.title);
 }
 
 TEST_F(SmallDisk, ADiskThatFillsWhileOpenNamesTheCauseAndKeepsTheRows)

@@ -102,7 +102,20 @@ TEST_F(HomeFaults, AFullDiskStillOpensForLookingAndRefusesWritesWithTheCause) {
     EXPECT_TRUE(contains(session.err, "\"Renamed\"")) << session.err;
     EXPECT_FALSE(contains(session.err, "disk I/O error")) << session.err;
 
+    // Room again while a session runs: what it could not save is written
+    // with its next save, and nothing is left to name at the end.
+    Process open({(bin / "workplace").string()}, env);
+    open.write("rename Letters Kept\ninfo Kept\n");
+    ASSERT_TRUE(open.waitForOutput("title:    Kept", std::chrono::seconds(20)));
     fs::remove(filler);
+    open.write("menu Kept \"~Lock access\"\nquit\n");
+    Outcome later = open.finish();
+    EXPECT_TRUE(contains(later.err, "the disk is full")) << later.err;
+    EXPECT_TRUE(contains(later.err, "saves again")) << later.err;
+    EXPECT_FALSE(contains(later.err, "not saved: ")) << later.err;
+    EXPECT_TRUE(locked("Kept"));
+    ASSERT_EQ(openWith(kDefaultPassword, "Kept").status, 0);
+    ASSERT_EQ(wp({"rename", "Kept", "Letters"}).status, 0);
     EXPECT_EQ(info(), before);
     Outcome made = wp({"create", "WPFolder", "More", "<WP_DESKTOP>"});
     EXPECT_EQ(made.status, 0) << made.err;
