@@ -61,13 +61,13 @@ void Host::complain(std::string_view message) {
 bool Host::start() {
     auto opened = wps::ShellHome::open();
     if (!opened) {
-        faulted_ = true;
+        ++faults_;
         complain(opened.message());
         return false;
     }
     home_ = std::move(*opened);
     auto report = [this](std::string_view message) {
-        faulted_ = true;
+        ++faults_;
         complain(message);
     };
     home_->setReport(report);
@@ -78,10 +78,11 @@ bool Host::start() {
     wps::ShellConfig config;
     config.home = home_.get();
     config.report = report;
+    config.notice = [](std::string_view message) { complain(message); };
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
-        if (!faulted_) complain("the shell cannot start on its home " + home_->home().directory().string());
-        faulted_ = true;
+        if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
+        ++faults_;
         home_.reset();
         pm::setFrontEnd(nullptr);
         return false;
@@ -96,7 +97,18 @@ void Host::stop() {
     closeAllViews();
     endOfEvent();
     shell_.shutdown();
-    home_.reset();   /* writes what could not be written before */
+    if (!home_->flush()) {
+        /* The last try failed too: each object that stays unsaved is named. */
+        std::string names;
+        for (const auto &[handle, title] : home_->unsaved()) {
+            if (!names.empty()) names += ", ";
+            names += std::to_string(handle);
+            if (!title.empty()) names += " \"" + toTerminal(firstLine(title)) + "\"";
+        }
+        ++faults_;
+        complain("not saved: " + names + ": " + home_->lastError());
+    }
+    home_.reset();
     pm::setFrontEnd(nullptr);
     std::cout.flush();
 }

@@ -91,8 +91,10 @@ int runCreate(const Call &call) {
 
     wps::Shell &shell = call.host.shell();
     wps::CreateRefusal why = wps::CreateRefusal::None;
-    WPObject *obj = shell.create(cls, setup.text(), folder, &why);
+    WPObject *obj = shell.create(cls, setup.text(), folder, &why, title);
     if (obj == nullptr) {
+        /* The home could not take it: the cause has been told. */
+        if (why == wps::CreateRefusal::Home) return kFault;
         std::string message = "no " + cls + " object was created: ";
         switch (why) {
         case wps::CreateRefusal::UnknownClass: message += "the class is not registered"; break;
@@ -102,9 +104,6 @@ int runCreate(const Call &call) {
         Host::complain(message);
         return kRefused;
     }
-    auto setTitle = reinterpret_cast<somTD_WPObject_wpSetTitle *>(
-        somResolve(obj, WPObjectClassData.wpSetTitle));
-    setTitle(obj, title.c_str());
     std::cout << handleOf(obj) << '\n';
     return kDone;
 }
@@ -141,9 +140,16 @@ int runDelete(const Call &call) {
     if (obj == nullptr) return kFault;
     if (obj == call.host.shell().desktop()) return refused(obj, "deleted", 0);
     std::string name = nameOf(obj);   /* the object is gone after a delete */
-    ULONG style = styleOf(obj);
-    if (!call.host.shell().remove(obj)) return refused(name, style, "deleted", OBJSTYLE_NODELETE);
-    return kDone;
+    wps::Shell::Refusal why;
+    if (call.host.shell().remove(obj, &why)) return kDone;
+    /* Nothing was deleted: the message names what refused. */
+    if (why.object == nullptr) {
+        Host::complain(name + " cannot be deleted: " + why.why);
+        return kFault;
+    }
+    std::string who = why.object == obj ? "" : " " + nameOf(why.object) + " in it cannot be deleted:";
+    Host::complain(name + " cannot be deleted:" + who + " " + why.why);
+    return kRefused;
 }
 
 constexpr Placing kMove{"moved there", OBJSTYLE_NOMOVE, DO_MOVE};

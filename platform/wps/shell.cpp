@@ -103,7 +103,7 @@ SOMClass *Shell::findClass(std::string_view className) const {
 /* ---- Objects ---------------------------------------------------------- */
 
 WPObject *Shell::create(std::string_view className, std::string_view setup, WPFolder *folder,
-                        CreateRefusal *why) {
+                        CreateRefusal *why, std::string_view title) {
     auto refused = [why](CreateRefusal reason) -> WPObject * {
         if (why != nullptr) *why = reason;
         return nullptr;
@@ -118,12 +118,21 @@ WPObject *Shell::create(std::string_view className, std::string_view setup, WPFo
     /* Asked before the setup string: a style that it sets (NOMOVE, say)
     ** is the object's own affair, not the folder's. */
     bool folderRefused = false;
-    WPObject *obj = core_->make(cls, folder, 0, nullptr, setup, className, [&](WPObject *made) {
-        folderRefused = !takes(folder, made, DO_MOVE);
+    bool made = false;
+    std::string text(title);
+    auto admit = [&](WPObject *obj) {
+        folderRefused = !takes(folder, obj, DO_MOVE);
         return !folderRefused;
-    });
-    if (obj == nullptr) return refused(folderRefused ? CreateRefusal::Folder : CreateRefusal::NotMade);
-    return obj;
+    };
+    auto prepare = [&](WPObject *obj) {
+        made = true;
+        if (!text.empty()) WPS_CALL(WPObject, wpSetTitle, obj, text.c_str());
+    };
+    WPObject *obj = core_->make(cls, folder, 0, nullptr, setup, className, admit, prepare);
+    if (obj != nullptr) return obj;
+    if (folderRefused) return refused(CreateRefusal::Folder);
+    /* Prepared but not kept: only its first save can have failed. */
+    return refused(made ? CreateRefusal::Home : CreateRefusal::NotMade);
 }
 
 WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -195,7 +204,18 @@ WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) {
     return WPS_CALL(WPObject, wpCreateShadowObject, obj, folder, FALSE);
 }
 
-bool Shell::remove(WPObject *obj) { return WPS_CALL(WPObject, wpDelete, obj, 0) != 0; }
+bool Shell::remove(WPObject *obj, Refusal *refusal) {
+    if (core_ == nullptr || obj == nullptr) return false;
+    core_->takeRefusal();
+    if (WPS_CALL(WPObject, wpDelete, obj, 0) != 0) return true;
+    Refusal why = core_->takeRefusal();
+    /* Refused before the shell was asked: by the object's own method. */
+    if (why.object == nullptr && why.why.empty())
+        why = Refusal{obj, (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) ? "its style forbids it"
+                                                                                       : "it refuses"};
+    if (refusal != nullptr) *refusal = std::move(why);
+    return false;
+}
 
 /* A source that may not be dragged ends the drag before the target is
 ** asked; the target's wpDragOver decides, and its wpDrop takes each item. */

@@ -58,6 +58,24 @@ public:
     virtual void objectSaved(const SavedObject &saved) = 0;
     /* The object was deleted (not merely put out of memory). */
     virtual void objectDeleted(ULONG handle) { (void)handle; }
+
+    /* True when the sink hands out the handles of new objects: a new
+    ** object then gets its handle with its first save, objectCreated. */
+    virtual bool assignsHandles() const { return false; }
+    /* The first save of a new object.  The handle it keeps, 0 when it
+    ** could not be saved (why says the cause; nothing was kept). */
+    virtual ULONG objectCreated(const SavedObject &saved, std::string &why) {
+        (void)why;
+        objectSaved(saved);
+        return saved.handle;
+    }
+    /* Every one of the objects was deleted at once: all leave or none.
+    ** False, with the cause, when none left. */
+    virtual bool objectsDeleted(std::span<const ULONG> handles, std::string &why) {
+        (void)why;
+        for (ULONG handle : handles) objectDeleted(handle);
+        return true;
+    }
     /* The deferred saves of one run come between these two calls, on the
     ** shell's thread: a sink may keep them for one transaction at the end. */
     virtual void beginBatch() {}
@@ -196,6 +214,10 @@ struct ShellConfig {
     /* What the host is told: store failures, classes that cannot be had.
     ** Default: standard error. */
     std::function<void(std::string_view message)> report;
+    /* What the host is told that is no failure: the objects of the home
+    ** that a start leaves out (unreadable, of a class that cannot be had).
+    ** Default: report. */
+    std::function<void(std::string_view message)> notice;
 };
 
 /* Why create made nothing. */
@@ -204,6 +226,7 @@ enum class CreateRefusal {
     UnknownClass,    /* no such class, and none registered by that name */
     Folder,          /* the folder does not take the new object */
     NotMade,         /* the setup string was refused, or no object could be made */
+    Home,            /* the home could not save it; the cause has been reported */
 };
 
 /* What a drag came to. */
@@ -251,9 +274,13 @@ public:
     ** (wpDragOver, DO_MOVE).  A replaced class makes an object of its
     ** replacement, which still records className.  Null, and why in `why`,
     ** when the class is unknown (and not registered), the folder does not
-    ** take the object or the setup string is refused. */
+    ** take the object, the setup string is refused or the home cannot save
+    ** it (then nothing of it is left, and the cause has been reported).
+    ** A title, when given, is set after the setup string, before the
+    ** object's first save. */
     WPObject *create(std::string_view className, std::string_view setup = {},
-                     WPFolder *folder = nullptr, CreateRefusal *why = nullptr);
+                     WPFolder *folder = nullptr, CreateRefusal *why = nullptr,
+                     std::string_view title = {});
     /* Brings a saved object back: somNew, wpInitData, the saved state,
     ** wpRestoreState.  Null when the class is unknown or the handle taken. */
     WPObject *wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -282,7 +309,15 @@ public:
     bool move(WPObject *obj, WPFolder *folder);
     WPObject *copy(WPObject *obj, WPFolder *folder);
     WPObject *shadow(WPObject *obj, WPFolder *folder);
-    bool remove(WPObject *obj);
+    /* Deletes the object, and a folder with everything in it, or nothing:
+    ** every object of the tree must allow it (its style, its views that
+    ** must close) and the home must remove them all at once.  On refusal,
+    ** `refusal` (when given) names the object that refused and why. */
+    struct Refusal {
+        WPObject   *object = nullptr;   /* null: the home refused */
+        std::string why;
+    };
+    bool remove(WPObject *obj, Refusal *refusal = nullptr);
     DragResult drag(std::span<WPObject *const> objects, WPObject *target,
                     USHORT operation = DO_DEFAULT);
     /* The target's answer to a drag of the objects (its wpDragOver),

@@ -194,14 +194,10 @@ MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND, PDRAGINFO pdrgInfo, PDRAGITEM pdrg
     }
 }
 
-/* The contents go first; a folder that keeps any of them stays. */
+/* The folder goes with its contents or not at all: the shell checks the
+** whole tree before anything of it goes (ShellCore::deleteTree). */
 ULONG wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
-    ShellCore *shell = ShellCore::active();
-    if (shell != nullptr) {
-        for (WPObject *child : shell->contents(somSelf)) WPS_CALL(WPObject, wpDelete, child, fConfirmations);
-        if (!shell->contents(somSelf).empty()) return 0;
-    }
     return WPS_PARENT(WPFolderCClassData, WPObject, wpDelete)(somSelf, fConfirmations);
 }
 

@@ -269,25 +269,33 @@ TEST_F(ObjectTest, ShadowStandsForItsObject) {
     EXPECT_EQ(shell.linkOf(woken), obj);
 }
 
-TEST_F(ObjectTest, DeleteTakesTheContents) {
+TEST_F(ObjectTest, DeleteTakesTheContentsOrNothing) {
     WPFolder *folder = make("WPFolder");
+    WPFolder *inner = make("WPFolder", "TITLE=inner", folder);
     WPObject *a = make("WPFolder", "TITLE=a", folder);
-    WPObject *kept = make("WPFolder", "TITLE=kept;NODELETE=YES", folder);
+    WPObject *kept = make("WPFolder", "TITLE=kept;NODELETE=YES", inner);
     shell.endOfEvent();
     ULONG handleA = handleOf(a);
     ASSERT_TRUE(home.find(handleA).has_value());
 
-    /* A folder that keeps one of its contents stays. */
-    EXPECT_FALSE(shell.remove(folder));
-    EXPECT_EQ(shell.byHandle(handleA), nullptr);
-    EXPECT_FALSE(home.find(handleA).has_value());
-    EXPECT_EQ(shell.contents(folder), std::vector<WPObject *>{kept});
+    /* A folder that holds, however deep, an object that may not go stays
+    ** whole, and the refusal names that object. */
+    wps::Shell::Refusal why;
+    EXPECT_FALSE(shell.remove(folder, &why));
+    EXPECT_EQ(why.object, kept);
+    EXPECT_EQ(why.why, "its style forbids it");
+    EXPECT_EQ(shell.byHandle(handleA), a);
+    EXPECT_TRUE(home.find(handleA).has_value());
+    EXPECT_EQ(shell.contents(folder), (std::vector<WPObject *>{inner, a}));
+    EXPECT_EQ(shell.contents(inner), std::vector<WPObject *>{kept});
 
     setStyle(kept, 0);
-    ULONG handleFolder = handleOf(folder);
+    ULONG handleFolder = handleOf(folder), handleKept = handleOf(kept);
     EXPECT_TRUE(shell.remove(folder));
     EXPECT_EQ(shell.byHandle(handleFolder), nullptr);
     EXPECT_EQ(shell.byTitle("kept"), nullptr);
+    EXPECT_FALSE(home.find(handleA).has_value());
+    EXPECT_FALSE(home.find(handleKept).has_value());
 }
 
 TEST_F(ObjectTest, Lookups) {
