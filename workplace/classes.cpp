@@ -26,10 +26,18 @@ int runRegister(const Call &call) {
 int runDeregister(const Call &call) {
     if (call.args.size() != 1) return usage("deregister");
     const std::string &cls = call.args[0];
+    if (auto profile = wps::registry::SystemProfile::open()) {
+        auto inUse = profile->objectsOfClass(cls);
+        if (inUse && *inUse > 0) {
+            Host::complain("class " + toTerminal(cls) + " cannot be deregistered: " + std::to_string(*inUse) +
+                           (*inUse == 1 ? " object of the home is" : " objects of the home are") + " of it");
+            return kRefused;
+        }
+    }
     if (!WinDeRegisterObjectClass(cls.c_str())) {
         Host::complain("class " + cls +
-                       " cannot be deregistered: it is not registered, is the shell's own, or a "
-                       "replacement names it");
+                       " cannot be deregistered: it is not registered, is the shell's own, a "
+                       "replacement names it, or objects are of it");
         return kRefused;
     }
     return kDone;

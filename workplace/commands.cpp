@@ -40,7 +40,9 @@ constexpr std::array kCommands{
     Command{"info", "OBJECT [--json]", "prints an object's handle, class, id, title, style and saved state",
             runInfo},
     Command{"lockup", "[--remove]",
-            "sets the desktop lock-up password (typed twice on standard input),\n      or removes it", runLockup},
+            "sets the desktop lock-up password (typed twice on standard input),\n"
+            "      or removes it; the current one is asked for first, when there is one",
+            runLockup},
 };
 
 } // namespace
@@ -66,45 +68,54 @@ int usage(std::string_view name) {
     return command != nullptr ? usage(*command) : kFault;
 }
 
-bool readSetup(const Call &call, size_t first, Secret &setup, bool &usageError) {
-    usageError = false;
+SetupRead readSetup(const Call &call, size_t first, Secret &setup) {
     auto args = call.args.subspan(first);
-    if (args.size() == 1 && args[0] != "--setup-file") {
-        setup.text() = toShell(args[0]);
-        return true;
-    }
-    if (args.size() != 2 || args[0] != "--setup-file") {
-        usageError = true;
-        return false;
-    }
     Secret raw;
-    const std::string &file = args[1];
-    if (file == "-") {
-        bool ok = call.session ? readLine(0, raw.text()) : readAll(0, raw);
-        if (!ok && !call.session) {
-            Host::complain("cannot read the setup string from standard input");
-            return false;
-        }
+    std::string_view text;
+    if (args.size() == 1 && args[0] != "--setup-file") {
+        text = args[0];
+    } else if (args.size() != 2 || args[0] != "--setup-file") {
+        return SetupRead::Usage;
     } else {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            Host::complain("cannot read " + file + ": " + std::strerror(errno));
-            return false;
+        const std::string &file = args[1];
+        if (file == "-") {
+            bool ok = call.session ? readLine(0, raw.text()) : readAll(0, raw);
+            if (!ok && !call.session) {
+                Host::complain("cannot read the setup string from standard input");
+                return SetupRead::Unreadable;
+            }
+        } else {
+            int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                Host::complain("cannot read " + file + ": " + std::strerror(errno));
+                return SetupRead::Unreadable;
+            }
+            bool ok = readAll(fd, raw);
+            ::close(fd);
+            if (!ok) {
+                Host::complain("cannot read " + file);
+                return SetupRead::Unreadable;
+            }
         }
-        bool ok = readAll(fd, raw);
-        ::close(fd);
-        if (!ok) {
-            Host::complain("cannot read " + file);
-            return false;
-        }
+        /* A file ends with its line end; the setup string does not. */
+        text = raw.text();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     }
-    /* A file ends with its line end; the setup string does not. */
-    std::string &text = raw.text();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::string converted = toShell(text);
-    setup.text().assign(converted);
-    wipe(converted);
-    return true;
+    setup.text().clear();
+    if (text.size() > setup.text().capacity()) setup.text().reserve(text.size());
+    if (!toShellExact(text, setup.text())) {
+        Host::complain(notInCodePage("the setup string"));
+        return SetupRead::NotInCodePage;
+    }
+    return SetupRead::Read;
+}
+
+int setupFailure(SetupRead failure, std::string_view command) {
+    switch (failure) {
+    case SetupRead::Usage: return usage(command);
+    case SetupRead::NotInCodePage: return kRefused;
+    default: return kFault;
+    }
 }
 
 } // namespace workplace

@@ -70,10 +70,13 @@ int runDrag(const Call &call);
 int runLockup(const Call &call);
 
 /* The setup string of a command's words: the text itself, or the contents
-** of the file after --setup-file ("-": standard input).  False, told on
-** standard error, when the file cannot be read. */
+** of the file after --setup-file ("-": standard input), in the shell's code
+** page.  Anything but Read has been told on standard error, but for Usage. */
+enum class SetupRead { Read, Usage, Unreadable, NotInCodePage };
 class Secret;
-bool readSetup(const Call &call, size_t first, Secret &setup, bool &usageError);
+SetupRead readSetup(const Call &call, size_t first, Secret &setup);
+/* The exit status of a setup string that was not read. */
+int setupFailure(SetupRead failure, std::string_view command);
 
 } // namespace workplace
 

@@ -63,13 +63,13 @@ void Host::complain(std::string_view message) {
 bool Host::start() {
     auto opened = wps::ShellHome::open();
     if (!opened) {
-        faulted_ = true;
+        ++faults_;
         complain(opened.message());
         return false;
     }
     home_ = std::move(*opened);
     auto report = [this](std::string_view message) {
-        faulted_ = true;
+        ++faults_;
         complain(message);
     };
     home_->setReport(report);
@@ -81,10 +81,11 @@ bool Host::start() {
     config.home = home_.get();
     config.views = front_.views;
     config.report = report;
+    config.notice = [](std::string_view message) { complain(message); };
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
-        if (!faulted_) complain("the shell cannot start on its home " + home_->home().directory().string());
-        faulted_ = true;
+        if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
+        ++faults_;
         home_.reset();
         pm::setFrontEnd(nullptr);
         return false;
@@ -99,7 +100,18 @@ void Host::stop() {
     closeAllViews();
     endOfEvent();
     shell_.shutdown();
-    home_.reset();   /* writes what could not be written before */
+    if (!home_->flush()) {
+        /* The last try failed too: each object that stays unsaved is named. */
+        std::string names;
+        for (const auto &[handle, title] : home_->unsaved()) {
+            if (!names.empty()) names += ", ";
+            names += std::to_string(handle);
+            if (!title.empty()) names += " \"" + toTerminal(firstLine(title)) + "\"";
+        }
+        ++faults_;
+        complain("not saved: " + names + ": " + home_->lastError());
+    }
+    home_.reset();
     pm::setFrontEnd(nullptr);
     std::cout.flush();
 }
@@ -135,7 +147,13 @@ WPObject *Host::resolve(std::string_view word) {
     if (auto handle = parseNumber(word)) {
         if (WPObject *obj = shell_.byHandle(*handle)) return obj;
     }
-    std::string text = toShell(word);
+    /* A name the code page cannot hold names nothing: it is never made
+    ** into another one. */
+    std::string text;
+    if (!toShellExact(word, text)) {
+        complain("no object \"" + std::string(word) + "\"");
+        return nullptr;
+    }
     if (text.size() > 2 && text.front() == '<' && text.back() == '>') {
         if (WPObject *obj = shell_.byObjectId(text)) return obj;
         complain("no object with the id " + std::string(word));

@@ -45,13 +45,15 @@ public:
     /* False, with the reason on standard error, when the home cannot be
     ** opened or the shell cannot start on it. */
     bool start();
-    /* Closes every view, carries out the pending saves, shuts down. */
+    /* Closes every view, carries out the pending saves, shuts down, and
+    ** names on standard error each object that could not be saved. */
     void stop();
 
     wps::Shell &shell() { return shell_; }
     wps::ShellHome &home() { return *home_; }
-    /* True once the home has reported a fault. */
-    bool faulted() const { return faulted_; }
+    /* True once the home has reported a fault; how many it reported. */
+    bool faulted() const { return faults_ > 0; }
+    int faults() const { return faults_; }
 
     /* The end of one event: the deferred saves. */
     void endOfEvent();
@@ -74,7 +76,7 @@ private:
     std::unique_ptr<wps::ShellHome> home_;
     wps::Shell shell_;
     bool started_ = false;
-    bool faulted_ = false;
+    int faults_ = 0;
 };
 
 /* Plain facts of an object, in the shell's code page. */

@@ -1,7 +1,9 @@
 /*
 ** objects.cpp: the commands that make, change or place an object: create,
 ** setup, rename, delete, move, copy and shadow.  The shell refuses what an
-** object's style forbids; the message names the style that did.
+** object's style forbids, and whatever the target folder would not take
+** as a drop; the message names the style or the folder that did.  A title
+** or setup string that the code page cannot hold is refused whole.
 */
 #include <iostream>
 
@@ -26,21 +28,48 @@ int refused(WPObject *obj, const char *what, ULONG forbiddingStyle) {
     return refused(nameOf(obj), styleOf(obj), what, forbiddingStyle);
 }
 
-/* For move, copy and shadow: act(object, folder) once both are found. */
+/* What move, copy and shadow stand for. */
+struct Placing {
+    const char *what;        /* "moved there" */
+    ULONG forbiddingStyle;   /* of the object */
+    USHORT operation;        /* the drop the folder is asked about */
+};
+
+/* A refusal of putting obj into folder: the object's style, else the
+** folder's answer to the drop. */
+int refusedInto(const Call &call, WPObject *obj, WPFolder *folder, const Placing &placing) {
+    if ((styleOf(obj) & placing.forbiddingStyle) != 0)
+        return refused(obj, placing.what, placing.forbiddingStyle);
+    WPObject *items[] = {obj};
+    if (call.host.shell().dragOver(items, folder, placing.operation).answer != DOR_DROP) {
+        Host::complain(nameOf(obj) + " cannot be " + placing.what + ": " + nameOf(folder) +
+                       " does not take it");
+        return kRefused;
+    }
+    return refused(obj, placing.what, 0);
+}
+
+/* For move, copy and shadow: act(object, folder) once both are found;
+** it returns the new object (or the object moved), null when refused.
+** A new object's handle is printed. */
 template <class Act>
-int withObjectAndFolder(const Call &call, const char *name, Act &&act) {
+int place(const Call &call, const char *name, const Placing &placing, Act &&act) {
     if (call.args.size() != 2) return usage(name);
     WPObject *obj = call.host.resolve(call.args[0]);
     WPFolder *folder = obj != nullptr ? call.host.resolveFolder(call.args[1]) : nullptr;
     if (obj == nullptr || folder == nullptr) return kFault;
-    return act(obj, folder);
+    WPObject *placed = act(obj, folder);
+    if (placed == nullptr) return refusedInto(call, obj, folder, placing);
+    if (placed != obj) std::cout << handleOf(placed) << '\n';
+    return kDone;
 }
 
-/* For copy and shadow: the new object's handle, or the refusal. */
-int printNew(WPObject *created, WPObject *obj, const char *what, ULONG forbiddingStyle) {
-    if (created == nullptr) return refused(obj, what, forbiddingStyle);
-    std::cout << handleOf(created) << '\n';
-    return kDone;
+/* A title from the command line, whole in the code page, or the refusal
+** told. */
+bool titleFrom(const std::string &word, std::string &title) {
+    if (toShellExact(word, title)) return true;
+    Host::complain(notInCodePage("the title \"" + word + "\""));
+    return false;
 }
 
 } // namespace
@@ -50,25 +79,31 @@ int printNew(WPObject *created, WPObject *obj, const char *what, ULONG forbiddin
 int runCreate(const Call &call) {
     if (call.args.size() < 3 || call.args.size() > 5) return usage("create");
     const std::string &cls = call.args[0];
-    std::string title = toShell(call.args[1]);
     Secret setup;
     if (call.args.size() > 3) {
-        bool usageError = false;
-        if (!readSetup(call, 3, setup, usageError)) return usageError ? usage("create") : kFault;
+        SetupRead read = readSetup(call, 3, setup);
+        if (read != SetupRead::Read) return setupFailure(read, "create");
     }
+    std::string title;
+    if (!titleFrom(call.args[1], title)) return kRefused;
     WPFolder *folder = call.host.resolveFolder(call.args[2]);
     if (folder == nullptr) return kFault;
 
     wps::Shell &shell = call.host.shell();
-    WPObject *obj = shell.create(cls, setup.text(), folder);
+    wps::CreateRefusal why = wps::CreateRefusal::None;
+    WPObject *obj = shell.create(cls, setup.text(), folder, &why, title);
     if (obj == nullptr) {
-        Host::complain("no " + cls + " object was created: the class is not registered or the "
-                       "setup string was refused");
+        /* The home could not take it: the cause has been told. */
+        if (why == wps::CreateRefusal::Home) return kFault;
+        std::string message = "no " + cls + " object was created: ";
+        switch (why) {
+        case wps::CreateRefusal::UnknownClass: message += "the class is not registered"; break;
+        case wps::CreateRefusal::Folder: message += nameOf(folder) + " does not take it"; break;
+        default: message += "the setup string was refused"; break;
+        }
+        Host::complain(message);
         return kRefused;
     }
-    auto setTitle = reinterpret_cast<somTD_WPObject_wpSetTitle *>(
-        somResolve(obj, WPObjectClassData.wpSetTitle));
-    setTitle(obj, title.c_str());
     std::cout << handleOf(obj) << '\n';
     return kDone;
 }
@@ -80,8 +115,8 @@ int runSetup(const Call &call) {
     WPObject *obj = call.host.resolve(call.args[0]);
     if (obj == nullptr) return kFault;
     Secret setup;
-    bool usageError = false;
-    if (!readSetup(call, 1, setup, usageError)) return usageError ? usage("setup") : kFault;
+    SetupRead read = readSetup(call, 1, setup);
+    if (read != SetupRead::Read) return setupFailure(read, "setup");
     if (!call.host.shell().setup(obj, setup.text())) {
         Host::complain("the setup string was refused by " + nameOf(obj));
         return kRefused;
@@ -93,8 +128,9 @@ int runRename(const Call &call) {
     if (call.args.size() != 2) return usage("rename");
     WPObject *obj = call.host.resolve(call.args[0]);
     if (obj == nullptr) return kFault;
-    if (!call.host.shell().rename(obj, toShell(call.args[1])))
-        return refused(obj, "renamed", OBJSTYLE_NORENAME);
+    std::string title;
+    if (!titleFrom(call.args[1], title)) return kRefused;
+    if (!call.host.shell().rename(obj, title)) return refused(obj, "renamed", OBJSTYLE_NORENAME);
     return kDone;
 }
 
@@ -104,28 +140,36 @@ int runDelete(const Call &call) {
     if (obj == nullptr) return kFault;
     if (obj == call.host.shell().desktop()) return refused(obj, "deleted", 0);
     std::string name = nameOf(obj);   /* the object is gone after a delete */
-    ULONG style = styleOf(obj);
-    if (!call.host.shell().remove(obj)) return refused(name, style, "deleted", OBJSTYLE_NODELETE);
-    return kDone;
+    wps::Shell::Refusal why;
+    if (call.host.shell().remove(obj, &why)) return kDone;
+    /* Nothing was deleted: the message names what refused. */
+    if (why.object == nullptr) {
+        Host::complain(name + " cannot be deleted: " + why.why);
+        return kFault;
+    }
+    std::string who = why.object == obj ? "" : " " + nameOf(why.object) + " in it cannot be deleted:";
+    Host::complain(name + " cannot be deleted:" + who + " " + why.why);
+    return kRefused;
 }
 
+constexpr Placing kMove{"moved there", OBJSTYLE_NOMOVE, DO_MOVE};
+constexpr Placing kCopy{"copied there", OBJSTYLE_NOCOPY, DO_COPY};
+constexpr Placing kShadow{"linked there", OBJSTYLE_NOLINK, DO_LINK};
+
 int runMove(const Call &call) {
-    return withObjectAndFolder(call, "move", [&](WPObject *obj, WPFolder *folder) {
-        if (!call.host.shell().move(obj, folder)) return refused(obj, "moved there", OBJSTYLE_NOMOVE);
-        return kDone;
+    return place(call, "move", kMove, [&](WPObject *obj, WPFolder *folder) {
+        return call.host.shell().move(obj, folder) ? obj : nullptr;
     });
 }
 
 int runCopy(const Call &call) {
-    return withObjectAndFolder(call, "copy", [&](WPObject *obj, WPFolder *folder) {
-        return printNew(call.host.shell().copy(obj, folder), obj, "copied there", OBJSTYLE_NOCOPY);
-    });
+    return place(call, "copy", kCopy,
+                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().copy(obj, folder); });
 }
 
 int runShadow(const Call &call) {
-    return withObjectAndFolder(call, "shadow", [&](WPObject *obj, WPFolder *folder) {
-        return printNew(call.host.shell().shadow(obj, folder), obj, "linked there", OBJSTYLE_NOLINK);
-    });
+    return place(call, "shadow", kShadow,
+                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().shadow(obj, folder); });
 }
 
 } // namespace workplace

@@ -19,6 +19,13 @@ std::string toShell(std::string_view utf8) { return nls::fromUtf8(utf8, 0); }
 
 std::string toTerminal(std::string_view cpText) { return nls::toUtf8(cpText, 0); }
 
+bool toShellExact(std::string_view utf8, std::string &out) { return nls::fromUtf8Exact(utf8, 0, out); }
+
+std::string notInCodePage(std::string_view what) {
+    return std::string(what) + " holds characters that code page " +
+           std::to_string(nls::processCodepage()) + " cannot hold; nothing was changed";
+}
+
 std::string oneLine(std::string_view cpText) {
     std::string line;
     for (size_t i = 0; i < cpText.size(); ++i) {
@@ -144,6 +151,18 @@ bool readByte(int fd, char &c) {
     }
 }
 
+/* Grown by hand, so that the smaller buffer is wiped before it is let go. */
+void appendWiping(std::string &held, const char *bytes, size_t count) {
+    if (held.size() + count > held.capacity()) {
+        std::string bigger;
+        bigger.reserve(2 * (held.size() + count));
+        bigger.assign(held);
+        wipe(held);
+        held.swap(bigger);
+    }
+    held.append(bytes, count);
+}
+
 /* Restores the terminal's echo when it goes. */
 class EchoOff {
 public:
@@ -186,7 +205,21 @@ bool readLine(int fd, std::string &line) {
 
 bool readSecretLine(int fd, Secret &line) {
     EchoOff quiet(fd);
-    return readLine(fd, line.text());
+    std::string &held = line.text();
+    held.clear();
+    char c = 0;
+    bool any = false;
+    while (readByte(fd, c)) {
+        any = true;
+        if (c == '\n') break;
+        appendWiping(held, &c, 1);
+    }
+    explicit_bzero(&c, sizeof c);
+    if (!held.empty() && held.back() == '\r') {
+        held.back() = '\0';
+        held.pop_back();
+    }
+    return any;
 }
 
 bool readAll(int fd, Secret &text) {
@@ -195,18 +228,7 @@ bool readAll(int fd, Secret &text) {
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            std::string &held = text.text();
-            size_t count = static_cast<size_t>(n);
-            /* Grown by hand, so that the smaller buffer is wiped before
-            ** it is let go. */
-            if (held.size() + count > held.capacity()) {
-                std::string bigger;
-                bigger.reserve(2 * (held.size() + count));
-                bigger.assign(held);
-                wipe(held);
-                held.swap(bigger);
-            }
-            held.append(buffer, count);
+            appendWiping(text.text(), buffer, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -18,9 +18,17 @@
 
 namespace workplace {
 
-/* UTF-8 to the process code page and back. */
+/* UTF-8 to the process code page and back.  toShell turns what the code
+** page cannot hold into '?': for names that are looked up only. */
 std::string toShell(std::string_view utf8);
 std::string toTerminal(std::string_view cpText);
+/* A text that must reach the shell exactly as given, appended to out (no
+** copies on the way); false, out as it was, when the code page cannot
+** hold it whole. */
+bool toShellExact(std::string_view utf8, std::string &out);
+/* The message for such a text: "<what> holds characters that code page
+** NNN cannot hold; nothing was changed". */
+std::string notInCodePage(std::string_view what);
 
 /* A shell text on one line: each line break becomes a space. */
 std::string oneLine(std::string_view cpText);

@@ -165,6 +165,9 @@ typedef struct _ENTRYFDATA {
 #define KC_CTRL        0x0010
 #define KC_ALT         0x0020
 #define KC_KEYUP       0x0040
+/* A key whose character the process's code page cannot hold: the
+** character word is 0. */
+#define KC_INVALIDCHAR 0x2000
 #define VK_BACKSPACE   0x05
 #define VK_TAB         0x06
 #define VK_BACKTAB     0x07
@@ -326,6 +329,13 @@ PVOID  WinQueryWindowPtr(HWND hwnd, LONG index);
 ULONG  WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
                      ULONG idWindow, ULONG flStyle);
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
+
+/* The alarm: a short tone of its kind on the speaker.  FALSE for a kind
+** that is none of these. */
+#define WA_WARNING 0
+#define WA_NOTE    1
+#define WA_ERROR   2
+BOOL   WinAlarm(HWND hwndDesktop, ULONG rgfType);
 BOOL   WinDestroyPointer(HPOINTER hptr);
 
 BOOL   WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,

@@ -1,6 +1,7 @@
-// beep.cpp: DosBeep, the speaker.  The host has no tone generator, so a beep
-// rings the terminal bell and lasts its duration there, and is recorded in
-// the file that DOSBEEP_LOG names, so that beeps can be observed.
+// beep.cpp: the speaker: DosBeep, and the tone of the window system's
+// alarm.  The host has no tone generator, so a beep rings the terminal bell
+// and lasts its duration there, and is recorded in the file that
+// DOSBEEP_LOG names, so that beeps can be observed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "basedos.h"
+#include "nls/beep.h"
 
 namespace {
 
@@ -57,16 +59,25 @@ bool ringBell()
 
 } // namespace
 
+namespace nls {
+
+APIRET sound(ULONG frequency, ULONG duration, bool waitForEnd)
+{
+    if (frequency < kLowestFrequency || frequency > kHighestFrequency)
+        return ERROR_INVALID_PARAMETER;
+    logBeep(frequency, duration);
+    if (ringBell() && waitForEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+    return NO_ERROR;
+}
+
+} // namespace nls
+
 // The frequency must be one the speaker can sound (37 to 32767 Hz), else
 // ERROR_INVALID_PARAMETER and nothing sounds.  The call returns once the
 // beep is over: after its duration on a terminal, at once where nothing
 // could be rung.
 APIRET DosBeep(ULONG frequency, ULONG duration)
 {
-    if (frequency < kLowestFrequency || frequency > kHighestFrequency)
-        return ERROR_INVALID_PARAMETER;
-    logBeep(frequency, duration);
-    if (ringBell())
-        std::this_thread::sleep_for(std::chrono::milliseconds(duration));
-    return NO_ERROR;
+    return nls::sound(frequency, duration, true);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -176,6 +177,25 @@ std::string fromUtf8(std::string_view utf8, ULONG codepage)
         utf8.remove_prefix(d.length);
     }
     return out;
+}
+
+bool fromUtf8Exact(std::string_view utf8, ULONG codepage, std::string &out)
+{
+    const CodepageTable *table = tableFor(codepage);
+    const size_t start = out.size();
+    while (!utf8.empty()) {
+        Decoded d = decodeUtf8(utf8);
+        std::optional<BYTE> b = d.ch ? byteOf(table, *d.ch) : std::nullopt;
+        if (!b) {
+            // What was appended goes without a trace.
+            explicit_bzero(out.data() + start, out.size() - start);
+            out.resize(start);
+            return false;
+        }
+        out += (char)*b;
+        utf8.remove_prefix(d.length);
+    }
+    return true;
 }
 
 } // namespace nls

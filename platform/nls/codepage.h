@@ -25,4 +25,11 @@ std::string toUtf8(std::string_view cpText, ULONG codepage);
 // byte).
 std::string fromUtf8(std::string_view utf8, ULONG codepage);
 
+// The same, for texts that must arrive exactly as given: the converted text
+// is appended to out, and false (out as it was) when the text is not
+// well-formed UTF-8 or holds a character that the code page lacks.  Nothing
+// is copied on the way, so a secret lands only in out (whose room the caller
+// makes up front).
+bool fromUtf8Exact(std::string_view utf8, ULONG codepage, std::string &out);
+
 } // namespace nls

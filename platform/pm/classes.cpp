@@ -4,6 +4,7 @@
 #include "pm/window.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace pm::detail {
@@ -69,10 +70,46 @@ bool resolveClass(PCSZ pszClass, WinClass &cls, std::string &name, PFNWP &proc) 
     return resolveClassName(name, proc);
 }
 
+void wipeText(std::string &text) {
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+namespace {
+
+// Room for at least `room` characters; a text that moves to a bigger
+// buffer leaves its old one wiped.
+void makeRoom(std::string &text, size_t room) {
+    if (text.capacity() >= room) return;
+    std::string bigger;
+    bigger.reserve(room);
+    bigger.assign(text);
+    wipeText(text);
+    text.swap(bigger);
+}
+
+}  // namespace
+
 void storeText(Window &w, std::string_view text) {
-    if (w.cls == WinClass::EntryField && text.size() > w.textLimit) text = text.substr(0, w.textLimit);
-    if (w.cls == WinClass::EntryField && text != w.text) w.changed = true;
+    if (w.cls != WinClass::EntryField) {
+        w.text.assign(text);
+        return;
+    }
+    if (text.size() > w.textLimit) text = text.substr(0, w.textLimit);
+    if (text != w.text) w.changed = true;
+    // The old text goes first, then the new one takes the same room.
+    makeRoom(w.text, w.textLimit);
+    wipeText(w.text);
     w.text.assign(text);
+}
+
+void setTextLimit(Window &w, ULONG limit) {
+    w.textLimit = limit;
+    makeRoom(w.text, limit);
+    if (w.text.size() <= limit) return;
+    explicit_bzero(w.text.data() + limit, w.text.size() - limit);
+    w.text.resize(limit);
+    w.changed = true;
 }
 
 HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, PFNWP proc,

@@ -3,21 +3,18 @@
 #include "pm/cptext.h"
 #include "nls/codepage.h"
 
+#include <cstring>
+
 namespace pm::detail {
 
 std::string toUtf8(std::string_view cpText) { return nls::toUtf8(cpText, 0); }
 
-std::string fromUtf8(std::string_view utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        size_t n = std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-        std::string_view ch = utf8.substr(i, n);
-        i += n;
-        std::string cp = nls::fromUtf8(ch, 0);
-        if (cp == "?" && ch != "?") continue;   // not in the code page
-        out += cp;
-    }
-    return out;
+bool characterOf(std::string_view utf8, unsigned char &ch) {
+    std::string cp;
+    bool one = nls::fromUtf8Exact(utf8, 0, cp) && cp.size() == 1;
+    ch = one ? static_cast<unsigned char>(cp[0]) : 0;
+    explicit_bzero(cp.data(), cp.size());   // a key of a password, maybe
+    return one;
 }
 
 }  // namespace pm::detail

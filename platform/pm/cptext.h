@@ -20,8 +20,9 @@ inline size_t utf8Length(unsigned char lead) {
 }
 
 std::string toUtf8(std::string_view cpText);
-// Characters the code page cannot hold are dropped, never replaced: a
-// typed character must not turn into another one.
-std::string fromUtf8(std::string_view utf8);
+// The code-page byte of one typed character (UTF-8); false when the code
+// page cannot hold it: such a key is refused, never turned into another
+// character.
+bool characterOf(std::string_view utf8, unsigned char &ch);
 
 }  // namespace pm::detail

@@ -1,6 +1,10 @@
 // entryfield.cpp: the entry field: one line of code-page text, at most
 // its text limit (32 unless told otherwise) long.  It takes printable
-// characters and Backspace; every other key goes on to its owner.
+// characters and Backspace, refuses a character that the code page cannot
+// hold with the alarm; every other key goes on to its owner.  A field may
+// hold a password: its text never leaves a copy behind in freed memory
+// (room for the whole limit is made up front, a removed character is
+// cleared, a replaced or destroyed text wiped).
 #include "pm/window.h"
 
 #include <cstring>
@@ -14,9 +18,14 @@ Edit edit(HWND hwnd, USHORT fs, USHORT ch, USHORT vk) {
     Guard g(tableMutex());
     Window *w = find(hwnd);
     if (!w || (fs & KC_KEYUP) || !enabledChain(hwnd)) return Edit::NotMine;
+    if (fs & KC_INVALIDCHAR) {
+        WinAlarm(HWND_DESKTOP, WA_ERROR);   // nothing is inserted
+        return Edit::Taken;
+    }
     bool virt = (fs & KC_VIRTUALKEY) != 0;
     if (virt && vk == VK_BACKSPACE) {
         if (!(w->style & ES_READONLY) && !w->text.empty()) {
+            w->text.back() = '\0';
             w->text.pop_back();
             w->changed = true;
         }
@@ -38,10 +47,7 @@ void takeControlData(HWND hwnd, const void *data) {
     if (efd.cb < 2 * sizeof(USHORT)) return;
     std::memcpy(&efd.cchEditLimit, static_cast<const char *>(data) + sizeof efd.cb, sizeof efd.cchEditLimit);
     Guard g(tableMutex());
-    if (Window *w = find(hwnd)) {
-        w->textLimit = efd.cchEditLimit;
-        storeText(*w, std::string(w->text));
-    }
+    if (Window *w = find(hwnd)) setTextLimit(*w, efd.cchEditLimit);
 }
 
 }  // namespace
@@ -59,8 +65,7 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Guard g(tableMutex());
         Window *w = find(hwnd);
         if (!w) return MRFROMLONG(FALSE);
-        w->textLimit = SHORT1FROMMP(mp1);
-        storeText(*w, std::string(w->text));
+        setTextLimit(*w, SHORT1FROMMP(mp1));
         return MRFROMLONG(TRUE);
     }
     case EM_QUERYCHANGED: {

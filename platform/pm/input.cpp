@@ -78,8 +78,11 @@ void pointTo(HWND root, HWND target) {
 void deliver(HWND root, const Input &in) {
     switch (in.key) {
     case Key::Char: {
-        std::string cp = fromUtf8(in.text);
-        if (cp.size() == 1) sendKey(root, KC_CHAR, static_cast<unsigned char>(cp[0]), 0);
+        // A character the code page cannot hold still reaches the focus,
+        // marked so, for it to refuse it.
+        unsigned char ch = 0;
+        if (characterOf(in.text, ch)) sendKey(root, KC_CHAR, ch, 0);
+        else sendKey(root, KC_INVALIDCHAR, 0, 0);
         break;
     }
     case Key::Space: sendKey(root, KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE); break;

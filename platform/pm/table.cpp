@@ -71,6 +71,9 @@ void erase(HWND hwnd) {
         c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
     }
     w.destroyed = true;
+    // A field's text may be a password: it goes with its window, even while
+    // someone still holds the record.
+    if (w.cls == WinClass::EntryField) wipeText(w.text);
     t.windows.erase(it);
 }
 

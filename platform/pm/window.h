@@ -126,6 +126,11 @@ bool resolveClassName(std::string_view name, PFNWP &proc);
 
 // Sets the text the way the class stores it (entry fields keep their limit).
 void storeText(Window &w, std::string_view text);
+// An entry field's limit; a longer text is cut to it.
+void setTextLimit(Window &w, ULONG limit);
+// Clears a text's bytes and empties it (the text of a field may be a
+// password).
+void wipeText(std::string &text);
 
 // The kind of a button style (low 4 bits).
 inline ULONG buttonType(ULONG style) { return style & 0x0Fu; }

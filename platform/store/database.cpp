@@ -201,8 +201,46 @@ Status createFile(const fs::path &file, const Schema &schema)
     return made;
 }
 
-/* SQLite keeps no reason for a failed write ("disk I/O error"); the two
-** that a home meets are looked for directly. */
+/* The system's reason for a failed call, when it is one that stops every
+** write to the home. */
+std::string blockingCause(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EFBIG:
+        return "the file may grow no further: the process's file size limit is reached";
+    case EROFS:
+        return "the home cannot be written: its file system is read-only";
+    case EACCES:
+    case EPERM:
+        return "the home cannot be written: permission denied";
+    default:
+        return {};
+    }
+}
+
+/* What keeps a failed call from writing the file, empty when it failed
+** for another reason.  SQLite's own message ("disk I/O error") hides the
+** cause; the system's error of the call that failed names it. */
+std::string writeBlocker(sqlite3 *db, int rc)
+{
+    int primary = rc & 0xFF;
+    if (primary != SQLITE_FULL && primary != SQLITE_READONLY && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return {};
+    std::string cause = blockingCause(db != nullptr ? sqlite3_system_errno(db) : 0);
+    if (!cause.empty())
+        return cause;
+    if (primary == SQLITE_FULL)
+        return "the disk is full";
+    if (primary == SQLITE_READONLY)
+        return "the home cannot be written";
+    return {};
+}
+
+/* For a write that failed without a reason the system gave: the two that
+** a home meets are looked for directly. */
 std::string whyWriteFailed(sqlite3 *db)
 {
     constexpr unsigned long long kNearlyFull = 1 << 20;
@@ -215,6 +253,23 @@ std::string whyWriteFailed(sqlite3 *db)
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         return "the file may grow no further: the process's file size limit is reached";
     return "the disk cannot be written";
+}
+
+/* A path as the file name of an SQLite URI. */
+std::string uriPath(const fs::path &file)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 /* A file of the home that this process may not write.  SQLite would open
@@ -252,25 +307,92 @@ Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
 }
 
 /* The checks through SQLite: the header again (a log file may be newer than
-** the main file), the tables of a file that needs no upgrade, and that the
-** file can be written. */
-Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label)
+** the main file), the tables of a file that needs no upgrade, and, unless
+** it is opened for reading only, that the file can be written.  What keeps
+** it from being written goes to `unwritable`. */
+Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label, bool forWrite,
+              std::int64_t &version, std::string &unwritable)
 {
-    std::int64_t appId = 0, version = 0;
+    std::int64_t appId = 0;
     int rc = queryInt(db, "PRAGMA application_id", appId);
     if (rc == SQLITE_OK)
         rc = queryInt(db, "PRAGMA user_version", version);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        unwritable = writeBlocker(db, rc);
         return Error{label + ": cannot be read (" + sqliteMessage(db, rc) + ")" + kUntouched};
+    }
     if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
         !kind)
         return kind;
     if (version == schema.version)
         if (Status tables = verifyTables(db, schema, label); !tables)
             return tables;
-    if (sqlite3_db_readonly(db, "main") == 1)
+    if (forWrite && sqlite3_db_readonly(db, "main") == 1) {
+        unwritable = "the home cannot be written: the file is read-only";
         return Error{label + ": is read-only; the shell cannot save into it"};
+    }
     return {};
+}
+
+/* Opened for reading and writing; on failure, what kept the file from
+** being written (when that was it) goes to `unwritable`. */
+Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const std::string &label,
+                               std::int64_t &version, std::string &unwritable)
+{
+    sqlite3 *db = nullptr;
+    /* No SQLITE_OPEN_CREATE: an existing file is never replaced by an empty one. */
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        unwritable = writeBlocker(db, rc);
+        closeUntouched(db);
+        return Error{label + ": cannot be opened: " + msg};
+    }
+    applySettings(db);
+    if (Status ok = verify(db, file, schema, label, true, version, unwritable); !ok) {
+        closeUntouched(db);
+        return ok.error();
+    }
+    /* Commits reach the disk before a save reports success; readers
+    ** never wait for a writer. */
+    rc = exec(db, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK)
+        rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        unwritable = writeBlocker(db, rc);
+        closeUntouched(db);
+        return Error{label + ": cannot be opened: " + msg};
+    }
+    return db;
+}
+
+/* Opened for reading only.  SQLite reads a file with a log through its
+** shared index, which it may have to make; a file without a log (the
+** last writer closed it cleanly) is all in the main file and is read as
+** it is, so a home where nothing can be made still opens. */
+Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schema, const std::string &label,
+                                 std::int64_t &version)
+{
+    std::error_code ec;
+    auto logSize = fs::file_size(file.string() + "-wal", ec);
+    bool logged = !ec && logSize > 0;
+    std::string uri = "file:" + uriPath(file) + (logged ? "?mode=ro" : "?immutable=1");
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqliteMessage(db, rc);
+        closeUntouched(db);
+        return Error{label + ": cannot be opened for reading: " + msg};
+    }
+    applySettings(db);
+    std::string ignored;
+    if (Status ok = verify(db, file, schema, label, false, version, ignored); !ok) {
+        closeUntouched(db);
+        return ok.error();
+    }
+    return db;
 }
 
 } // namespace
@@ -311,7 +433,8 @@ void Database::Finalizer::operator()(sqlite3_stmt *stmt) const noexcept
     sqlite3_finalize(stmt);
 }
 
-Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Schema &schema)
+Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Schema &schema,
+                                                std::string_view whyNotWritable)
 {
     try {
         std::error_code ec;
@@ -319,6 +442,8 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
         if (ec && ec != std::errc::no_such_file_or_directory)
             return fileError(file, schema, "cannot be examined: " + ec.message());
         if (!fs::exists(st)) {
+            if (!whyNotWritable.empty())
+                return fileError(file, schema, "cannot be made: " + std::string(whyNotWritable));
             if (Status made = createFile(file, schema); !made)
                 return made.error();
         } else if (!fs::is_regular_file(st)) {
@@ -328,44 +453,79 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
             return header.error();
 
         const std::string label = fileLabel(file, schema);
-        if (std::optional<std::string> part = readOnlyPart(file))
-            return Error{label + ": " + (*part == file.filename().string() ? "is" : *part + " is") +
-                         " read-only; the shell cannot save into it"};
-        sqlite3 *db = nullptr;
-        /* No SQLITE_OPEN_CREATE: an existing file is never replaced by an empty one. */
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            std::string msg = sqliteMessage(db, rc);
-            closeUntouched(db);
-            return Error{label + ": cannot be opened: " + msg};
+        std::string why(whyNotWritable);
+        if (why.empty())
+            if (std::optional<std::string> part = readOnlyPart(file))
+                why = "the home cannot be written: " + *part + " is read-only";
+        std::int64_t version = 0;
+        /* A write that failed for what may pass (a full disk) is tried
+        ** again when the next write is asked for. */
+        bool retry = false;
+        if (why.empty()) {
+            auto db = openWritable(file, schema, label, version, why);
+            if (db)
+                return ready(*db, label, schema, version);
+            if (why.empty())
+                return db.error();
+            retry = true;
         }
-        applySettings(db);
-        if (Status ok = verify(db, file, schema, label); !ok) {
-            closeUntouched(db);
-            return ok.error();
+        auto db = openForLooking(file, schema, label, version);
+        if (!db)
+            return db.error();
+        if (version != schema.version) {
+            closeUntouched(*db);
+            return Error{label + ": has schema version " + std::to_string(version) +
+                         " and cannot be brought up to date: " + why + kUntouched};
         }
-        /* Commits reach the disk before a save reports success; readers
-        ** never wait for a writer. */
-        rc = exec(db, "PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK)
-            rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
-        if (rc != SQLITE_OK) {
-            std::string msg = sqliteMessage(db, rc);
-            closeUntouched(db);
-            return Error{label + ": cannot be opened: " + msg};
-        }
-        std::unique_ptr<Database> database(new Database(db, label));
-        Status ready = database->bringUpToDate(schema);
-        if (ready)
-            ready = verifyTables(db, schema, label);
-        if (!ready) {
-            database->damaged_ = true; /* closed without touching the file */
-            return ready.error();
-        }
+        std::unique_ptr<Database> database(new Database(*db, label));
+        database->whyNotWritable_ = why;
+        if (retry)
+            database->reopen_.emplace(Reopen{file, &schema});
         return database;
     } catch (const std::exception &e) {
         return fileError(file, schema, std::string("cannot be opened: ") + e.what());
     }
+}
+
+/* The file opened for writing in place of the connection that only reads,
+** once what kept it from being written has passed. */
+bool Database::reopenForWriting()
+{
+    std::int64_t version = 0;
+    std::string why;
+    auto db = openWritable(reopen_->file, *reopen_->schema, label_, version, why);
+    if (!db) {
+        if (!why.empty())
+            whyNotWritable_ = why;
+        return false;
+    }
+    if (version != reopen_->schema->version) {
+        closeUntouched(*db);
+        return false;
+    }
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    db_ = *db;
+    whyNotWritable_.clear();
+    reopen_.reset();
+    return true;
+}
+
+/* A file opened for writing, brought up to date when it is older. */
+Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::string &label, const Schema &schema,
+                                                 std::int64_t version)
+{
+    std::unique_ptr<Database> database(new Database(db, label));
+    if (version == schema.version)
+        return database;
+    Status upToDate = database->bringUpToDate(schema);
+    if (upToDate)
+        upToDate = verifyTables(db, schema, label);
+    if (!upToDate) {
+        database->damaged_ = true; /* closed without touching the file */
+        return upToDate.error();
+    }
+    return database;
 }
 
 Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
@@ -414,19 +574,18 @@ Error Database::fail(int rc, std::string_view what)
 {
     int primary = rc & 0xFF;
     std::string msg = sqliteMessage(db_, rc);
+    const std::string head = label_ + ": " + std::string(what) + ": ";
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         damaged_ = true;
-        return Error{label_ + ": " + std::string(what) + ": the file is damaged (" + msg + ")"};
+        return Error{head + "the file is damaged (" + msg + ")"};
     }
-    if (primary == SQLITE_FULL)
-        return Error{label_ + ": " + std::string(what) + ": the disk is full (" + msg + ")"};
+    if (std::string blocker = writeBlocker(db_, rc); !blocker.empty())
+        return Error{head + blocker + " (" + msg + ")"};
     if (primary == SQLITE_IOERR)
-        return Error{label_ + ": " + std::string(what) + ": " + whyWriteFailed(db_) + " (" + msg + ")"};
-    if (primary == SQLITE_READONLY)
-        return Error{label_ + ": " + std::string(what) + ": the file cannot be written (" + msg + ")"};
+        return Error{head + whyWriteFailed(db_) + " (" + msg + ")"};
     if (primary == SQLITE_BUSY)
-        return Error{label_ + ": " + std::string(what) + ": another process held the home too long (" + msg + ")"};
-    return Error{label_ + ": " + std::string(what) + ": " + msg};
+        return Error{head + "another process held the home too long (" + msg + ")"};
+    return Error{head + msg};
 }
 
 Status Database::begin(bool forWrite, std::string_view what)

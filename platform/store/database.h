@@ -4,6 +4,10 @@
 ** connection that a mutex guards.  Every use is a transaction: write() runs a
 ** body in BEGIN IMMEDIATE ... COMMIT, so a body either lands whole or not at
 ** all, and two processes on one home queue behind each other's writers.
+**
+** A file that this process cannot write (a read-only file system or file,
+** a full disk) is opened for reading only: every read works, and every
+** write is refused at once with the reason, the file left as it is.
 */
 #ifndef STORE_DATABASE_H
 #define STORE_DATABASE_H
@@ -13,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +46,11 @@ struct Schema {
 
 class Database {
 public:
-    static Result<std::unique_ptr<Database>> open(const std::filesystem::path &file, const Schema &schema);
+    /* With a reason why the home cannot be written, the file is opened
+    ** for reading only; without one, for reading only when it turns out
+    ** that it cannot be written. */
+    static Result<std::unique_ptr<Database>> open(const std::filesystem::path &file, const Schema &schema,
+                                                  std::string_view whyNotWritable = {});
     static Result<std::unique_ptr<Database>> openMemory(const Schema &schema);
     ~Database();
     Database(const Database &) = delete;
@@ -54,7 +63,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (damaged_)
-            return Error{label_ + ": " + std::string(what) + ": refused, the file was found damaged"};
+            return Error{label_ + ": " + std::string(what) + ": refused, the file is damaged"};
+        if (!whyNotWritable_.empty() && !(reopen_ && reopenForWriting()))
+            return Error{label_ + ": " + std::string(what) + ": " + whyNotWritable_};
         try {
             if (Status s = begin(true, what); !s)
                 return s;
@@ -87,9 +98,18 @@ public:
     std::int64_t changes() const noexcept;
 
     const std::string &label() const noexcept { return label_; }
+    /* Empty while the file can be written; else why not (it is open for
+    ** reading only). */
+    std::string whyNotWritable() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return whyNotWritable_;
+    }
 
 private:
     Database(sqlite3 *db, std::string label) noexcept;
+    static Result<std::unique_ptr<Database>> ready(sqlite3 *db, const std::string &label, const Schema &schema,
+                                                   std::int64_t version);
     Status begin(bool forWrite, std::string_view what);
     Status bringUpToDate(const Schema &schema);
     Status finish(Status result, std::string_view what);
@@ -100,8 +120,17 @@ private:
 
     sqlite3 *db_;
     std::string label_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool damaged_ = false;
+    std::string whyNotWritable_; /* empty: writable */
+    /* Where a file opened only for reading because a write failed may be
+    ** opened for writing again. */
+    struct Reopen {
+        std::filesystem::path file;
+        const Schema *schema;
+    };
+    std::optional<Reopen> reopen_;
+    bool reopenForWriting();
     std::map<std::string, std::unique_ptr<sqlite3_stmt, Finalizer>, std::less<>> cache_;
 };
 

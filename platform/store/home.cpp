@@ -74,6 +74,12 @@ ObjectStore &Home::objects() noexcept
     return parts_->objects;
 }
 
+std::string Home::whyNotWritable() const
+{
+    std::string why = parts_->objectDb->whyNotWritable();
+    return why.empty() ? parts_->profileDb->whyNotWritable() : why;
+}
+
 Result<fs::path> Home::defaultDirectory()
 {
     try {
@@ -102,14 +108,16 @@ Result<Home> Home::open(std::optional<fs::path> dir)
         if (Status made = makeDirectory(*dir); !made)
             return made.error();
         /* The files' logs live beside them: without a writable directory
-        ** no save could be made safely. */
+        ** no save could be made safely, and the home opens for reading. */
+        std::string why;
         if (::access(dir->c_str(), W_OK | X_OK) != 0)
-            return Error{"home " + dir->string() + ": the directory is not writable (" + std::strerror(errno) +
-                         "); nothing was changed"};
-        auto profiles = Database::open(*dir / kProfileFile, profileSchema());
+            why = errno == EROFS ? "the home cannot be written: its file system is read-only"
+                                 : "the home cannot be written: its directory is not writable (" +
+                                       std::string(std::strerror(errno)) + ")";
+        auto profiles = Database::open(*dir / kProfileFile, profileSchema(), why);
         if (!profiles)
             return profiles.error();
-        auto objects = Database::open(*dir / kObjectFile, objectSchema());
+        auto objects = Database::open(*dir / kObjectFile, objectSchema(), why);
         if (!objects)
             return objects.error();
         return Home(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));

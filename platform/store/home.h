@@ -7,7 +7,9 @@
 ** Several processes and threads may use one home at once: each save is one
 ** transaction, and a writer waits for another (up to 10 s) rather than fail.
 ** A file that is damaged, of another program or of a newer schema is
-** reported and never changed.
+** reported and never changed.  A home that cannot be written (a read-only
+** file system or directory, a full disk) opens for reading: each write is
+** refused with the reason.
 */
 #ifndef STORE_HOME_H
 #define STORE_HOME_H
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "store/objects.h"
 #include "store/profiles.h"
@@ -41,6 +44,8 @@ public:
     const std::filesystem::path &directory() const noexcept;
     Profiles &profiles() noexcept;
     ObjectStore &objects() noexcept;
+    /* Empty while every file of the home can be written; else why not. */
+    std::string whyNotWritable() const;
 
 private:
     struct Parts;

@@ -72,8 +72,10 @@ Status raiseCounter(Database &db, SaveStatements &st, ObjectHandle highest)
     return {};
 }
 
-/* The rows of a SELECT of kSelectObjects, in the order it gives them. */
-Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out)
+/* The rows of a SELECT of kSelectObjects, in the order it gives them.  A
+** row whose state cannot be read fails, or goes to `unreadable` when given. */
+Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out,
+               std::vector<UnreadableObject> *unreadable = nullptr)
 {
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -85,13 +87,54 @@ Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out)
         object.style = static_cast<std::uint32_t>(st.integer(4));
         object.objectId = st.text(5);
         std::optional<SavedState> state = SavedState::fromBytes(st.blobBytes(6));
-        if (!state)
+        if (state) {
+            object.state = std::move(*state);
+            continue;
+        }
+        if (unreadable == nullptr)
             return Error{db.label() + ": is damaged (the saved state of object " + std::to_string(object.handle) +
                          " cannot be read)"};
-        object.state = std::move(*state);
+        unreadable->push_back(UnreadableObject{object.handle, std::move(object.className), object.folder,
+                                               std::move(object.title), std::move(object.objectId)});
+        out.pop_back();
     }
     if (rc != SQLITE_DONE)
         return db.fail(rc, "loading objects");
+    return {};
+}
+
+/* Handles as a JSON array, for statements that take a set of them. */
+std::string handleList(std::span<const ObjectHandle> handles)
+{
+    std::string list = "[";
+    for (ObjectHandle handle : handles) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(handle);
+    }
+    return list + "]";
+}
+
+/* Inside a write: the counter's value, checked. */
+Result<std::int64_t> nextHandle(Database &db, std::string_view what)
+{
+    auto get = db.statement("SELECT value FROM meta WHERE name='next_handle'");
+    if (!get)
+        return get.error();
+    int rc = get->step();
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? Error{db.label() + ": is damaged (the handle counter is missing)"}
+                                 : db.fail(rc, what);
+    return get->integer(0);
+}
+
+Status setNextHandle(Database &db, std::int64_t value, std::string_view what)
+{
+    auto set = db.statement("UPDATE meta SET value=?1 WHERE name='next_handle'");
+    if (!set)
+        return set.error();
+    if (int rc = set->bind(1, value).run(); rc != SQLITE_DONE)
+        return db.fail(rc, what);
     return {};
 }
 
@@ -103,30 +146,50 @@ Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
         return Error{"object store: no handles asked for"};
     ObjectHandle first = 0;
     Status s = db_->write("allocating handles", [&]() -> Status {
-        auto get = db_->statement("SELECT value FROM meta WHERE name='next_handle'");
-        if (!get)
-            return get.error();
-        int rc = get->step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? Error{db_->label() + ": is damaged (the handle counter is missing)"}
-                                     : db_->fail(rc, "allocating handles");
-        std::int64_t next = get->integer(0);
-        if (next < 1 || next > kLastHandle || kLastHandle - next + 1 < count)
+        auto next = nextHandle(*db_, "allocating handles");
+        if (!next)
+            return next.error();
+        if (*next < 1 || *next > kLastHandle || kLastHandle - *next + 1 < count)
             return Error{db_->label() + ": no more object handles are left"};
-        auto set = db_->statement("UPDATE meta SET value=?1 WHERE name='next_handle'");
-        if (!set)
-            return set.error();
-        rc = set->bind(1, next + count).run();
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "allocating handles");
-        first = static_cast<ObjectHandle>(next);
-        return {};
+        first = static_cast<ObjectHandle>(*next);
+        return setNextHandle(*db_, *next + count, "allocating handles");
     });
     if (!s)
         return s.error();
     return first;
 }
 
+Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
+{
+    constexpr std::string_view what = "creating an object";
+    ObjectHandle taken = 0;
+    Status s = db_->write(what, [&]() -> Status {
+        auto next = nextHandle(*db_, what);
+        if (!next)
+            return next.error();
+        std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
+        if (handle < 1 || handle > kLastHandle)
+            return Error{db_->label() + ": no more object handles are left"};
+        auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state) "
+                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        if (!insert)
+            return insert.error();
+        ObjectRecord row = object;
+        row.handle = static_cast<ObjectHandle>(handle);
+        int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+            return Error{db_->label() + ": is damaged (the handle counter points at object " +
+                         std::to_string(handle) + ", which is there already)"};
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, what);
+        taken = row.handle;
+        return setNextHandle(*db_, handle + 1, what);
+    });
+    if (!s)
+        return s.error();
+    object.handle = taken;
+    return taken;
+}
 Result<ObjectHandle> ObjectStore::allocateHandle()
 {
     return allocateHandles(1);
@@ -189,6 +252,49 @@ Status ObjectStore::deleteObject(ObjectHandle handle)
     });
 }
 
+Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
+{
+    if (handles.empty())
+        return {};
+    const std::string list = handleList(handles);
+    return db_->write("deleting objects", [&]() -> Status {
+        auto left = db_->statement("SELECT handle FROM object WHERE folder IN (SELECT value FROM json_each(?1)) "
+                                   "AND handle NOT IN (SELECT value FROM json_each(?1)) LIMIT 1");
+        if (!left)
+            return left.error();
+        int rc = left->bind(1, std::string_view(list)).step();
+        if (rc == SQLITE_ROW)
+            return Error{db_->label() + ": deleting objects: refused, object " + std::to_string(left->integer(0)) +
+                         " is inside them and would be left without its folder"};
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "deleting objects");
+        auto st = db_->statement("DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))");
+        if (!st)
+            return st.error();
+        if (rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, "deleting objects");
+        return {};
+    });
+}
+
+Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)
+{
+    std::uint64_t count = 0;
+    Status s = db_->read("counting objects", [&]() -> Status {
+        auto st = db_->statement("SELECT count(*) FROM object WHERE class=?1");
+        if (!st)
+            return st.error();
+        int rc = st->bind(1, className).step();
+        if (rc != SQLITE_ROW)
+            return db_->fail(rc, "counting objects");
+        count = static_cast<std::uint64_t>(st->integer(0));
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return count;
+}
+
 Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
 {
     std::vector<ObjectRecord> found;
@@ -207,7 +313,7 @@ Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
     return std::optional<ObjectRecord>(std::move(found.front()));
 }
 
-Result<std::vector<ObjectRecord>> ObjectStore::loadObjects()
+Result<std::vector<ObjectRecord>> ObjectStore::loadObjects(std::vector<UnreadableObject> *unreadable)
 {
     std::vector<ObjectRecord> objects;
     Status s = db_->read("loading objects", [&]() -> Status {
@@ -215,7 +321,7 @@ Result<std::vector<ObjectRecord>> ObjectStore::loadObjects()
         auto st = db_->statement(sql.c_str());
         if (!st)
             return st.error();
-        return collect(*db_, *st, objects);
+        return collect(*db_, *st, objects, unreadable);
     });
     if (!s)
         return s.error();

@@ -6,7 +6,9 @@
 ** Saving an object replaces its row, state and all, in one statement, so
 ** after any crash an object is found at its previous or its new state, never
 ** a mixture.  Handles come from a counter in the same file and are never
-** handed out twice, not even after their object was deleted.
+** handed out twice, not even after their object was deleted: a new object
+** takes its handle in the transaction that writes its first row, which is
+** an insert that never replaces another object's row.
 */
 #ifndef STORE_OBJECTS_H
 #define STORE_OBJECTS_H
@@ -15,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/result.h"
@@ -38,6 +41,15 @@ struct ObjectRecord {
     bool operator==(const ObjectRecord &) const = default;
 };
 
+/* A row whose saved state cannot be read: what the row itself tells. */
+struct UnreadableObject {
+    ObjectHandle handle = 0;
+    std::string className;
+    ObjectHandle folder = 0;
+    std::string title;
+    std::string objectId;
+};
+
 /* All calls are safe from any thread; each is one transaction. */
 class ObjectStore {
 public:
@@ -48,6 +60,11 @@ public:
     /* The first of count consecutive new handles (count >= 1). */
     Result<ObjectHandle> allocateHandles(std::uint32_t count);
 
+    /* A new object: the next handle (at least `lowest`) becomes the
+    ** record's, and its row is inserted, in one transaction.  Refused,
+    ** with nothing written, when a row holds that handle already. */
+    Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
+
     /* Creates or replaces the object's row with its state. */
     Status saveObject(const ObjectRecord &object);
     /* saveObject for each, all in one transaction: all land or none. */
@@ -56,10 +73,17 @@ public:
     Status updateObject(const ObjectRecord &object);
     /* Removes the object with its state; an absent object is no error. */
     Status deleteObject(ObjectHandle handle);
+    /* Removes all the objects in one transaction, or none: refused when
+    ** a row that is not among them lies in one of them. */
+    Status deleteObjects(std::span<const ObjectHandle> handles);
+    /* How many rows are of the class. */
+    Result<std::uint64_t> countOfClass(std::string_view className);
 
     Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);
-    /* Every object with its state, in handle order, from one snapshot. */
-    Result<std::vector<ObjectRecord>> loadObjects();
+    /* Every object with its state, in handle order, from one snapshot.
+    ** A row whose state cannot be read fails the load, unless `unreadable`
+    ** is given: the row is then told there and left out. */
+    Result<std::vector<ObjectRecord>> loadObjects(std::vector<UnreadableObject> *unreadable = nullptr);
 
 private:
     Database *db_;

@@ -92,14 +92,10 @@ void ShellHome::tell(const std::optional<std::string> &message) const {
 
 /* ---- For the start -------------------------------------------------------- */
 
-store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects() {
-    return home_.objects().loadObjects();
-}
-
-store::Result<ULONG> ShellHome::reserveHandle() {
-    auto handle = home_.objects().allocateHandle();
-    if (!handle) return handle.error();
-    return ULONG(*handle);
+store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
+    std::vector<store::UnreadableObject> &unreadable) {
+    unreadable.clear();
+    return home_.objects().loadObjects(&unreadable);
 }
 
 /* ---- Failures ------------------------------------------------------------ */
@@ -165,6 +161,14 @@ size_t ShellHome::unsavedCount() const {
     return unsaved_.size() + undeleted_.size();
 }
 
+std::vector<std::pair<ULONG, std::string>> ShellHome::unsaved() const {
+    std::lock_guard guard(lock_);
+    std::vector<std::pair<ULONG, std::string>> left;
+    for (const auto &[handle, record] : unsaved_) left.emplace_back(handle, record.title);
+    for (ULONG handle : undeleted_) left.emplace_back(handle, std::string());
+    return left;
+}
+
 std::string ShellHome::lastError() const {
     std::lock_guard guard(lock_);
     return lastError_;
@@ -216,6 +220,37 @@ void ShellHome::objectDeleted(ULONG handle) {
         }
     }
     tell(message);
+}
+
+ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
+    store::ObjectRecord record = recordOf(saved);
+    auto handle = home_.objects().createObject(record, kFirstHandle);
+    if (!handle) {
+        why = handle.message();
+        std::lock_guard guard(lock_);
+        lastError_ = why;
+        return 0;
+    }
+    return *handle;
+}
+
+/* The objects' pending saves go with them: nothing writes them back. */
+bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why) {
+    std::lock_guard guard(lock_);
+    if (store::Status s = home_.objects().deleteObjects(handles); !s) {
+        why = s.message();
+        lastError_ = why;
+        return false;
+    }
+    for (ULONG handle : handles) {
+        if (auto inBatch = batchIndex_.find(handle); inBatch != batchIndex_.end()) {
+            batch_[inBatch->second].handle = 0;   /* dropped when the batch is written */
+            batchIndex_.erase(inBatch);
+        }
+        unsaved_.erase(handle);
+        undeleted_.erase(handle);
+    }
+    return true;
 }
 
 void ShellHome::beginBatch() {

@@ -10,10 +10,14 @@
 **     in one transaction when the batch ends;
 **   - a deleted object leaves the home with its state.
 **
+** A new object takes its handle from the home with its first save, which
+** is one transaction; when that save fails the object is not made.  A
+** tree of objects leaves the home in one transaction.
+**
 ** A write that fails (disk full, read-only or damaged file) is reported,
 ** never thrown: what the home held stays as it was, and the objects that
 ** could not be written are kept and written again with the next batch and
-** when the ShellHome closes.
+** when the ShellHome closes; unsaved() names them.
 **
 ** A host:
 **     auto home = wps::ShellHome::open();          // or open(directory)
@@ -38,10 +42,12 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shell.h"
@@ -72,14 +78,16 @@ public:
     void setReport(Report report);
 
     /* ---- For the shell's start ---- */
-    store::Result<std::vector<store::ObjectRecord>> loadObjects();
-    /* A handle never handed out before; it proves the home can be written. */
-    store::Result<ULONG> reserveHandle();
+    /* Every readable object; the rows whose state cannot be read go to
+    ** `unreadable`, and stay in the home as they are. */
+    store::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
 
     /* Writes the saves and deletions that failed before.  True when
     ** nothing is left unsaved. */
     bool flush();
     size_t unsavedCount() const;
+    /* What is left unsaved: handle and title of each object. */
+    std::vector<std::pair<ULONG, std::string>> unsaved() const;
     /* The last failure reported, empty when none. */
     std::string lastError() const;
 
@@ -88,6 +96,12 @@ public:
     void objectDeleted(ULONG handle) override;
     void beginBatch() override;
     void endBatch() override;
+    bool assignsHandles() const override { return true; }
+    ULONG objectCreated(const SavedObject &saved, std::string &why) override;
+    bool objectsDeleted(std::span<const ULONG> handles, std::string &why) override;
+
+    /* The handles of the home's new objects start here. */
+    static constexpr ULONG kFirstHandle = 0x00030001;
 
 private:
     explicit ShellHome(store::Home home);

@@ -14,7 +14,8 @@
 
 #include "calls.h"
 #include "pmwin.h"
-#include "prf/lockup_reader.h"
+#include "prf/autolockup.h"
+#include "prf/lockup_check.h"
 #include "prf/lockup_writer.h"
 #include "procs.h"
 #include "shell.h"
@@ -55,8 +56,8 @@ void applyLockup(HWND page) {
     std::string verify = takeField(page, kLockupVerifyId);
     char minutesText[8] = "";
     WinQueryDlgItemText(page, kLockupMinutesId, sizeof minutesText, minutesText);
-    bool set = prf::lockupPasswordSet();
-    if (set && !prf::lockupPasswordMatches(current)) {
+    bool set = prf::hasLockupPassword();
+    if (set && !prf::checkLockupPassword(current) == prf::LockupCheck::Matches) {
         tell(kLockupTitle, "Wrong password !");
     } else if (fresh != verify) {
         tell("Wrong verification !", "Retry !");
@@ -78,7 +79,7 @@ void applyLockup(HWND page) {
         if (changed) tell("Change applied !", "");
     }
     wipe(current), wipe(fresh), wipe(verify);
-    WinEnableWindow(WinWindowFromID(page, kLockupCurrentId), prf::lockupPasswordSet());
+    WinEnableWindow(WinWindowFromID(page, kLockupCurrentId), prf::hasLockupPassword());
 }
 
 void showMinutes(HWND page) {
@@ -107,7 +108,7 @@ MRESULT lockupDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND: {
         if (SHORT1FROMMP(mp1) != DID_OK) return MRFROMLONG(TRUE);   /* Escape does not end it */
         std::string typed = takeField(hwnd, kLockupPasswordId);
-        bool right = prf::lockupPasswordMatches(typed);
+        bool right = prf::checkLockupPassword(typed) == prf::LockupCheck::Matches;
         wipe(typed);
         if (right) WinDismissDlg(hwnd, DID_OK);
         else tell("Wrong password !", "The desktop stays locked.");
@@ -126,7 +127,7 @@ MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         showMinutes(hwnd);
-        WinEnableWindow(WinWindowFromID(hwnd, kLockupCurrentId), prf::lockupPasswordSet());
+        WinEnableWindow(WinWindowFromID(hwnd, kLockupCurrentId), prf::hasLockupPassword());
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_COMMAND:
         /* No command dismisses a page. */
@@ -138,7 +139,7 @@ MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void lockUpDesktop() {
-    if (!prf::lockupPasswordSet() || g_lockedUp.exchange(true)) return;
+    if (!prf::hasLockupPassword() || g_lockedUp.exchange(true)) return;
     closeEveryView();
     /* Input that ends (the front end gone) ends the lock-up with the run. */
     WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
@@ -172,7 +173,7 @@ BOOL wpdsk_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook) {
 
 BOOL wpdsk_wpModifyPopupMenu(WPFolder *somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition) {
     BOOL parent = WPS_PARENT(WPDesktopCClassData, WPObject, wpModifyPopupMenu)(somSelf, hwndMenu, hwndCnr, iPosition);
-    if (!prf::lockupPasswordSet()) return parent;
+    if (!prf::hasLockupPassword()) return parent;
     MENUITEM mi{MIT_END, MIS_TEXT, 0, kLockupNowId, NULLHANDLE, 0};
     WinSendMsg(hwndMenu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(kLockupNowText));
     return parent;
@@ -181,7 +182,7 @@ BOOL wpdsk_wpModifyPopupMenu(WPFolder *somSelf, HWND hwndMenu, HWND hwndCnr, ULO
 BOOL wpdsk_wpMenuItemSelected(WPFolder *somSelf, HWND hwndFrame, ULONG ulMenuId) {
     if (ulMenuId != kLockupNowId)
         return WPS_PARENT(WPDesktopCClassData, WPObject, wpMenuItemSelected)(somSelf, hwndFrame, ulMenuId);
-    if (!prf::lockupPasswordSet()) return FALSE;
+    if (!prf::hasLockupPassword()) return FALSE;
     lockUpDesktop();
     return TRUE;
 }

@@ -46,6 +46,9 @@ struct ObjectCore {
     /* The class the object was created as, which the home records: a
     ** replacement class makes objects that are still "WPFolder". */
     std::string recordedClass;
+    /* A new object whose first save has not given it the home's handle:
+    ** no other save of it reaches the home. */
+    bool        unborn = false;
     /* Woken values under class keys that none of the object's classes
     ** writes (those of a replacement no longer in force): every save
     ** hands them on, so they come back with the replacement. */

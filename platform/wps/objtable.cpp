@@ -6,6 +6,7 @@
 ** stay valid until the object is destroyed.
 */
 #include <algorithm>
+#include <utility>
 
 #include "calls.h"
 #include "procs.h"
@@ -14,12 +15,10 @@
 namespace wps {
 namespace {
 
-/* A new object on a home is in the home before anything else can happen
-** to it; elsewhere its first save waits for the end of the event. */
-void saveNew(ShellCore &shell, WPObject *obj) {
-    if (shell.home() != nullptr) WPS_CALL(WPObject, wpSaveImmediate, obj);
-    else WPS_CALL(WPObject, wpSaveDeferred, obj);
-}
+/* While a new object on a home that hands out handles is being made, it
+** has a handle of its own from the top of the range; its first save gives
+** it the home's.  The home's handles count up from the bottom. */
+constexpr ULONG kFirstProvisional = 0xFFFF0000;
 
 /* A folder's contents mostly grow in handle order: the end is the hint,
 ** and a handle that does not go there is searched for as usual. */
@@ -27,21 +26,28 @@ void insertHandle(std::set<ULONG> &handles, ULONG handle) { handles.insert(handl
 
 } // namespace
 
+/* A handle not in the table: the next one, or a provisional one. */
+ULONG ShellCore::freeHandle(bool provisional) {
+    ULONG &next = provisional ? provisional_ : nextHandle_;
+    if (provisional && next < kFirstProvisional) next = kFirstProvisional;
+    while (objects_.contains(next)) ++next;
+    return next++;
+}
+
 WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
-                          std::string_view setup, std::string_view recordedAs) {
+                          std::string_view setup, std::string_view recordedAs,
+                          const std::function<bool(WPObject *)> &admit, const Prepare &prepare) {
     if (cls == nullptr) return nullptr;
     WPObject *obj = WPS_CALL(SOMClass, somNew, cls);
     if (obj == nullptr) return nullptr;
     std::shared_ptr<ObjectCore> core = shareCore(obj);
+    const bool fresh = handle == 0;
+    const bool unborn = fresh && sink() != nullptr && sink()->assignsHandles();
     bool placed = false;
     {
         std::lock_guard guard(tableLock_);
-        if (handle == 0) {
-            while (objects_.contains(nextHandle_)) ++nextHandle_;
-            handle = nextHandle_++;
-        } else {
-            nextHandle_ = std::max(nextHandle_, handle + 1);
-        }
+        if (fresh) handle = freeHandle(unborn);
+        else nextHandle_ = std::max(nextHandle_, handle + 1);
         /* Objects mostly come in handle order (new ones, a waking home):
         ** those go on the end of the tables without a search. */
         auto at = !objects_.empty() && objects_.rbegin()->first < handle ? objects_.end()
@@ -52,6 +58,7 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
                 core->handle = handle;
                 core->folder = folder;
                 core->recordedClass = recordedAs;
+                core->unborn = unborn;
             }
             objects_.emplace_hint(at, handle, core);
             if (folder != nullptr) insertHandle(children_[folder], handle);
@@ -76,6 +83,10 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
         }
         WPS_CALL(WPObject, wpRestoreState, obj, 0);
     }
+    if (admit && !admit(obj)) {
+        destroy(obj);
+        return nullptr;
+    }
     if (!setup.empty()) {
         SecretText text(setup);
         if (!WPS_CALL(WPObject, wpSetup, obj, text.c_str())) {
@@ -83,8 +94,50 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
             return nullptr;
         }
     }
-    if (saved == nullptr) saveNew(*this, obj);
+    if (prepare) prepare(obj);
+    if (fresh && !saveFirst(obj, unborn)) return nullptr;
     return obj;
+}
+
+/* A new object is in the home, with every value it was made with, before
+** anything else can happen to it; elsewhere its first save waits for the
+** end of the event.  When the home cannot take it, it is undone. */
+bool ShellCore::saveFirst(WPObject *obj, bool unborn) {
+    if (!unborn) {
+        if (home() != nullptr) WPS_CALL(WPObject, wpSaveImmediate, obj);
+        else WPS_CALL(WPObject, wpSaveDeferred, obj);
+        return true;
+    }
+    std::shared_ptr<ObjectCore> core = shareCore(obj);
+    std::string why;
+    ULONG handle = saveCreated(core, why);
+    if (handle == 0) {
+        report("no object was created: " + (why.empty() ? std::string("its first save failed") : why));
+        destroy(obj);
+        return false;
+    }
+    rekey(core, handle);
+    return true;
+}
+
+/* The new object takes the handle its first save gave it. */
+void ShellCore::rekey(const std::shared_ptr<ObjectCore> &core, ULONG handle) {
+    std::lock_guard guard(tableLock_);
+    std::lock_guard coreGuard(core->lock);
+    ULONG old = core->handle;
+    auto found = objects_.find(old);
+    if (found == objects_.end() || found->second != core) return;
+    objects_.erase(found);
+    objects_.emplace(handle, core);
+    if (auto in = children_.find(core->folder); in != children_.end()) {
+        in->second.erase(old);
+        insertHandle(in->second, handle);
+    }
+    for (auto &entry : objectIds_) {
+        if (entry.second == old) entry.second = handle;
+    }
+    core->handle = handle;
+    core->unborn = false;
 }
 
 bool ShellCore::destroy(WPObject *obj) {
@@ -119,11 +172,56 @@ bool ShellCore::destroy(WPObject *obj) {
     return true;
 }
 
-bool ShellCore::discard(WPObject *obj) {
-    ULONG handle = handleOf(obj);
-    if (!destroy(obj)) return false;
-    if (sink() != nullptr && handle != 0) sink()->objectDeleted(handle);
-    return true;
+/* The tree in order, folders before their contents. */
+std::vector<WPObject *> ShellCore::treeOf(WPObject *root) const {
+    std::vector<WPObject *> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        if (!isFolder(tree[i])) continue;
+        for (WPObject *inner : contents(tree[i])) tree.push_back(inner);
+    }
+    return tree;
+}
+
+/* Nothing goes until all can: every style allows it, every view closes
+** (contents first; a folder that locks as it closes forbids it then),
+** and the home removes the whole tree in one transaction. */
+bool ShellCore::deleteTree(WPObject *root) {
+    std::vector<WPObject *> tree = treeOf(root);
+    auto refuse = [&](WPObject *obj, std::string why) {
+        std::lock_guard guard(refusalLock_);
+        refusal_ = Shell::Refusal{obj, std::move(why)};
+        return false;
+    };
+    auto forbidding = [&]() -> WPObject * {
+        for (WPObject *obj : tree) {
+            if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) return obj;
+        }
+        return nullptr;
+    };
+    if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    for (WPObject *obj : tree) {
+        std::lock_guard guard(tableLock_);
+        if (holdsAsleep_.contains(handleOf(obj)))
+            return refuse(obj, "it holds objects that this run left out (see the start's messages)");
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
+    }
+    if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    std::vector<ULONG> handles;
+    for (WPObject *obj : tree) {
+        ObjectCore &core = coreOf(obj);
+        std::lock_guard guard(core.lock);
+        if (core.handle != 0 && !core.unborn) handles.push_back(core.handle);
+    }
+    std::string why;
+    if (sink() != nullptr && !sink()->objectsDeleted(handles, why)) return refuse(nullptr, why);
+    return destroy(root);
+}
+
+Shell::Refusal ShellCore::takeRefusal() {
+    std::lock_guard guard(refusalLock_);
+    return std::exchange(refusal_, Shell::Refusal{});
 }
 
 /* The copy is the object's class woken from the object's state as a save
@@ -141,20 +239,17 @@ WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
     }
     state.erase(StateKey{kObjectClassKey, kKeyObjectId});
     SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
-    WPObject *copy = make(cls, folder, 0, &state, {}, recordedAs);
-    if (copy != nullptr) saveNew(*this, copy);
-    return copy;
+    return make(cls, folder, 0, &state, {}, recordedAs);
 }
 
 WPObject *ShellCore::shadowOf(WPObject *obj, WPFolder *folder) {
     PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
     std::string titleCopy = title != nullptr ? title : "";
-    WPObject *shadow = make(WPShadowClassData.classObject, folder, 0, nullptr, {});
-    if (shadow == nullptr) return nullptr;
-    setShadowLink(shadow, handleOf(obj));
-    WPS_CALL(WPObject, wpSetTitle, shadow, titleCopy.c_str());
-    saveNew(*this, shadow);
-    return shadow;
+    ULONG target = handleOf(obj);
+    return make(WPShadowClassData.classObject, folder, 0, nullptr, {}, {}, {}, [&](WPObject *shadow) {
+        setShadowLink(shadow, target);
+        WPS_CALL(WPObject, wpSetTitle, shadow, titleCopy.c_str());
+    });
 }
 
 bool ShellCore::claimObjectId(WPObject *obj, std::string_view objectId) {

@@ -5,7 +5,8 @@
 ** NOLINK, NODELETE); a plain object accepts no drop.
 **
 ** wpDelete answers 1 when the object is gone and 0 when it refused; the
-** caller must not touch a deleted object again.
+** caller must not touch a deleted object again.  A folder goes with all it
+** holds, or nothing of it goes.
 */
 #include "calls.h"
 #include "procs.h"
@@ -45,12 +46,11 @@ WPObject *wpobj_wpCreateShadowObject(WPObject *somSelf, WPFolder *Folder, BOOL) 
     return shell != nullptr ? shell->shadowOf(somSelf, Folder) : nullptr;
 }
 
-/* Closes the object's views, then the shell forgets and frees it. */
+/* The shell deletes the object, a folder with all it holds, or nothing. */
 ULONG wpobj_wpDelete(WPObject *somSelf, ULONG) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
-    if (!WPS_CALL(WPObject, wpClose, somSelf)) return 0;
     ShellCore *shell = ShellCore::active();
-    return shell != nullptr && shell->discard(somSelf) ? 1 : 0;
+    return shell != nullptr && shell->deleteTree(somSelf) ? 1 : 0;
 }
 
 /* Nothing can be dropped on a plain object. */

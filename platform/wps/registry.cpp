@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "calls.h"
+#include "home.h"
 #include "shellcore.h"
 #include "store/current.h"
 #include "wpshell.h"
@@ -77,6 +78,13 @@ store::Status SystemProfile::write(std::string_view app, std::string_view key, s
 
 store::Status SystemProfile::remove(std::string_view app, std::string_view key) {
     return with([&](store::Profiles &p) { return p.removeKey(Profile::System, app, key); });
+}
+
+store::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
+    if (own_) return own_->objects().countOfClass(className);
+    ShellCore *shell = ShellCore::active();
+    if (shell != nullptr && shell->home() != nullptr) return shell->home()->home().objects().countOfClass(className);
+    return std::uint64_t(0);
 }
 
 store::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
@@ -222,6 +230,10 @@ BOOL WinDeRegisterObjectClass(PCSZ pszClassName) {
     for (const auto &[oldClass, newClass] : *replacements) {
         if (oldClass == name || newClass == name) return FALSE;
     }
+    /* Objects of a class that no longer loads would keep every start from
+    ** waking them. */
+    auto inUse = profile->objectsOfClass(name);
+    if (!inUse || *inUse > 0) return FALSE;
     return profile->remove(registry::kClassesApp, pszClassName) ? TRUE : FALSE;
 }
 

@@ -8,11 +8,13 @@
 **
 ** Data are texts with their terminator, as PrfWriteProfileString writes
 ** them.  The shell's own classes WPObject, WPFolder and WPDesktop are
-** registered without an entry.
+** registered without an entry.  A class that objects of the home are of
+** stays registered: deregistering it is refused.
 */
 #ifndef WPS_REGISTRY_H
 #define WPS_REGISTRY_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,8 @@ public:
     store::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
     store::Status write(std::string_view app, std::string_view key, std::string_view text);
     store::Status remove(std::string_view app, std::string_view key);
+    /* How many objects of the home are of the class. */
+    store::Result<std::uint64_t> objectsOfClass(std::string_view className);
     /* Every (key, text) of the application, in key order. */
     store::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
 

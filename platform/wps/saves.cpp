@@ -50,6 +50,28 @@ bool ShellCore::saveNow(WPObject *obj, bool toSink) { return save(shareCore(obj)
 
 bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
     if (savingOnThisThread(core.get())) return requestSave(core->self);
+    /* A new object reaches the home with its first save only. */
+    return collect(core, toSink && sink() != nullptr, [&](const SavedObject &saved) {
+        bool unborn = false;
+        {
+            std::lock_guard guard(core->lock);
+            unborn = core->unborn;
+        }
+        if (!unborn) sink()->objectSaved(saved);
+    });
+}
+
+ULONG ShellCore::saveCreated(const std::shared_ptr<ObjectCore> &core, std::string &why) {
+    ULONG handle = 0;
+    bool ok = collect(core, true, [&](const SavedObject &saved) {
+        if (sink() != nullptr) handle = sink()->objectCreated(saved, why);
+    });
+    if (!ok && why.empty()) why = "the object cannot save its state";
+    return ok ? handle : 0;
+}
+
+bool ShellCore::collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
+                        const std::function<void(const SavedObject &)> &hand) {
     std::shared_lock life(core->life);
     if (!core->alive) return false;
     std::lock_guard saving(core->saving);
@@ -60,7 +82,7 @@ bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
         core->state.clear();
     }
     BOOL ok = WPS_CALL(WPObject, wpSaveState, core->self);
-    if (!toSink || sink() == nullptr) return ok;
+    if (!toSink) return ok;
 
     StateRecord state;
     ULONG handle = 0;
@@ -81,7 +103,7 @@ bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
         className = WPS_CALL(SOMClass, somGetName, cls);
     }
     ULONG folderHandle = folder != nullptr ? handleOf(folder) : 0;
-    sink()->objectSaved(SavedObject{handle, className, folderHandle, state});
+    hand(SavedObject{handle, className, folderHandle, state});
     return ok;
 }
 

@@ -3,7 +3,9 @@
 ** here and becomes method calls on them, through resolution; operations
 ** that the object's style forbids are refused here or in the method
 ** (rename is refused here, so that classes still retitle their own
-** objects freely through wpSetTitle).
+** objects freely through wpSetTitle).  Whatever puts an object into a
+** folder asks the folder first as a drop would, so that a folder that
+** refuses drops cannot be filled another way.
 */
 #include <string>
 #include <vector>
@@ -13,6 +15,56 @@
 #include "shellcore.h"
 
 namespace wps {
+namespace {
+
+/* One drag as its target sees it. */
+class DragData {
+public:
+    DragData(std::span<WPObject *const> objects, USHORT operation) {
+        items_.reserve(objects.size());
+        for (WPObject *obj : objects) items_.push_back(DRAGITEM{NULLHANDLE, obj, 0, 0});
+        info_ = DRAGINFO{sizeof(DRAGINFO), sizeof(DRAGITEM), operation, NULLHANDLE, 0, 0,
+                         static_cast<USHORT>(items_.size()), items_.data()};
+    }
+    DragData(const DragData &) = delete;
+    DragData &operator=(const DragData &) = delete;
+
+    DragResult askTarget(WPObject *target) {
+        DragResult result;
+        MRESULT answer = WPS_CALL(WPObject, wpDragOver, target, NULLHANDLE, &info_);
+        result.answer = SHORT1FROMMR(answer);
+        result.operation = SHORT2FROMMR(answer);
+        return result;
+    }
+    /* Every item dropped on the target; true when each was taken. */
+    bool drop(WPObject *target) {
+        bool all = true;
+        for (DRAGITEM &item : items_)
+            all = LONGFROMMR(WPS_CALL(WPObject, wpDrop, target, NULLHANDLE, &info_, &item)) != 0 && all;
+        return all;
+    }
+
+private:
+    std::vector<DRAGITEM> items_;
+    DRAGINFO info_{};
+};
+
+bool valid(std::span<WPObject *const> objects, WPObject *target) {
+    if (objects.empty() || target == nullptr) return false;
+    for (WPObject *obj : objects)
+        if (obj == nullptr) return false;
+    return true;
+}
+
+/* True when the folder answers a drag of the one object by the operation
+** with a drop. */
+bool takes(WPFolder *folder, WPObject *obj, USHORT operation) {
+    if (folder == nullptr || obj == nullptr) return false;
+    WPObject *items[] = {obj};
+    return DragData(items, operation).askTarget(folder).answer == DOR_DROP;
+}
+
+} // namespace
 
 Shell::Shell() = default;
 
@@ -50,11 +102,37 @@ SOMClass *Shell::findClass(std::string_view className) const {
 
 /* ---- Objects ---------------------------------------------------------- */
 
-WPObject *Shell::create(std::string_view className, std::string_view setup, WPFolder *folder) {
-    if (core_ == nullptr) return nullptr;
+WPObject *Shell::create(std::string_view className, std::string_view setup, WPFolder *folder,
+                        CreateRefusal *why, std::string_view title) {
+    auto refused = [why](CreateRefusal reason) -> WPObject * {
+        if (why != nullptr) *why = reason;
+        return nullptr;
+    };
+    if (why != nullptr) *why = CreateRefusal::None;
+    if (core_ == nullptr) return refused(CreateRefusal::NotMade);
     if (folder == nullptr) folder = core_->desktop();
-    if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject)) return nullptr;
-    return core_->make(core_->classFor(className), folder, 0, nullptr, setup, className);
+    if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject))
+        return refused(CreateRefusal::Folder);
+    SOMClass *cls = core_->classFor(className);
+    if (cls == nullptr) return refused(CreateRefusal::UnknownClass);
+    /* Asked before the setup string: a style that it sets (NOMOVE, say)
+    ** is the object's own affair, not the folder's. */
+    bool folderRefused = false;
+    bool made = false;
+    std::string text(title);
+    auto admit = [&](WPObject *obj) {
+        folderRefused = !takes(folder, obj, DO_MOVE);
+        return !folderRefused;
+    };
+    auto prepare = [&](WPObject *obj) {
+        made = true;
+        if (!text.empty()) WPS_CALL(WPObject, wpSetTitle, obj, text.c_str());
+    };
+    WPObject *obj = core_->make(cls, folder, 0, nullptr, setup, className, admit, prepare);
+    if (obj != nullptr) return obj;
+    if (folderRefused) return refused(CreateRefusal::Folder);
+    /* Prepared but not kept: only its first save can have failed. */
+    return refused(made ? CreateRefusal::Home : CreateRefusal::NotMade);
 }
 
 WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -112,66 +190,48 @@ bool Shell::setup(WPObject *obj, std::string_view setupString) {
 }
 
 bool Shell::move(WPObject *obj, WPFolder *folder) {
+    if (!takes(folder, obj, DO_MOVE)) return false;
     return WPS_CALL(WPObject, wpMoveObject, obj, folder);
 }
 
 WPObject *Shell::copy(WPObject *obj, WPFolder *folder) {
+    if (!takes(folder, obj, DO_COPY)) return nullptr;
     return WPS_CALL(WPObject, wpCopyObject, obj, folder, FALSE);
 }
 
 WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) {
+    if (!takes(folder, obj, DO_LINK)) return nullptr;
     return WPS_CALL(WPObject, wpCreateShadowObject, obj, folder, FALSE);
 }
 
-bool Shell::remove(WPObject *obj) { return WPS_CALL(WPObject, wpDelete, obj, 0) != 0; }
-
-namespace {
-
-/* The drag items of the objects; empty when one of them may not be dragged. */
-std::vector<DRAGITEM> dragItems(std::span<WPObject *const> objects) {
-    std::vector<DRAGITEM> items;
-    for (WPObject *obj : objects) {
-        if (obj == nullptr || (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODRAG)) return {};
-        items.push_back(DRAGITEM{NULLHANDLE, obj, 0, 0});
-    }
-    return items;
+bool Shell::remove(WPObject *obj, Refusal *refusal) {
+    if (core_ == nullptr || obj == nullptr) return false;
+    core_->takeRefusal();
+    if (WPS_CALL(WPObject, wpDelete, obj, 0) != 0) return true;
+    Refusal why = core_->takeRefusal();
+    /* Refused before the shell was asked: by the object's own method. */
+    if (why.object == nullptr && why.why.empty())
+        why = Refusal{obj, (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) ? "its style forbids it"
+                                                                                       : "it refuses"};
+    if (refusal != nullptr) *refusal = std::move(why);
+    return false;
 }
-
-DRAGINFO dragInfo(std::vector<DRAGITEM> &items, USHORT operation) {
-    return DRAGINFO{sizeof(DRAGINFO), sizeof(DRAGITEM), operation, NULLHANDLE, 0, 0,
-                    static_cast<USHORT>(items.size()), items.data()};
-}
-
-DragResult askTarget(WPObject *target, DRAGINFO &info) {
-    MRESULT answer = WPS_CALL(WPObject, wpDragOver, target, NULLHANDLE, &info);
-    DragResult result;
-    result.answer = SHORT1FROMMR(answer);
-    result.operation = SHORT2FROMMR(answer);
-    return result;
-}
-
-} // namespace
 
 /* A source that may not be dragged ends the drag before the target is
 ** asked; the target's wpDragOver decides, and its wpDrop takes each item. */
 DragResult Shell::drag(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
-    std::vector<DRAGITEM> items = target != nullptr ? dragItems(objects) : std::vector<DRAGITEM>{};
-    if (items.empty()) return {};
-    DRAGINFO info = dragInfo(items, operation);
-    DragResult result = askTarget(target, info);
-    if (result.answer != DOR_DROP) return result;
-    bool all = true;
-    for (DRAGITEM &item : items)
-        all = LONGFROMMR(WPS_CALL(WPObject, wpDrop, target, NULLHANDLE, &info, &item)) != 0 && all;
-    result.dropped = all;
+    if (!valid(objects, target)) return {};
+    for (WPObject *obj : objects)
+        if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODRAG) return {};
+    DragData drag(objects, operation);
+    DragResult result = drag.askTarget(target);
+    if (result.answer == DOR_DROP) result.dropped = drag.drop(target);
     return result;
 }
 
 DragResult Shell::dragOver(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
-    std::vector<DRAGITEM> items = target != nullptr ? dragItems(objects) : std::vector<DRAGITEM>{};
-    if (items.empty()) return {};
-    DRAGINFO info = dragInfo(items, operation);
-    return askTarget(target, info);
+    if (!valid(objects, target)) return {};
+    return DragData(objects, operation).askTarget(target);
 }
 
 WPObject *Shell::linkOf(WPObject *shadow) const {

@@ -58,6 +58,24 @@ public:
     virtual void objectSaved(const SavedObject &saved) = 0;
     /* The object was deleted (not merely put out of memory). */
     virtual void objectDeleted(ULONG handle) { (void)handle; }
+
+    /* True when the sink hands out the handles of new objects: a new
+    ** object then gets its handle with its first save, objectCreated. */
+    virtual bool assignsHandles() const { return false; }
+    /* The first save of a new object.  The handle it keeps, 0 when it
+    ** could not be saved (why says the cause; nothing was kept). */
+    virtual ULONG objectCreated(const SavedObject &saved, std::string &why) {
+        (void)why;
+        objectSaved(saved);
+        return saved.handle;
+    }
+    /* Every one of the objects was deleted at once: all leave or none.
+    ** False, with the cause, when none left. */
+    virtual bool objectsDeleted(std::span<const ULONG> handles, std::string &why) {
+        (void)why;
+        for (ULONG handle : handles) objectDeleted(handle);
+        return true;
+    }
     /* The deferred saves of one run come between these two calls, on the
     ** shell's thread: a sink may keep them for one transaction at the end. */
     virtual void beginBatch() {}
@@ -196,6 +214,19 @@ struct ShellConfig {
     /* What the host is told: store failures, classes that cannot be had.
     ** Default: standard error. */
     std::function<void(std::string_view message)> report;
+    /* What the host is told that is no failure: the objects of the home
+    ** that a start leaves out (unreadable, of a class that cannot be had).
+    ** Default: report. */
+    std::function<void(std::string_view message)> notice;
+};
+
+/* Why create made nothing. */
+enum class CreateRefusal {
+    None,
+    UnknownClass,    /* no such class, and none registered by that name */
+    Folder,          /* the folder does not take the new object */
+    NotMade,         /* the setup string was refused, or no object could be made */
+    Home,            /* the home could not save it; the cause has been reported */
 };
 
 /* What a drag came to. */
@@ -238,11 +269,18 @@ public:
     /* ---- Objects ---- */
     /* somNew, wpInitData, then wpSetup with the setup string when one is
     ** given; placed in the folder (the desktop when null) and saved at
-    ** once.  A replaced class makes an object of its replacement, which
-    ** still records className.  Null when the class is unknown (and not
-    ** registered) or the setup string is refused. */
+    ** once.  The folder is asked first, once the object is initialised and
+    ** before its setup string, as for a drop that moves the new object in
+    ** (wpDragOver, DO_MOVE).  A replaced class makes an object of its
+    ** replacement, which still records className.  Null, and why in `why`,
+    ** when the class is unknown (and not registered), the folder does not
+    ** take the object, the setup string is refused or the home cannot save
+    ** it (then nothing of it is left, and the cause has been reported).
+    ** A title, when given, is set after the setup string, before the
+    ** object's first save. */
     WPObject *create(std::string_view className, std::string_view setup = {},
-                     WPFolder *folder = nullptr);
+                     WPFolder *folder = nullptr, CreateRefusal *why = nullptr,
+                     std::string_view title = {});
     /* Brings a saved object back: somNew, wpInitData, the saved state,
     ** wpRestoreState.  Null when the class is unknown or the handle taken. */
     WPObject *wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -258,7 +296,11 @@ public:
     WPFolder *desktop() const;
     size_t objectCount() const;
 
-    /* ---- What the user does (refused by the object's style) ---- */
+    /* ---- What the user does (refused by the object's style) ----
+    ** Nothing enters a folder that would not take it as a drop: move, copy
+    ** and shadow ask the target's wpDragOver first, for DO_MOVE, DO_COPY
+    ** and DO_LINK, and are refused unless it answers DOR_DROP.  Taking an
+    ** object out of a folder asks nothing of that folder. */
     HWND open(WPObject *obj, ULONG view = OPEN_DEFAULT);
     bool closeView(WPObject *obj, HWND hwnd);   /* the user closes one view */
     bool close(WPObject *obj);                  /* every view */
@@ -267,11 +309,19 @@ public:
     bool move(WPObject *obj, WPFolder *folder);
     WPObject *copy(WPObject *obj, WPFolder *folder);
     WPObject *shadow(WPObject *obj, WPFolder *folder);
-    bool remove(WPObject *obj);
+    /* Deletes the object, and a folder with everything in it, or nothing:
+    ** every object of the tree must allow it (its style, its views that
+    ** must close) and the home must remove them all at once.  On refusal,
+    ** `refusal` (when given) names the object that refused and why. */
+    struct Refusal {
+        WPObject   *object = nullptr;   /* null: the home refused */
+        std::string why;
+    };
+    bool remove(WPObject *obj, Refusal *refusal = nullptr);
     DragResult drag(std::span<WPObject *const> objects, WPObject *target,
                     USHORT operation = DO_DEFAULT);
-    /* Only asks the target (wpDragOver), as a drag passing over it does;
-    ** nothing is dropped. */
+    /* The target's answer to a drag of the objects (its wpDragOver),
+    ** nothing dropped; DOR_NEVERDROP for no objects or no target. */
     DragResult dragOver(std::span<WPObject *const> objects, WPObject *target,
                         USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */

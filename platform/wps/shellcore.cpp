@@ -61,6 +61,11 @@ void ShellCore::report(std::string_view message) const {
     std::fprintf(stderr, "shell: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
+void ShellCore::notice(std::string_view message) const {
+    if (config_.notice) config_.notice(message);
+    else report(message);
+}
+
 void ShellCore::shutdown() {
     if (active() != this) return;
     for (const auto &core : allObjects()) WPS_CALL(WPObject, wpClose, core->self);

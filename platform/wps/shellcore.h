@@ -11,6 +11,7 @@
 #ifndef WPS_SHELLCORE_H
 #define WPS_SHELLCORE_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     ShellHome    *home() { return config_.home; }
     /* Tells the host (ShellConfig::report, else standard error). */
     void report(std::string_view message) const;
+    /* Tells the host what is no failure (ShellConfig::notice). */
+    void notice(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 
@@ -59,12 +62,21 @@ public:
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
     ** `saved` is given (the object takes it over), wpSetup when `setup` is
     ** not empty.  handle 0 asks for a new handle; a null folder makes a root
-    ** (the desktop). */
+    ** (the desktop).  `admit`, when given, is asked before the setup
+    ** string: false puts the object out of memory and makes nothing.
+    ** A new object (handle 0) is given to `prepare` after its setup string
+    ** and then saved: on a home that hands out handles it takes its handle
+    ** with that first save, and when the save fails it is destroyed, the
+    ** cause reported, and make returns null. */
+    using Prepare = std::function<void(WPObject *)>;
     WPObject *make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRecord *saved,
-                   std::string_view setup, std::string_view recordedAs = {});
+                   std::string_view setup, std::string_view recordedAs = {},
+                   const std::function<bool(WPObject *)> &admit = {}, const Prepare &prepare = {});
     bool      destroy(WPObject *obj);
-    /* The object was deleted: the home forgets it, then it is destroyed. */
-    bool      discard(WPObject *obj);
+    /* wpDelete of the shell's objects: the object with everything in it
+    ** leaves the home and memory, or nothing does (takeRefusal says why). */
+    bool      deleteTree(WPObject *root);
+    Shell::Refusal takeRefusal();
     /* Another object of the same class and state (without the object id). */
     WPObject *copyOf(WPObject *obj, WPFolder *folder);
     WPObject *shadowOf(WPObject *obj, WPFolder *folder);
@@ -96,9 +108,21 @@ private:
     bool startObjects();
     bool wakeHome();
 
+    ULONG freeHandle(bool provisional);
+    bool  saveFirst(WPObject *obj, bool unborn);
+    void  rekey(const std::shared_ptr<ObjectCore> &core, ULONG handle);
+    std::vector<WPObject *> treeOf(WPObject *root) const;
+
     std::vector<std::shared_ptr<ObjectCore>> allObjects() const;
     std::vector<std::shared_ptr<ObjectCore>> rootObjects() const;
-    bool save(const std::shared_ptr<ObjectCore> &core, bool toSink);
+    bool  save(const std::shared_ptr<ObjectCore> &core, bool toSink);
+    /* The first save of a new object: the handle the sink gave it, 0 (the
+    ** cause in why) when it could not be saved. */
+    ULONG saveCreated(const std::shared_ptr<ObjectCore> &core, std::string &why);
+    /* The save bracket; then hand(saved) with what it collected, unless
+    ** the object has no handle.  False when the object is gone. */
+    bool  collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
+                  const std::function<void(const SavedObject &)> &hand);
 
     ShellConfig   config_;
     std::unique_ptr<ViewHost> defaultViews_;
@@ -124,8 +148,14 @@ private:
     std::map<std::string, ULONG, std::less<>>    objectIds_;   /* upper-cased */
     /* The handles in each folder, so that contents need no scan. */
     std::map<const WPObject *, std::set<ULONG>>  children_;
+    /* Folders that hold objects of the home that this run left out. */
+    std::set<ULONG> holdsAsleep_;
     ULONG     nextHandle_ = 0x00030001;
+    ULONG     provisional_ = 0;
     WPFolder *desktop_ = nullptr;
+
+    std::mutex     refusalLock_;
+    Shell::Refusal refusal_;
 
     mutable std::mutex queueLock_;
     std::vector<std::shared_ptr<ObjectCore>> queue_;

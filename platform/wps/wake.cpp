@@ -5,9 +5,12 @@
 ** wpInitData, its saved state and wpRestoreState, and keeps its handle.
 ** The desktop <WP_DESKTOP> is made only when the home has none.
 **
-** An object that cannot be woken (its class is not registered or does not
-** load, its folder is not there or is no folder) stays in the home as it
-** is, with everything it holds; the start says how many.
+** An object that cannot be woken (its saved state cannot be read, its
+** class is not registered or does not load, its folder is not there or is
+** no folder) stays in the home as it is, with everything it holds; the
+** start names each unreadable one and says how many stay asleep.  A
+** desktop that cannot be read stops the start: no other is made over it.
+** The start writes nothing unless it must make the desktop.
 */
 #include <algorithm>
 #include <string>
@@ -30,14 +33,21 @@ WPObject *freshDesktop(ShellCore &shell) {
 
 /* The desktop's record: a root of class WPDesktop, else the root that
 ** holds the desktop's object id. */
-store::ObjectRecord *findDesktop(std::vector<store::ObjectRecord> &records) {
-    store::ObjectRecord *byId = nullptr;
-    for (store::ObjectRecord &record : records) {
+template <class Record>
+Record *findDesktop(std::vector<Record> &records) {
+    Record *byId = nullptr;
+    for (Record &record : records) {
         if (record.folder != 0) continue;
         if (record.className == kDesktopClass) return &record;
         if (byId == nullptr && equalsIgnoreCase(record.objectId, "<WP_DESKTOP>")) byId = &record;
     }
     return byId;
+}
+
+std::string describe(const store::UnreadableObject &row) {
+    std::string title = row.title.substr(0, row.title.find('\n'));
+    return "object " + std::to_string(row.handle) + " (" + row.className + " \"" + title + "\", in folder " +
+           std::to_string(row.folder) + ")";
 }
 
 } // namespace
@@ -52,20 +62,25 @@ bool ShellCore::startObjects() {
 
 bool ShellCore::wakeHome() {
     home()->setReport(config_.report);
-    auto loaded = home()->loadObjects();
+    std::vector<store::UnreadableObject> unreadable;
+    auto loaded = home()->loadObjects(unreadable);
     if (!loaded) {
         report("the shell cannot start: " + loaded.message());
         return false;
     }
-    auto reserved = home()->reserveHandle();
-    if (!reserved) {
-        report("the shell cannot start, its home cannot be written: " + reserved.message());
+    std::vector<store::ObjectRecord> records = std::move(*loaded);
+    if (store::UnreadableObject *desktop = findDesktop(unreadable);
+        desktop != nullptr && findDesktop(records) == nullptr) {
+        report("the shell cannot start: the saved state of the desktop, " + describe(*desktop) +
+               ", cannot be read (it is damaged); the home was left as it is");
         return false;
     }
-    std::vector<store::ObjectRecord> records = std::move(*loaded);
+    for (const store::UnreadableObject &row : unreadable) {
+        notice("the saved state of " + describe(row) +
+               " cannot be read (it is damaged): it and all it holds are left out of this run and kept as they are");
+    }
     {
         std::lock_guard guard(tableLock_);
-        nextHandle_ = std::max(nextHandle_, *reserved);
         if (!records.empty()) nextHandle_ = std::max(nextHandle_, records.back().handle + 1);
     }
 
@@ -83,7 +98,8 @@ bool ShellCore::wakeHome() {
         auto found = classes.find(name);
         if (found != classes.end()) return found->second;
         SOMClass *cls = classFor(name);
-        if (cls == nullptr) report("objects of class " + name + " cannot be woken: the class is not registered or does not load");
+        if (cls == nullptr)
+            notice("objects of class " + name + " cannot be woken: the class is not registered or does not load");
         return classes.emplace(name, cls).first->second;
     };
     auto wakeOne = [&](store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
@@ -135,9 +151,17 @@ bool ShellCore::wakeHome() {
             }
         }
     }
+    /* A folder that holds what this run left out cannot be deleted whole. */
+    {
+        std::lock_guard guard(tableLock_);
+        for (const store::ObjectRecord &record : records) {
+            if (!objects_.contains(record.handle)) holdsAsleep_.insert(record.folder);
+        }
+        for (const store::UnreadableObject &row : unreadable) holdsAsleep_.insert(row.folder);
+    }
     if (woken < records.size()) {
         size_t left = records.size() - woken;
-        report(std::to_string(left) + (left == 1 ? " object" : " objects") +
+        notice(std::to_string(left) + (left == 1 ? " object" : " objects") +
                " of the home could not be woken and stay in the home as they are");
     }
     return true;

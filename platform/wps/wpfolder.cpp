@@ -132,56 +132,77 @@ HWND wpfld_wpOpen(WPFolder *somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
     return WPS_PARENT(WPFolderCClassData, WPObject, wpOpen)(somSelf, hwndCnr, view, param);
 }
 
-/* The style bit that forbids an operation on the dragged object. */
-ULONG refusingStyle(USHORT operation) {
-    switch (operation) {
-    case DO_COPY: return OBJSTYLE_NOCOPY;
-    case DO_LINK: return OBJSTYLE_NOLINK;
-    default: return OBJSTYLE_NOMOVE;
+namespace {
+
+/* What a folder does for a drop asked as `asked`: a default drop moves;
+** 0 for an operation that a folder does not carry out. */
+USHORT dropOperation(USHORT asked) {
+    switch (asked) {
+    case DO_DEFAULT:
+    case DO_MOVE: return DO_MOVE;
+    case DO_COPY: return DO_COPY;
+    case DO_LINK: return DO_LINK;
+    default: return 0;
     }
 }
 
-/* A folder takes a move (the default), a copy or a shadow of objects that
-** allow it, unless it refuses drops or would end up inside one of them. */
+/* The style bit of the dragged object that forbids the operation. */
+ULONG forbiddingStyle(USHORT operation) {
+    switch (operation) {
+    case DO_MOVE: return OBJSTYLE_NOMOVE;
+    case DO_COPY: return OBJSTYLE_NOCOPY;
+    default: return OBJSTYLE_NOLINK;
+    }
+}
+
+/* Whether the folder may take the object by the operation: never itself;
+** moved or copied, never one of its own folders, which would end up (or
+** be copied) inside itself; and not when the object's style forbids it. */
+bool mayTake(WPFolder *folder, WPObject *obj, USHORT operation) {
+    if (obj == folder) return false;
+    if (operation != DO_LINK && isWithin(folder, obj)) return false;
+    return (WPS_CALL(WPObject, wpQueryStyle, obj) & forbiddingStyle(operation)) == 0;
+}
+
+} // namespace
+
+/* A folder takes a move, a copy or a link of objects that allow it,
+** unless it refuses drops. */
 MRESULT wpfld_wpDragOver(WPFolder *somSelf, HWND, PDRAGINFO pdrgInfo) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODROP)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
     if (pdrgInfo == nullptr || pdrgInfo->cditem == 0 || pdrgInfo->pItems == nullptr)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
-    USHORT op = pdrgInfo->usOperation == DO_DEFAULT ? DO_MOVE : pdrgInfo->usOperation;
-    if (op != DO_MOVE && op != DO_COPY && op != DO_LINK) return MRFROM2SHORT(DOR_NODROPOP, 0);
+    USHORT operation = dropOperation(pdrgInfo->usOperation);
+    if (operation == 0) return MRFROM2SHORT(DOR_NODROPOP, 0);
     for (USHORT i = 0; i < pdrgInfo->cditem; ++i) {
         WPObject *obj = pdrgInfo->pItems[i].pObject;
         if (obj == nullptr) return MRFROM2SHORT(DOR_NEVERDROP, 0);
-        if (isWithin(somSelf, obj)) return MRFROM2SHORT(DOR_NODROP, 0);
-        if (WPS_CALL(WPObject, wpQueryStyle, obj) & refusingStyle(op)) return MRFROM2SHORT(DOR_NODROP, 0);
+        if (!mayTake(somSelf, obj, operation)) return MRFROM2SHORT(DOR_NODROP, 0);
     }
-    return MRFROM2SHORT(DOR_DROP, op);
+    return MRFROM2SHORT(DOR_DROP, operation);
 }
 
-/* Moves the dropped item's object into the folder, or puts a copy or a
-** shadow of it there; TRUE when that was done. */
+/* Moves, copies or links the dropped item's object into the folder by the
+** drag's operation (a move without drag information); TRUE when done. */
 MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODROP) return MRFROMLONG(FALSE);
     if (pdrgItem == nullptr || pdrgItem->pObject == nullptr) return MRFROMLONG(FALSE);
-    switch (pdrgInfo != nullptr ? pdrgInfo->usOperation : DO_DEFAULT) {
-    case DO_COPY:
-        return MRFROMLONG(WPS_CALL(WPObject, wpCopyObject, pdrgItem->pObject, somSelf, FALSE) != nullptr);
+    WPObject *obj = pdrgItem->pObject;
+    USHORT operation = dropOperation(pdrgInfo != nullptr ? pdrgInfo->usOperation : DO_DEFAULT);
+    if (operation == 0 || !mayTake(somSelf, obj, operation)) return MRFROMLONG(FALSE);
+    switch (operation) {
+    case DO_COPY: return MRFROMLONG(WPS_CALL(WPObject, wpCopyObject, obj, somSelf, FALSE) != nullptr);
     case DO_LINK:
-        return MRFROMLONG(WPS_CALL(WPObject, wpCreateShadowObject, pdrgItem->pObject, somSelf, FALSE) != nullptr);
-    default:
-        return MRFROMLONG(WPS_CALL(WPObject, wpMoveObject, pdrgItem->pObject, somSelf));
+        return MRFROMLONG(WPS_CALL(WPObject, wpCreateShadowObject, obj, somSelf, FALSE) != nullptr);
+    default: return MRFROMLONG(WPS_CALL(WPObject, wpMoveObject, obj, somSelf));
     }
 }
 
-/* The contents go first; a folder that keeps any of them stays. */
+/* The folder goes with its contents or not at all: the shell checks the
+** whole tree before anything of it goes (ShellCore::deleteTree). */
 ULONG wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations) {
     if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
-    ShellCore *shell = ShellCore::active();
-    if (shell != nullptr) {
-        for (WPObject *child : shell->contents(somSelf)) WPS_CALL(WPObject, wpDelete, child, fConfirmations);
-        if (!shell->contents(somSelf).empty()) return 0;
-    }
     return WPS_PARENT(WPFolderCClassData, WPObject, wpDelete)(somSelf, fConfirmations);
 }
 

@@ -4,8 +4,8 @@
 ** refused with a message that names the file and the cause, the home keeps
 ** each folder as it was last saved (locked folders stay locked, passwords
 ** stay as they were), and once there is room the changes are written.  A
-** home in a directory that cannot be written refuses the start with a
-** message that names it, and loses none of its objects.
+** home in a directory that cannot be written opens for looking: a new
+** object is refused with the cause, and none of its objects is lost.
 */
 #include <signal.h>
 #include <sys/resource.h>
@@ -119,7 +119,7 @@ bool becomeNobody(const std::filesystem::path &dir) {
     return ::chown(dir.c_str(), nobody, nobody) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
-TEST(HomeFaults, ReadOnlyHomeRefusesTheStartAndLosesNoObject) {
+TEST(HomeFaults, ReadOnlyHomeOpensForLookingAndLosesNoObject) {
     HomeDir dir;
     int rc = inChild([&] {
         if (!becomeNobody(dir.path())) return 10;
@@ -130,28 +130,28 @@ TEST(HomeFaults, ReadOnlyHomeRefusesTheStartAndLosesNoObject) {
             for (const char *title : {"Letters", "Bills", "Photos"})
                 handles.push_back(handleOf(run.shell.create("WPFolder", std::string("TITLE=") + title)));
         }
+        auto looks = [&](const char *cause) {
+            HomeRun run(dir.path());
+            EXPECT_TRUE(run.started()) << run.allMessages();
+            if (!run.started()) return;
+            EXPECT_EQ(titleOf(run.shell.byHandle(handles[0])), "Letters");
+            EXPECT_EQ(titleOf(run.shell.byHandle(handles[2])), "Photos");
+            EXPECT_EQ(run.shell.create("WPFolder", "TITLE=More"), nullptr);
+            std::string messages = run.allMessages();
+            EXPECT_TRUE(has(messages, "no object was created")) << messages;
+            EXPECT_TRUE(has(messages, cause)) << messages;
+        };
         ::chmod(dir.path().c_str(), 0500);
-        {
-            HomeRun refused(dir.path());
-            EXPECT_FALSE(refused.started());
-            std::string messages = refused.allMessages();
-            EXPECT_TRUE(has(messages, "not writable")) << messages;
-            EXPECT_TRUE(has(messages, dir.path().c_str())) << messages;
-        }
+        looks("not writable");
         ::chmod(dir.path().c_str(), 0700);
         ::chmod(dir.objectsFile().c_str(), 0400);
-        {
-            HomeRun refused(dir.path());
-            EXPECT_FALSE(refused.started());
-            EXPECT_TRUE(has(refused.allMessages(), "read-only")) << refused.allMessages();
-        }
+        looks("read-only");
         ::chmod(dir.objectsFile().c_str(), 0600);
         HomeRun run(dir.path());
         EXPECT_TRUE(run.started()) << run.allMessages();
         if (!run.started()) return 12;
-        EXPECT_EQ(titleOf(run.shell.byHandle(handles[0])), "Letters");
+        EXPECT_EQ(run.shell.objectCount(), 4u);
         EXPECT_EQ(titleOf(run.shell.byHandle(handles[1])), "Bills");
-        EXPECT_EQ(titleOf(run.shell.byHandle(handles[2])), "Photos");
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     EXPECT_EQ(rc, 0);

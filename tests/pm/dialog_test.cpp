@@ -2,7 +2,16 @@
 // end: focus, typing, the keys of the keyboard model and how dialogs end.
 #include "fixtures.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../nls/scoped_env.h"
+#include "../tempdir.h"
+#include "pm/window.h"
 
 using namespace pmtest;
 
@@ -271,10 +280,29 @@ TEST_F(WindowSystemTest, PointerChoosesAndPressesControls) {
 
 TEST_F(WindowSystemTest, CodePageTextAtTheBoundary) {
     // "é" is 0x82 in code page 850: typed as UTF-8, stored as the code page;
-    // "€" has no place in it and is dropped rather than turned into "?".
-    script->type("d\xC3\xA9j\xE2\x82\xAC\xC3\xA0").press(pm::Key::Enter);
-    runPrompt();
-    EXPECT_EQ(typed(), "d\x82j\x85");
+    // "€" and "日" have no place in it: each is refused with the alarm, never
+    // turned into "?", and the field shows one placeholder fewer.  Typed in
+    // a child without a controlling terminal, so that no bell rings.
+    testfs::TempDir dir;
+    std::string log = (dir.path() / "beeps").string();
+    ScopedEnv beeps("DOSBEEP_LOG", log);
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        pm::WindowView last;
+        script->type("d\xC3\xA9j\xE2\x82\xAC\xC3\xA0\xE6\x97\xA5").then([&last](HWND dlg) { last = pm::viewOf(dlg); });
+        script->press(pm::Key::Enter);
+        runPrompt();
+        const pm::WindowView *field = pm::findById(last, ID_PASSWORD);
+        _exit(typed() == "d\x82j\x85" && field != nullptr && field->length == 4 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the field took what it should not";
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "440 150\n440 150\n");
 
     SetUp();
     auto proc = [](HWND hwnd, ULONG msg, MPARAM a, MPARAM b) -> MRESULT {
@@ -283,6 +311,27 @@ TEST_F(WindowSystemTest, CodePageTextAtTheBoundary) {
     };
     WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, proc, kModule, IDD_PASSWORD, nullptr);
     EXPECT_EQ(pm::findById(script->dialogs().at(0), ID_PWDLABEL)->text, "Mot de passe \xC3\xA9");
+}
+
+// A field's text may be a password: replaced, or once its dialog has
+// ended, none of it stays in the field's record, whoever still holds it.
+TEST_F(WindowSystemTest, AFieldsTextIsWipedWhenReplacedAndWhenItsDialogEnds) {
+    std::shared_ptr<pm::detail::Window> field;
+    std::string afterReplace;
+    script->type("Tulip bed").then([&](HWND dlg) {
+        pm::detail::Guard g(pm::detail::tableMutex());
+        field = pm::detail::share(WinWindowFromID(dlg, ID_PASSWORD));
+        WinSetDlgItemText(dlg, ID_PASSWORD, "ok");
+        afterReplace.assign(field->text.data(), 9);
+    });
+    script->press(pm::Key::Enter);
+    runPrompt();
+    EXPECT_EQ(typed(), "ok");
+    EXPECT_EQ(afterReplace, std::string("ok") + std::string(7, '\0'));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->destroyed);
+    EXPECT_TRUE(field->text.empty());
+    EXPECT_EQ(std::string(field->text.data(), 9), std::string(9, '\0'));
 }
 
 TEST_F(WindowSystemTest, UnreadableFieldNeverShowsItsText) {

@@ -215,7 +215,7 @@ bool dropPrivileges(const fs::path &dir)
     return ::chown(dir.c_str(), nobody, nobody) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
-TEST(HomeReadOnly, IsRefusedAndLosesNothing)
+TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
 {
     TempDir tmp;
     fs::path dir = tmp.path() / "home";
@@ -233,16 +233,24 @@ TEST(HomeReadOnly, IsRefusedAndLosesNothing)
             if (!home->objects().saveObject(testhome::sampleObject(3, 2)))
                 return 12;
         }
-        auto refused = store::Home::open(dir);
-        if (refused || refused.message().find("not writable") == std::string::npos ||
-            refused.message().find(dir.string()) == std::string::npos)
+        // Closed cleanly: the home is all in its files, and opens for looking.
+        auto looking = store::Home::open(dir);
+        if (!looking || looking->whyNotWritable().find("not writable") == std::string::npos)
             return 13;
-        // A read-only file in a writable directory is refused too.
+        auto seen = looking->objects().loadObject(3);
+        if (!seen || !seen->has_value() || **seen != testhome::sampleObject(3, 2))
+            return 14;
+        store::Status refused = looking->objects().saveObject(testhome::sampleObject(3, 3));
+        if (refused || refused.message().find("cannot be written") == std::string::npos)
+            return 15;
+        // A read-only file in a writable directory opens for looking too.
         ::chmod(dir.c_str(), 0700);
         ::chmod((dir / "objects.db").c_str(), 0400);
         auto readOnlyFile = store::Home::open(dir);
-        if (readOnlyFile || readOnlyFile.message().find("read-only") == std::string::npos)
-            return 14;
+        if (!readOnlyFile || readOnlyFile->whyNotWritable().find("read-only") == std::string::npos)
+            return 16;
+        if (readOnlyFile->objects().saveObject(testhome::sampleObject(3, 4)))
+            return 17;
         ::chmod((dir / "objects.db").c_str(), 0600);
         return 0;
     });

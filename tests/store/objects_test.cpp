@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "test_home.h"
 
 namespace {
@@ -162,3 +164,135 @@ TEST(Objects, ManyThreadsSavingAtOnceLoseNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Sets a raw column of objects.db outside the store, as damage would.
+void rawSql(const std::filesystem::path &dir, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "objects.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+ObjectRecord unsaved(const std::string &title)
+{
+    ObjectRecord o = sampleObject(0, 1);
+    o.title = title;
+    return o;
+}
+
+} // namespace
+
+TEST(Objects, TwoProcessesCreatingAtOnceNeverShareAHandle)
+{
+    TempDir tmp;
+    testhome::openHome(tmp.path());
+    constexpr int kEach = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto home = store::Home::open(tmp.path());
+            for (int i = 0; home && i < kEach; ++i) {
+                ObjectRecord o = unsaved("p" + std::to_string(p) + " " + std::to_string(i));
+                if (!home->objects().createObject(o))
+                    ::_exit(1);
+            }
+            ::_exit(home ? 0 : 2);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    store::Home home = testhome::openHome(tmp.path());
+    auto all = home.objects().loadObjects();
+    ASSERT_TRUE(all) << all.message();
+    std::set<std::string> titles;
+    for (const ObjectRecord &o : *all)
+        titles.insert(o.title);
+    EXPECT_EQ(all->size(), std::size_t(2 * kEach));
+    EXPECT_EQ(titles.size(), std::size_t(2 * kEach));
+}
+
+TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
+{
+    TempDir tmp;
+    {
+        store::Home home = testhome::openHome(tmp.path());
+        ObjectRecord first = unsaved("first");
+        auto h = home.objects().createObject(first, 0x30001);
+        ASSERT_TRUE(h) << h.message();
+        EXPECT_EQ(*h, 0x30001u);
+        EXPECT_EQ(first.handle, *h);
+        ObjectRecord second = unsaved("second");
+        ASSERT_TRUE(home.objects().createObject(second, 0x30001));
+        EXPECT_EQ(second.handle, 0x30002u);
+    }
+    // A counter put back onto a row's handle is refused, the row kept.
+    rawSql(tmp.path(), "UPDATE meta SET value=196609 WHERE name='next_handle'");
+    store::Home home = testhome::openHome(tmp.path());
+    ObjectRecord third = unsaved("third");
+    auto refused = home.objects().createObject(third, 0x30001);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find("is damaged"), std::string::npos) << refused.message();
+    auto kept = home.objects().loadObject(0x30001);
+    ASSERT_TRUE(kept && kept->has_value());
+    EXPECT_EQ((*kept)->title, "first");
+    auto all = home.objects().loadObjects();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 2u);
+}
+
+TEST(Objects, DeletingATreeIsAllOrNothing)
+{
+    TempDir tmp;
+    store::Home home = testhome::openHome(tmp.path());
+    // 10 holds 11 and 12; 12 holds 13.
+    for (auto [handle, folder] : {std::pair{10u, 1u}, {11u, 10u}, {12u, 10u}, {13u, 12u}}) {
+        ObjectRecord o = sampleObject(handle, 1);
+        o.folder = folder;
+        ASSERT_TRUE(home.objects().saveObject(o));
+    }
+    std::vector<store::ObjectHandle> withoutInnermost{10, 11, 12};
+    store::Status partial = home.objects().deleteObjects(withoutInnermost);
+    ASSERT_FALSE(partial);
+    EXPECT_NE(partial.message().find("13"), std::string::npos) << partial.message();
+    auto all = home.objects().loadObjects();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 4u);
+
+    std::vector<store::ObjectHandle> whole{10, 11, 12, 13};
+    ASSERT_TRUE(home.objects().deleteObjects(whole));
+    all = home.objects().loadObjects();
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->empty());
+}
+
+TEST(Objects, AnUnreadableStateLeavesTheOtherObjectsLoadableAndItsRowAsItIs)
+{
+    TempDir tmp;
+    {
+        store::Home home = testhome::openHome(tmp.path());
+        for (store::ObjectHandle h : {5u, 6u, 7u})
+            ASSERT_TRUE(home.objects().saveObject(sampleObject(h, 1)));
+    }
+    rawSql(tmp.path(), "UPDATE object SET state=x'FFFF0001' WHERE handle=6");
+    std::string before = testhome::readFile(tmp.path() / "objects.db");
+    store::Home home = testhome::openHome(tmp.path());
+    EXPECT_FALSE(home.objects().loadObjects()); // a plain load still refuses
+    std::vector<store::UnreadableObject> unreadable;
+    auto loaded = home.objects().loadObjects(&unreadable);
+    ASSERT_TRUE(loaded) << loaded.message();
+    ASSERT_EQ(loaded->size(), 2u);
+    EXPECT_EQ((*loaded)[0], sampleObject(5, 1));
+    EXPECT_EQ((*loaded)[1], sampleObject(7, 1));
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].handle, 6u);
+    EXPECT_EQ(unreadable[0].title, "gen 1");
+    EXPECT_EQ(testhome::readFile(tmp.path() / "objects.db"), before);
+}

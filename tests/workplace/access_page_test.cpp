@@ -1,7 +1,7 @@
 // The Settings notebook and its Access page, driven by keys on standard
 // input through `settings OBJECT Access`: a new password, a verification
 // that differs, and "Use DESKTOP password" with the lock-up password set
-// by `lockup`.
+// by `lockup`, which asks for the current one before it changes it.
 #include "workplace_fixture.h"
 
 namespace e2e {
@@ -116,9 +116,46 @@ TEST_F(AccessPage, LockupRefusesTwoDifferentTextsAndOneTooLong) {
     EXPECT_EQ(wp({"lockup"}, std::string(kLockupPassword) + "\n").status, 1);   // typed once
     std::string fits(22, 'h');
     EXPECT_EQ(wp({"lockup"}, fits + "\n" + fits + "\n").status, 0);
-    // No record left: the option is disabled again.
-    EXPECT_EQ(wp({"lockup", "--remove"}).status, 0);
+    // Removed with the current password: the option is disabled again.
+    EXPECT_EQ(wp({"lockup", "--remove"}, fits + "\n").status, 0);
     EXPECT_TRUE(contains(wp({"settings", "Letters", "Access"}).out, "Use DESKTOP password (disabled)"));
+}
+
+// Whoever may change or remove the lock-up password opens every folder
+// that uses it: both ask for the current one first, and a wrong one
+// changes nothing.
+TEST_F(AccessPage, LockupAsksForTheCurrentPasswordFirst) {
+    prepare();
+    std::string nl = "\n";
+    ASSERT_EQ(wp({"lockup"}, kLockupPassword + nl + kLockupPassword + nl).status, 0);   // none yet
+    ASSERT_EQ(wp({"setup", "Letters", "COMMONPWD=YES;"}).status, 0);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"lockup"}, kWrongPassword + nl + kNewPassword + nl + kNewPassword + nl},
+        {{"lockup"}, ""},
+        {{"lockup", "--remove"}, kWrongPassword + nl},
+        {{"lockup", "--remove"}, ""},
+        // The new password, typed as though it were the current one.
+        {{"lockup"}, kNewPassword + nl + kNewPassword + nl},
+    };
+    for (const auto &[args, input] : refused) {
+        SCOPED_TRACE(args.back() + " with " + std::to_string(input.size()) + " bytes typed");
+        Outcome o = wp(args, input);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(contains(o.err, "nothing was changed")) << o.err;
+    }
+    EXPECT_TRUE(opensWith(kLockupPassword));
+    EXPECT_FALSE(opensWith(kNewPassword));
+
+    // The right one, in any letter case, lets it change and then go.
+    ASSERT_EQ(wp({"lockup"}, lower(kLockupPassword) + nl + kNewPassword + nl + kNewPassword + nl).status, 0);
+    EXPECT_FALSE(opensWith(kLockupPassword));
+    EXPECT_TRUE(opensWith(kNewPassword));
+    EXPECT_EQ(wp({"lockup", "--remove"}, kLockupPassword + nl).status, 1);
+    ASSERT_EQ(wp({"lockup", "--remove"}, kNewPassword + nl).status, 0);
+    EXPECT_TRUE(contains(wp({"settings", "Letters", "Access"}).out, "Use DESKTOP password (disabled)"));
+    // With none left, nothing is asked.
+    EXPECT_EQ(wp({"lockup"}, kLockupPassword + nl + kLockupPassword + nl).status, 0);
 }
 
 }  // namespace

@@ -80,6 +80,37 @@ TEST(HomeKivro, ALockedFolderIsLockedInTheNextRun) {
     }), 0);
 }
 
+/* A folder goes whole or not at all: one that holds a locked folder, or an
+** "Always locked" one whose view locks it as it closes, stays with all
+** it holds, in the shell and in the home, and the refusal names it. */
+TEST(HomeKivro, AFolderHoldingALockedFolderIsNotDeletedInPart) {
+    HomeDir dir;
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started() || run.shell.loadClass("Kivro", "kivro") == nullptr) return 10;
+        for (bool closeLock : {false, true}) {
+            WPObject *outer = run.shell.create("WPFolder", "TITLE=Outer");
+            WPObject *plain = run.shell.create("WPFolder", "TITLE=Plain", outer);
+            WPObject *inner = run.shell.create("Kivro", closeLock ? "TITLE=Inner;CLOSELOCK=YES" : "TITLE=Inner", outer);
+            if (outer == nullptr || plain == nullptr || inner == nullptr) return 11;
+            if (closeLock) EXPECT_NE(run.shell.open(inner), NULLHANDLE);
+            else EXPECT_TRUE(lockF(inner));
+            run.shell.endOfEvent();
+            std::vector<ULONG> handles{handleOf(outer), handleOf(plain), handleOf(inner)};
+            wps::Shell::Refusal why;
+            EXPECT_FALSE(run.shell.remove(outer, &why)) << closeLock;
+            EXPECT_EQ(why.object, inner) << closeLock;
+            EXPECT_EQ(why.why, "its style forbids it") << closeLock;
+            for (ULONG h : handles) {
+                EXPECT_NE(run.shell.byHandle(h), nullptr) << closeLock;
+                EXPECT_TRUE(run.stored(h).has_value()) << closeLock;
+            }
+            EXPECT_EQ(run.shell.contents(outer).size(), 2u) << closeLock;
+        }
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+}
+
 TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
     HomeDir dir;
     ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));

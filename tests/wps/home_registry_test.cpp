@@ -87,6 +87,21 @@ TEST(HomeRegistry, DeregisteringLeavesTheShellsClassesAndClassesInUse) {
     EXPECT_FALSE(WinDeRegisterObjectClass("WPFolder"));
     EXPECT_FALSE(WinDeRegisterObjectClass("Nothing"));
     ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", FALSE));
+    ULONG made = 0;
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        WPObject *k = run.shell.create("Kivro", "TITLE=Mine");
+        ASSERT_NE(k, nullptr);
+        made = handleOf(k);
+        EXPECT_FALSE(WinDeRegisterObjectClass("Kivro"));   /* an object of the home is of it */
+    }
+    EXPECT_FALSE(WinDeRegisterObjectClass("Kivro"));       /* and without a shell */
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        ASSERT_TRUE(run.shell.remove(run.shell.byHandle(made)));
+    }
     EXPECT_TRUE(WinDeRegisterObjectClass("Kivro"));
     EXPECT_FALSE(WinDeRegisterObjectClass("Kivro"));
     EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Kivro").has_value());

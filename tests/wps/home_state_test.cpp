@@ -1,10 +1,12 @@
 /*
 ** home_state_test.cpp: the shell on its home across restarts: what a save
 ** keeps (title, style, object id, folder, values with their kinds), the
-** desktop made once, new objects stored at once, deferred saves written at
-** the end of the event, deletion, a damaged home and a full disk.
+** desktop made once, new objects stored whole at once or not made at all,
+** deferred saves written at the end of the event, deletion, rows and a
+** desktop whose state cannot be read, a damaged home and a full disk.
 */
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <string>
@@ -16,6 +18,29 @@ namespace {
 using store::StateValue;
 using testhome::inChild;
 using testhome::storedValue;
+
+/* Runs SQL on objects.db outside the shell; the text of every row it
+** gives, a line each. */
+std::string rawSql(const std::filesystem::path &dir, const std::string &sql) {
+    sqlite3 *db = nullptr;
+    std::string rows;
+    EXPECT_EQ(sqlite3_open((dir / "objects.db").c_str(), &db), SQLITE_OK);
+    auto add = [](void *out, int n, char **values, char **) {
+        auto *text = static_cast<std::string *>(out);
+        for (int i = 0; i < n; ++i) *text += std::string(values[i] != nullptr ? values[i] : "NULL") + "|";
+        *text += "\n";
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), add, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
     HomeDir dir;
@@ -114,6 +139,31 @@ TEST(HomeState, NewObjectsAreStoredAtOnceAndChangesAtTheEndOfTheEvent) {
     EXPECT_EQ(run.stored(h)->title, "Sent");
 }
 
+/* The first save of a new object holds all it was made with, its title
+** too; a first save the home cannot take leaves nothing of the object. */
+TEST(HomeState, ANewObjectIsWholeInItsFirstSaveOrNotMadeAtAll) {
+    HomeDir dir;
+    HomeRun run(dir.path());
+    ASSERT_TRUE(run.started()) << run.allMessages();
+    WPObject *f = run.shell.create("WPFolder", "OBJECTID=<MINE>", run.shell.desktop(), nullptr, "Mine");
+    ASSERT_NE(f, nullptr);
+    auto stored = run.stored(handleOf(f));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->title, "Mine");
+    EXPECT_EQ(stored->objectId, "<MINE>");
+    EXPECT_EQ(run.shell.byObjectId("<MINE>"), f);
+    size_t count = run.shell.objectCount();
+
+    /* As if the object's file could no longer be written. */
+    rawSql(dir.path(), "CREATE TRIGGER full BEFORE INSERT ON object BEGIN SELECT RAISE(ABORT, 'no room'); END");
+    EXPECT_EQ(run.shell.create("WPFolder", "OBJECTID=<MORE>", run.shell.desktop(), nullptr, "More"), nullptr);
+    EXPECT_NE(run.allMessages().find("no object was created"), std::string::npos) << run.allMessages();
+    EXPECT_EQ(run.shell.objectCount(), count);
+    EXPECT_EQ(run.shell.byObjectId("<MORE>"), nullptr);
+    EXPECT_EQ(run.shell.byTitle("More"), nullptr);
+    EXPECT_EQ(rawSql(dir.path(), "SELECT count(*) FROM object WHERE title='More'"), "0|\n");
+}
+
 TEST(HomeState, DeletingRemovesTheObjectAndItsContentsWithTheirState) {
     HomeDir dir;
     ULONG outer = 0, inner = 0, kept = 0;
@@ -156,24 +206,94 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
     }
     store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{{"Gone", 1}, StateValue::ofString("own value")}}};
     store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}};
+    /* A folder that is woken, holding one that is not. */
+    store::ObjectRecord holder{902, "WPFolder", desktop, "Holder", 0, "", {}};
+    store::ObjectRecord asleep{903, "Gone", 902, "Asleep", 0, "", {}};
     {
         store::Home home = testhome::openHome(dir.path());
-        ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within}));
+        ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within, holder, asleep}));
     }
     {
         HomeRun run(dir.path());
         ASSERT_TRUE(run.started()) << run.allMessages();
-        EXPECT_EQ(run.shell.objectCount(), 1u);
+        EXPECT_EQ(run.shell.objectCount(), 2u);
         std::string messages = run.allMessages();
         EXPECT_NE(messages.find("class Gone"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("2 objects"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("3 objects"), std::string::npos) << messages;
         WPObject *fresh = run.shell.create("WPFolder");
         ASSERT_NE(fresh, nullptr);
-        EXPECT_GT(handleOf(fresh), 901u);
+        EXPECT_GT(handleOf(fresh), 903u);
+        /* Deleting the folder would leave what it holds without a folder. */
+        wps::Shell::Refusal why;
+        EXPECT_FALSE(run.shell.remove(run.shell.byHandle(902), &why));
+        EXPECT_EQ(why.object, run.shell.byHandle(902));
     }
     store::Home home = testhome::openHome(dir.path());
     EXPECT_EQ(*home.objects().loadObject(900), gone);
     EXPECT_EQ(*home.objects().loadObject(901), within);
+    EXPECT_EQ(*home.objects().loadObject(902), holder);
+    EXPECT_EQ(*home.objects().loadObject(903), asleep);
+}
+
+/* A row whose saved state cannot be read is left out of the run with all
+** it holds, named once at each start; its rows stay exactly as they are
+** and every other object works. */
+TEST(HomeState, AnObjectWhoseStateCannotBeReadIsLeftOutWithAllItHolds) {
+    HomeDir dir;
+    ULONG box = 0, inside = 0, other = 0;
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        WPObject *b = run.shell.create("WPFolder", "TITLE=Box");
+        box = handleOf(b);
+        inside = handleOf(run.shell.create("WPFolder", "TITLE=Inside", b));
+        other = handleOf(run.shell.create("WPFolder", "TITLE=Other"));
+    }
+    rawSql(dir.path(), "UPDATE object SET state=x'FFFF0001' WHERE handle=" + std::to_string(box));
+    const std::string rows = "SELECT handle, class, folder, title, style, object_id, hex(state) FROM object "
+                             "WHERE handle IN (" + std::to_string(box) + "," + std::to_string(inside) + ")";
+    const std::string before = rawSql(dir.path(), rows);
+    for (int start = 0; start < 2; ++start) {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        std::string messages = run.allMessages();
+        EXPECT_EQ(occurrences(messages, "object " + std::to_string(box) + " "), 1u) << messages;
+        EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
+        EXPECT_EQ(run.shell.byHandle(box), nullptr);
+        EXPECT_EQ(run.shell.byHandle(inside), nullptr);
+        ASSERT_NE(run.shell.byHandle(other), nullptr);
+        EXPECT_TRUE(run.shell.rename(run.shell.byHandle(other), "Other " + std::to_string(start)));
+        WPObject *fresh = run.shell.create("WPFolder", "TITLE=Fresh");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_GT(handleOf(fresh), inside);
+        run.shell.endOfEvent();
+    }
+    EXPECT_EQ(rawSql(dir.path(), rows), before);
+    HomeRun run(dir.path());
+    EXPECT_EQ(titleOf(run.shell.byHandle(other)), "Other 1");
+}
+
+/* A desktop that cannot be read stops the start; no other is made. */
+TEST(HomeState, ADesktopThatCannotBeReadStopsTheStartAndChangesNothing) {
+    HomeDir dir;
+    ULONG desktop = 0;
+    {
+        HomeRun run(dir.path());
+        ASSERT_TRUE(run.started()) << run.allMessages();
+        desktop = handleOf(run.shell.desktop());
+        run.shell.create("WPFolder", "TITLE=Letters");
+    }
+    rawSql(dir.path(), "UPDATE object SET state=x'FFFF0001' WHERE handle=" + std::to_string(desktop));
+    const std::string all = "SELECT handle, class, folder, title, hex(state) FROM object ORDER BY handle";
+    const std::string before = rawSql(dir.path(), all);
+    {
+        HomeRun run(dir.path());
+        EXPECT_FALSE(run.started());
+        std::string messages = run.allMessages();
+        EXPECT_NE(messages.find("desktop"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
+    }
+    EXPECT_EQ(rawSql(dir.path(), all), before);
 }
 
 /* The start fails with a message naming the file, which stays as it was. */

@@ -84,13 +84,18 @@ TEST_F(ObjectTest, RefusedByStyle) {
     }
 }
 
+/* A folder's answer for each operation: a move, a copy or a link of
+** objects whose style allows it; never itself, and never one of its own
+** folders moved or copied into it. */
 TEST_F(ObjectTest, DragAnswers) {
     WPFolder *outer = make("WPFolder");
     WPFolder *inner = make("WPFolder", "", outer);
     WPFolder *other = make("WPFolder");
-    WPObject *fixed = make("WPFolder", "NOMOVE=YES");
+    WPFolder *closed = make("WPFolder", "NODROP=YES");
+    WPObject *noMove = make("WPFolder", "NOMOVE=YES");
+    WPObject *noCopy = make("WPFolder", "NOCOPY=YES");
+    WPObject *noLink = make("WPFolder", "NOLINK=YES");
     WPObject *plain = make("WPObject");
-    WPObject *uncopied = make("WPFolder", "NOCOPY=YES");
     struct Case {
         const char *name;
         WPObject   *item;
@@ -100,15 +105,24 @@ TEST_F(ObjectTest, DragAnswers) {
         USHORT      op;
     };
     const Case cases[] = {
-        {"into another folder", outer, other, DO_DEFAULT, DOR_DROP, DO_MOVE},
-        {"asked to move", outer, other, DO_MOVE, DOR_DROP, DO_MOVE},
-        {"onto itself", outer, outer, DO_DEFAULT, DOR_NODROP, 0},
-        {"into its own contents", outer, inner, DO_DEFAULT, DOR_NODROP, 0},
-        {"an object that may not move", fixed, other, DO_DEFAULT, DOR_NODROP, 0},
+        {"by default", outer, other, DO_DEFAULT, DOR_DROP, DO_MOVE},
+        {"a move", outer, other, DO_MOVE, DOR_DROP, DO_MOVE},
         {"a copy", outer, other, DO_COPY, DOR_DROP, DO_COPY},
-        {"a shadow", outer, other, DO_LINK, DOR_DROP, DO_LINK},
-        {"a copy of an object that may not be copied", uncopied, other, DO_COPY, DOR_NODROP, 0},
-        {"an operation folders do not know", outer, other, DO_UNKNOWN, DOR_NODROPOP, 0},
+        {"a link", outer, other, DO_LINK, DOR_DROP, DO_LINK},
+        {"an unknown operation", outer, other, DO_UNKNOWN, DOR_NODROPOP, 0},
+        {"moved onto itself", outer, outer, DO_MOVE, DOR_NODROP, 0},
+        {"copied onto itself", outer, outer, DO_COPY, DOR_NODROP, 0},
+        {"linked onto itself", outer, outer, DO_LINK, DOR_NODROP, 0},
+        {"moved into its own contents", outer, inner, DO_DEFAULT, DOR_NODROP, 0},
+        {"copied into its own contents", outer, inner, DO_COPY, DOR_NODROP, 0},
+        {"linked into its own contents", outer, inner, DO_LINK, DOR_DROP, DO_LINK},
+        {"NOMOVE moved", noMove, other, DO_DEFAULT, DOR_NODROP, 0},
+        {"NOMOVE copied", noMove, other, DO_COPY, DOR_DROP, DO_COPY},
+        {"NOCOPY copied", noCopy, other, DO_COPY, DOR_NODROP, 0},
+        {"NOCOPY linked", noCopy, other, DO_LINK, DOR_DROP, DO_LINK},
+        {"NOLINK linked", noLink, other, DO_LINK, DOR_NODROP, 0},
+        {"NOLINK moved", noLink, other, DO_MOVE, DOR_DROP, DO_MOVE},
+        {"onto a folder that takes no drops", outer, closed, DO_COPY, DOR_NEVERDROP, 0},
         {"onto a plain object", outer, plain, DO_DEFAULT, DOR_NEVERDROP, 0},
     };
     for (const Case &c : cases) {
@@ -117,20 +131,91 @@ TEST_F(ObjectTest, DragAnswers) {
         MRESULT answer = WP_CALL(WPObject, wpDragOver, c.target)(c.target, NULLHANDLE, &info);
         EXPECT_EQ(SHORT1FROMMR(answer), c.answer) << c.name;
         EXPECT_EQ(SHORT2FROMMR(answer), c.op) << c.name;
+        /* The shell's question is the same one. */
+        WPObject *items[] = {c.item};
+        EXPECT_EQ(shell.dragOver(items, c.target, c.operation).answer, c.answer) << c.name;
     }
     /* Two items: both must be able to move. */
-    WPObject *both[] = {other, fixed};
+    WPObject *both[] = {other, noMove};
     EXPECT_EQ(shell.drag(both, outer).answer, DOR_NODROP);
     WPObject *pair[] = {inner, other};
     wps::DragResult r = shell.drag(pair, shell.desktop());
     EXPECT_TRUE(r.dropped);
     EXPECT_EQ(folderOf(inner), shell.desktop());
-    /* A copy and a shadow land in the target; the original stays. */
-    WPObject *one[] = {other};
-    ASSERT_TRUE(shell.drag(one, outer, DO_COPY).dropped);
-    ASSERT_TRUE(shell.drag(one, outer, DO_LINK).dropped);
-    EXPECT_EQ(shell.contents(outer).size(), 2u);   /* inner left for the desktop before */
-    EXPECT_EQ(folderOf(other), shell.desktop());
+}
+
+/* A drop does what its operation says: the object moves, a copy of it
+** or a shadow of it comes into the folder. */
+TEST_F(ObjectTest, ADropMovesCopiesOrLinks) {
+    WPObject *obj = make("WPFolder", "TITLE=Letters");
+    WPFolder *target = make("WPFolder");
+    WPObject *items[] = {obj};
+
+    wps::DragResult copied = shell.drag(items, target, DO_COPY);
+    EXPECT_TRUE(copied.dropped);
+    EXPECT_EQ(copied.operation, DO_COPY);
+    ASSERT_EQ(shell.contents(target).size(), 1u);
+    WPObject *copy = shell.contents(target).front();
+    EXPECT_NE(copy, obj);
+    EXPECT_EQ(titleOf(copy), "Letters");
+    EXPECT_EQ(shell.linkOf(copy), nullptr);
+    EXPECT_EQ(folderOf(obj), shell.desktop());
+
+    EXPECT_TRUE(shell.drag(items, target, DO_LINK).dropped);
+    ASSERT_EQ(shell.contents(target).size(), 2u);
+    EXPECT_EQ(shell.linkOf(shell.contents(target).back()), obj);
+    EXPECT_EQ(folderOf(obj), shell.desktop());
+
+    EXPECT_TRUE(shell.drag(items, target, DO_MOVE).dropped);
+    EXPECT_EQ(folderOf(obj), target);
+
+    /* Dropped without being asked about first, a drop the folder would
+    ** have refused does nothing. */
+    setStyle(obj, OBJSTYLE_NOCOPY);
+    DRAGITEM item{NULLHANDLE, obj, 0, 0};
+    DRAGINFO info{sizeof(DRAGINFO), sizeof(DRAGITEM), DO_COPY, NULLHANDLE, 0, 0, 1, &item};
+    WPFolder *other = make("WPFolder");
+    EXPECT_EQ(LONGFROMMR(WP_CALL(WPObject, wpDrop, other)(other, NULLHANDLE, &info, &item)), FALSE);
+    EXPECT_TRUE(shell.contents(other).empty());
+}
+
+/* Move, copy, shadow and create ask the target folder as a drop would: a
+** folder that takes no drops is filled by none of them, and nothing
+** changes.  Taking an object out of such a folder asks nothing of it. */
+TEST_F(ObjectTest, NothingEntersAFolderThatRefusesTheDrop) {
+    WPFolder *closed = make("WPFolder", "TITLE=Closed");
+    WPObject *inside = make("WPFolder", "TITLE=Inside", closed);
+    setStyle(closed, OBJSTYLE_NODROP);
+    WPObject *obj = make("WPFolder", "TITLE=Subject");
+    size_t count = shell.objectCount();
+
+    EXPECT_FALSE(shell.move(obj, closed));
+    EXPECT_EQ(shell.copy(obj, closed), nullptr);
+    EXPECT_EQ(shell.shadow(obj, closed), nullptr);
+    wps::CreateRefusal why = wps::CreateRefusal::None;
+    EXPECT_EQ(shell.create("WPFolder", "TITLE=New", closed, &why), nullptr);
+    EXPECT_EQ(why, wps::CreateRefusal::Folder);
+    EXPECT_EQ(shell.contents(closed), std::vector<WPObject *>{inside});
+    EXPECT_EQ(folderOf(obj), shell.desktop());
+    EXPECT_EQ(shell.objectCount(), count);
+
+    EXPECT_TRUE(shell.move(inside, shell.desktop()));
+    EXPECT_TRUE(shell.contents(closed).empty());
+
+    /* Open again, it takes each of them; a new object may forbid moves of
+    ** its own. */
+    setStyle(closed, 0);
+    EXPECT_TRUE(shell.move(obj, closed));
+    EXPECT_NE(shell.copy(obj, closed), nullptr);
+    EXPECT_NE(shell.shadow(obj, closed), nullptr);
+    EXPECT_NE(shell.create("WPFolder", "NOMOVE=YES", closed, &why), nullptr);
+    EXPECT_EQ(why, wps::CreateRefusal::None);
+    EXPECT_EQ(shell.contents(closed).size(), 4u);
+
+    EXPECT_EQ(shell.create("NoSuchClass", "", nullptr, &why), nullptr);
+    EXPECT_EQ(why, wps::CreateRefusal::UnknownClass);
+    EXPECT_EQ(shell.create("WPFolder", "NOSUCHKEY", nullptr, &why), nullptr);
+    EXPECT_EQ(why, wps::CreateRefusal::NotMade);
 }
 
 TEST_F(ObjectTest, MoveKeepsFoldersOutOfThemselves) {
@@ -184,25 +269,33 @@ TEST_F(ObjectTest, ShadowStandsForItsObject) {
     EXPECT_EQ(shell.linkOf(woken), obj);
 }
 
-TEST_F(ObjectTest, DeleteTakesTheContents) {
+TEST_F(ObjectTest, DeleteTakesTheContentsOrNothing) {
     WPFolder *folder = make("WPFolder");
+    WPFolder *inner = make("WPFolder", "TITLE=inner", folder);
     WPObject *a = make("WPFolder", "TITLE=a", folder);
-    WPObject *kept = make("WPFolder", "TITLE=kept;NODELETE=YES", folder);
+    WPObject *kept = make("WPFolder", "TITLE=kept;NODELETE=YES", inner);
     shell.endOfEvent();
     ULONG handleA = handleOf(a);
     ASSERT_TRUE(home.find(handleA).has_value());
 
-    /* A folder that keeps one of its contents stays. */
-    EXPECT_FALSE(shell.remove(folder));
-    EXPECT_EQ(shell.byHandle(handleA), nullptr);
-    EXPECT_FALSE(home.find(handleA).has_value());
-    EXPECT_EQ(shell.contents(folder), std::vector<WPObject *>{kept});
+    /* A folder that holds, however deep, an object that may not go stays
+    ** whole, and the refusal names that object. */
+    wps::Shell::Refusal why;
+    EXPECT_FALSE(shell.remove(folder, &why));
+    EXPECT_EQ(why.object, kept);
+    EXPECT_EQ(why.why, "its style forbids it");
+    EXPECT_EQ(shell.byHandle(handleA), a);
+    EXPECT_TRUE(home.find(handleA).has_value());
+    EXPECT_EQ(shell.contents(folder), (std::vector<WPObject *>{inner, a}));
+    EXPECT_EQ(shell.contents(inner), std::vector<WPObject *>{kept});
 
     setStyle(kept, 0);
-    ULONG handleFolder = handleOf(folder);
+    ULONG handleFolder = handleOf(folder), handleKept = handleOf(kept);
     EXPECT_TRUE(shell.remove(folder));
     EXPECT_EQ(shell.byHandle(handleFolder), nullptr);
     EXPECT_EQ(shell.byTitle("kept"), nullptr);
+    EXPECT_FALSE(home.find(handleA).has_value());
+    EXPECT_FALSE(home.find(handleKept).has_value());
 }
 
 TEST_F(ObjectTest, Lookups) {

@@ -9,7 +9,7 @@
 #include "../text.h"
 #include "icons.h"
 #include "pm/pointer.h"
-#include "prf/lockup_reader.h"
+#include "prf/autolockup.h"
 #include "pmwin.h"
 #include "viewjson.h"
 #include "wpfolder.h"
@@ -266,10 +266,11 @@ void Desktop::handle(const json &message) {
     }
 }
 
-/* Until the desktop locks itself; -1 when it never does. */
+/* Until the desktop locks itself (a lock-up without a password set does
+** nothing); -1 when it never does. */
 int Desktop::idleTimeout() const {
     ULONG minutes = prf::autoLockupMinutes();
-    if (minutes == 0 || !prf::lockupPasswordSet()) return -1;
+    if (minutes == 0) return -1;
     auto due = lastInput_ + std::chrono::minutes(minutes);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
