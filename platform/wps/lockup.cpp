@@ -57,7 +57,7 @@ void applyLockup(HWND page) {
     char minutesText[8] = "";
     WinQueryDlgItemText(page, kLockupMinutesId, sizeof minutesText, minutesText);
     bool set = prf::hasLockupPassword();
-    if (set && !prf::checkLockupPassword(current) == prf::LockupCheck::Matches) {
+    if (set && prf::checkLockupPassword(current) != prf::LockupCheck::Matches) {
         tell(kLockupTitle, "Wrong password !");
     } else if (fresh != verify) {
         tell("Wrong verification !", "Retry !");
