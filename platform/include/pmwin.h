@@ -131,6 +131,7 @@ extern "C" {
 #define MIS_BREAK       0x0400u
 #define MIA_CHECKED     0x2000u
 #define MIA_DISABLED    0x4000u
+#define MIA_HILITED     0x8000u
 #define MIT_END         ((SHORT)-1)
 
 /* Button messages and notifications. */

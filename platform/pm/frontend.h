@@ -56,7 +56,8 @@ enum class Key {
     Activate,    // a pointer chose `target` (focus it, press it, or turn to its page)
     EndOfInput,  // nothing more will come: the window is closed, and given up if it stays
     // Keys and pointer events of a graphical desktop.  A pointer event names
-    // the window under the pointer in `target` and its place in `x`, `y`.
+    // the window under the pointer in `target` and its place in `x`, `y`;
+    // over a menu that runs, `y` is the row of the item (0 the first).
     Left, Right, Up, Down, Home, End,
     F10,         // with kShift: the pop-up menu key
     MenuKey,
@@ -115,6 +116,10 @@ PLATFORM_API bool dialogActive();
 // as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,
 // Activate and pointer events to their target.
 PLATFORM_API void deliverInput(HWND frame, const Input &in);
+// Runs a pop-up menu modally through the front end (its view a Menu with
+// MenuItem children, the highlighted one focused); the id of the item
+// chosen, 0 when the menu ended without a choice.
+PLATFORM_API ULONG runMenu(HWND menu);
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);

@@ -62,6 +62,12 @@ void activate(HWND root, HWND target) {
     if (press) WinSendMsg(target, BM_CLICK, MPFROMSHORT(FALSE), MPVOID);
 }
 
+bool isRunMenu(HWND root, HWND target) {
+    Guard g(tableMutex());
+    Window *w = find(target);
+    return target == root && w && w->cls == WinClass::Menu;
+}
+
 // The pointer went down on a control: it takes the focus if it can.
 void pointTo(HWND root, HWND target) {
     bool focus = false;
@@ -105,8 +111,14 @@ void deliver(HWND root, const Input &in) {
         break;
     case Key::MenuKey: sendKey(root, KC_VIRTUALKEY, 0, VK_MENU); break;
     // A press focuses what it lands on; the release over it presses it.
-    case Key::PointerDown: pointTo(root, in.target); break;
-    case Key::PointerUp: activate(root, in.target); break;
+    case Key::PointerDown:
+        if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);
+        else pointTo(root, in.target);
+        break;
+    case Key::PointerUp:
+        if (isRunMenu(root, in.target)) menuPointer(root, in.y, true);
+        else activate(root, in.target);
+        break;
     case Key::PointerMove: break;
     }
 }

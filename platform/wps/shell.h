@@ -335,6 +335,11 @@ public:
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */
     std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
+    /* Builds the same menu and runs it through the window system's front
+    ** end (the person chooses with the keys or the pointer), then calls
+    ** wpMenuItemSelected with the item chosen.  FALSE when none was chosen
+    ** or the object did not carry it out. */
+    BOOL runPopupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
     /* wpMenuItemSelected: TRUE when the object carried the command out. */
     BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
     /* What an open view shows (ViewHost::shows). */

@@ -30,6 +30,9 @@ BOOL insertMenuTemplate(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuI
 ** items' position; the items as they then stand.  The menu window is gone
 ** when this returns. */
 std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
+/* The same menu run through the window system's front end (pm::runMenu);
+** the id chosen, 0 for none. */
+ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
 
 /* ---- The shell's own pages (pagetemplates.cpp, pages.cpp) ---- */
 

@@ -60,16 +60,6 @@ const char *answerName(USHORT answer) {
     }
 }
 
-json menuJson(const std::vector<wps::PopupItem> &items) {
-    json out = json::array();
-    for (const auto &item : items) {
-        if (item.text.empty() && item.submenu.empty()) continue;   /* a separator */
-        out.push_back({{"id", item.id}, {"text", toTerminal(item.text)}, {"enabled", item.enabled},
-                       {"submenu", menuJson(item.submenu)}});
-    }
-    return out;
-}
-
 } // namespace
 
 /* ---- Icons ---------------------------------------------------------------- */
@@ -222,11 +212,10 @@ void Desktop::handleInput(const json &message) {
     pm::deliverInput(frame, *in);
 }
 
+/* The menu runs through the window system (a modal loop of its own);
+** the item chosen goes to the object's wpMenuItemSelected. */
 void Desktop::handleMenu(const json &message) {
-    WPObject *obj = object(message, "h");
-    if (obj == nullptr) return;
-    std::vector<wps::PopupItem> items = host_->shell().popupMenu(obj);
-    send_(json{{"t", "menu"}, {"h", handleOf(obj)}, {"items", menuJson(items)}}.dump());
+    if (WPObject *obj = object(message, "h")) host_->shell().runPopupMenu(obj);
 }
 
 void Desktop::handleDrag(const json &message, bool drop) {

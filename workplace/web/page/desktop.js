@@ -3,9 +3,8 @@
 // the shell pushes.  Everything the person does is sent to the shell; the
 // page only moves windows and the keyboard focus between icons itself.
 import { send } from './socket.js';
-import { drawControls, drawDialog, drawMessageBox } from './dialogs.js';
+import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
 import { inputOf, modifiers } from './keys.js';
-import { closeMenu, menuOpen, showMenu } from './menus.js';
 import { element, firstLine, morph } from './text.js';
 import { startDrag } from './drag.js';
 
@@ -18,7 +17,7 @@ let objects = new Map();
 let desktopHandle = 0;
 const frames = new Map();        // frame -> {el, kind, h, x, y}
 let modals = [];                 // [{hwnd, kind, view, el}]
-let pendingMenu = null;
+let menuPlace = null;            // where the next pop-up menu shows, and for whom
 let nextPlace = 0;
 
 export function objectOf(h) {
@@ -35,19 +34,10 @@ export function say(text) {
 
 /* ---- Icons ---------------------------------------------------------------- */
 
-function askMenu(h, x, y, returnFocus) {
-  pendingMenu = { h, x, y, returnFocus };
+function askMenu(h, x, y) {
+  const obj = objects.get(h);
+  menuPlace = { x, y, name: obj ? firstLine(obj.title) : 'Desktop' };
   send({ t: 'menu', h });
-}
-
-export function menuArrived(message) {
-  const wanted = pendingMenu;
-  pendingMenu = null;
-  if (!wanted || wanted.h !== message.h || modals.length) return;
-  const obj = objects.get(message.h);
-  const name = obj ? firstLine(obj.title) : 'Desktop';
-  showMenu(message.items, name, wanted.x, wanted.y, (id) => send({ t: 'select', h: message.h, id }),
-    wanted.returnFocus);
 }
 
 function moveAmong(button, step) {
@@ -63,7 +53,7 @@ function iconKeys(e, button) {
   if (e.key === 'Enter') send({ t: 'open', h });
   else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     const r = button.getBoundingClientRect();
-    askMenu(h, r.left + r.width / 2, r.top + r.height / 2, button);
+    askMenu(h, r.left + r.width / 2, r.top + r.height / 2);
   } else if (e.key === 'ArrowRight') moveAmong(button, 1);
   else if (e.key === 'ArrowLeft') moveAmong(button, -1);
   else if (e.key === 'ArrowDown') moveAmong(button, perRow);
@@ -83,7 +73,7 @@ function makeIcon(obj) {
     e.preventDefault();
     e.stopPropagation();
     button.focus();
-    askMenu(Number(button.dataset.h), e.clientX, e.clientY, button);
+    askMenu(Number(button.dataset.h), e.clientX, e.clientY);
   });
   button.addEventListener('pointerdown', (e) => {
     if (e.button === 0) startDrag(e, Number(button.dataset.h), button);
@@ -269,7 +259,7 @@ export function stateArrived(message) {
 
 function modalHandlers(hwnd) {
   return {
-    pointer: (target, key, e) => send({ t: 'input', root: hwnd, key, target, mods: modifiers(e) }),
+    pointer: (target, key, e, row = 0) => send({ t: 'input', root: hwnd, key, target, mods: modifiers(e), y: row }),
     turn: (page) => page.hwnd && send({ t: 'input', root: hwnd, key: 'Activate', target: page.hwnd }),
     key: (key) => send({ t: 'input', root: hwnd, key }),
   };
@@ -280,12 +270,15 @@ function drawModals() {
   desktopEl.inert = blocked;
   windowsEl.inert = blocked;
   modalEl.hidden = !blocked;
-  if (blocked) closeMenu();
+  const top = modals[modals.length - 1];
+  modalEl.classList.toggle('menuonly', blocked && top.kind === 'menu');
   let focused = null;
   const keep = new Set();
   for (const m of modals) {
-    const drawn = m.kind === 'dialog' ? drawDialog(m.view, modalHandlers(m.hwnd))
-      : drawMessageBox(m.hwnd, m.view, modalHandlers(m.hwnd));
+    const handlers = modalHandlers(m.hwnd);
+    const drawn = m.kind === 'menu' ? drawMenu(m.view, m.place.name, handlers)
+      : m.kind === 'dialog' ? drawDialog(m.view, handlers) : drawMessageBox(m.hwnd, m.view, handlers);
+    if (m.kind === 'menu') placeMenu(drawn.frame, m.place);
     if (m.el && m.el.parentElement === modalEl && m.el.dataset.hwnd === drawn.frame.dataset.hwnd) {
       // The same window redrawn: its nodes stay, listeners of the fresh
       // drawing are taken where the shape changed.
@@ -318,11 +311,19 @@ function restoreFocus() {
   else if (last) (last.querySelector('[data-focused], .icon') || last).focus();
 }
 
+// A menu stays inside the page at the place it was asked for.
+function placeMenu(el, place) {
+  el.style.left = `${Math.max(0, Math.min(place.x, innerWidth - 200))}px`;
+  el.style.top = `${Math.max(0, Math.min(place.y, innerHeight - 30 * 8))}px`;
+}
+
 export function modalArrived(message, kind) {
   let m = modals.find((x) => x.hwnd === message.hwnd);
   if (!m) {
     if (!modals.length) focusBeforeModal = document.activeElement;
-    m = { hwnd: message.hwnd, kind };
+    const menu = kind === 'dialog' && message.view.kind === 'menu';
+    m = { hwnd: message.hwnd, kind: menu ? 'menu' : kind, place: menu ? (menuPlace || { x: 40, y: 40, name: 'Menu' }) : null };
+    if (menu) menuPlace = null;
     modals.push(m);
   }
   m.view = message.view;
@@ -349,9 +350,17 @@ document.addEventListener('keydown', (e) => {
   if (input) send({ t: 'input', root: modals[modals.length - 1].hwnd, ...input });
 }, true);
 
+// A press beside a pop-up menu ends it, as closing it does.
+modalEl.addEventListener('pointerdown', (e) => {
+  const top = modals[modals.length - 1];
+  if (!top || top.kind !== 'menu' || top.el.contains(e.target)) return;
+  e.preventDefault();
+  send({ t: 'input', root: top.hwnd, key: 'Close' });
+});
+
 // F6 moves the focus from the desktop to each open window in turn.
 document.addEventListener('keydown', (e) => {
-  if (modals.length || menuOpen() || e.key !== 'F6') return;
+  if (modals.length || e.key !== 'F6') return;
   e.preventDefault();
   const stops = [desktopEl, ...windowsEl.querySelectorAll(':scope > .window')];
   const at = stops.findIndex((el) => el.contains(document.activeElement));
@@ -364,13 +373,13 @@ document.addEventListener('keydown', (e) => {
 desktopEl.addEventListener('contextmenu', (e) => {
   if (e.target !== desktopEl) return;
   e.preventDefault();
-  askMenu(desktopHandle, e.clientX, e.clientY, desktopEl);
+  askMenu(desktopHandle, e.clientX, e.clientY);
 });
 desktopEl.addEventListener('keydown', (e) => {
   if (e.target !== desktopEl) return;
   if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     e.preventDefault();
-    askMenu(desktopHandle, 40, 40, desktopEl);
+    askMenu(desktopHandle, 40, 40);
   }
 });
 
@@ -382,4 +391,3 @@ export function blockedForGood(text) {
     element('p', { class: 'text' }, text)));
 }
 
-export { menuOpen };

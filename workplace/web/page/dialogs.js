@@ -187,3 +187,33 @@ export function drawMessageBox(hwnd, box, handlers) {
     buttons);
   return { frame, focused: ok };
 }
+
+// A pop-up menu as the window system runs it: the highlighted item has the
+// focus; a press and release over an item's row choose it there.
+export function drawMenu(view, name, handlers) {
+  const frame = element('div', { class: 'menu', role: 'menu', 'aria-label': name, 'data-hwnd': view.hwnd });
+  view.children.forEach((item, row) => {
+    if (!item.visible) {
+      frame.append(element('div', { class: 'separator', role: 'separator' }));
+      return;
+    }
+    const choosable = item.enabled && item.children.length === 0;
+    const el = element('div', {
+      role: 'menuitem', tabindex: -1, class: 'menuitem', 'aria-label': stripMnemonic(item.text),
+      'aria-disabled': !choosable || null, 'data-focused': item.focused || null,
+      'data-shape': `item:${item.id}:${choosable}`,
+    }, ...mnemonicNodes(item.text));
+    if (choosable) {
+      for (const [type, key] of [['pointerdown', 'PointerDown'], ['pointerup', 'PointerUp']]) {
+        el.addEventListener(type, (e) => {
+          if (e.button !== 0) return;
+          e.preventDefault();
+          handlers.pointer(view.hwnd, key, e, row);
+        });
+      }
+    }
+    frame.append(el);
+  });
+  const focused = frame.querySelector('[data-focused]');
+  return { frame, focused };
+}

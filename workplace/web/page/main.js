@@ -1,13 +1,12 @@
 // main.js: the desktop page.  The token leaves the address bar at once
 // (the cookie carries it from now on); then the live connection opens.
 import { connect, on, sendText } from './socket.js';
-import { blockedForGood, menuArrived, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
+import { blockedForGood, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
 
 if (location.search) history.replaceState(null, '', '/');
 
 let ended = false;
 on('state', stateArrived);
-on('menu', menuArrived);
 on('dialog', (m) => modalArrived(m, 'dialog'));
 on('msgbox', (m) => modalArrived(m, 'msgbox'));
 on('closed', modalClosed);
