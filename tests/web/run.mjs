@@ -248,6 +248,30 @@ const tests = [
 ];
 
 tests.push(
+  ['a title changed on the General page shows at once', async () => {
+    await menu('Drafts', 'Settings');
+    const named = page.getByRole('dialog', { name: 'Drafts Settings' });
+    await until(() => visible(named), 'the Settings of Drafts');
+    // The window by its frame: its name changes with the title.
+    const settings = page.locator(`section[data-frame="${await named.getAttribute('data-frame')}"]`);
+    await settings.getByRole('tab', { name: 'General' }).click();
+    const title = settings.getByRole('textbox', { name: 'Title:' });
+    await until(() => visible(title), 'the General page');
+    const retitle = async (text) => {
+      await title.click();
+      const length = (await title.innerText()).length;
+      for (let i = 0; i < length; ++i) await page.keyboard.press('Backspace');
+      await page.keyboard.type(text);
+      await settings.getByRole('button', { name: 'Apply' }).click();
+      await until(() => visible(onDesktop(text)), `the icon titled ${text}`);
+    };
+    await retitle('Notes');
+    assert(await visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
+    await retitle('Drafts');
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
   ['the desktop\'s Lockup page sets the lock-up password', async () => {
     await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
     const m = page.getByRole('menu', { name: 'Desktop' });
@@ -302,6 +326,7 @@ tests.push(
     const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
     await until(() => visible(box), 'the wrong lock-up password refused');
     await page.keyboard.press('Enter');
+    await until(() => gone(box), 'the box closed');
     assert(await visible(lock), 'still locked');
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');

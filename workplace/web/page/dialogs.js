@@ -20,7 +20,8 @@ function place(el, view, parentCy) {
   el.style.height = `${view.cy * UNIT_Y}px`;
 }
 
-// The static on the left of an entry field on the same row labels it.
+// The static on the left of an entry field on the same row labels it;
+// where there is none, the nearest static just above it.
 function labelOf(field, siblings) {
   let best = null;
   for (const s of siblings) {
@@ -28,6 +29,12 @@ function labelOf(field, siblings) {
     const sameRow = s.y < field.y + field.cy && field.y < s.y + s.cy;
     if (!sameRow || s.x + s.cx > field.x + 2) continue;
     if (!best || s.x > best.x) best = s;
+  }
+  if (best) return best;
+  for (const s of siblings) {
+    if (s.kind !== 'static' || !s.visible || s.y < field.y + field.cy || s.y > field.y + field.cy + 16) continue;
+    const overlaps = s.x < field.x + field.cx && field.x < s.x + s.cx;
+    if (overlaps && (!best || s.y < best.y)) best = s;
   }
   return best;
 }
