@@ -135,28 +135,22 @@ void Desktop::publish(bool force) {
     send_(now);
 }
 
-void Desktop::sendModal(const Modal &modal, const json &view) {
-    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", view}}.dump());
+void Desktop::sendModal(const Modal &modal) {
+    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", modal.view}}.dump());
 }
 
 /* ---- Modal windows -------------------------------------------------------- */
 
 void Desktop::modalOpened(HWND hwnd, json view, bool messageBox) {
     publish();
-    Modal modal{hwnd, messageBox, view.dump()};
-    sendModal(modal, view);
-    modalViews_[hwnd] = std::move(view);
-    modals_.push_back(std::move(modal));
+    modals_.push_back(Modal{hwnd, messageBox, std::move(view)});
+    sendModal(modals_.back());
 }
 
 pm::Input Desktop::modalNext(HWND hwnd, json view) {
-    if (!modals_.empty() && modals_.back().hwnd == hwnd) {
-        std::string drawn = view.dump();
-        if (drawn != modals_.back().drawn) {
-            modals_.back().drawn = drawn;
-            sendModal(modals_.back(), view);
-        }
-        modalViews_[hwnd] = std::move(view);
+    if (!modals_.empty() && modals_.back().hwnd == hwnd && view != modals_.back().view) {
+        modals_.back().view = std::move(view);
+        sendModal(modals_.back());
     }
     /* The desktop behind is pushed again only when a view came or went:
     ** a key in a dialog costs one view, not the whole desktop. */
@@ -171,7 +165,7 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
             if (type == "hello") {
                 /* A new page: everything again, the modal windows in order. */
                 publish(true);
-                for (const Modal &m : modals_) sendModal(m, modalViews_[m.hwnd]);
+                for (const Modal &m : modals_) sendModal(m);
                 continue;
             }
             /* System-modal: what is not for the window on top is dropped. */
@@ -188,7 +182,6 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
 
 void Desktop::modalClosed(HWND hwnd) {
     std::erase_if(modals_, [hwnd](const Modal &m) { return m.hwnd == hwnd; });
-    modalViews_.erase(hwnd);
     send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump());
 }
 

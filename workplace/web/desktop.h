@@ -59,7 +59,7 @@ private:
     struct Modal {
         HWND hwnd;
         bool messageBox;
-        std::string drawn;   /* the last view sent */
+        nlohmann::json view;   /* as last sent */
     };
 
     void handle(const nlohmann::json &message);
@@ -69,7 +69,7 @@ private:
     void publish(bool force = false);
     nlohmann::json state();
     nlohmann::json windowsState();
-    void sendModal(const Modal &modal, const nlohmann::json &view);
+    void sendModal(const Modal &modal);
     WPObject *object(const nlohmann::json &message, const char *field);
     int idleTimeout() const;
 
@@ -79,7 +79,6 @@ private:
     Send send_;
     Host *host_ = nullptr;
     std::vector<Modal> modals_;
-    std::map<HWND, nlohmann::json> modalViews_;
     std::string published_;
     bool dirty_ = true;
     std::chrono::steady_clock::time_point lastInput_;
