@@ -71,7 +71,7 @@ export function morph(old, fresh) {
     old.replaceWith(fresh);
     return fresh;
   }
-  if (old.outerHTML === fresh.outerHTML) return old;
+  if (old.isEqualNode(fresh)) return old;
   const oldKids = [...old.childNodes];
   const freshKids = [...fresh.childNodes];
   if (oldKids.length !== freshKids.length) {
