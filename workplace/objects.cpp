@@ -116,9 +116,35 @@ int runMove(const Call &call) {
     });
 }
 
+/* The first object inside a folder (at any depth) whose style forbids a
+** copy; null when there is none. */
+WPObject *refusingCopy(Host &host, WPObject *folder) {
+    for (WPObject *inner : host.shell().contents(folder)) {
+        if (styleOf(inner) & OBJSTYLE_NOCOPY) return inner;
+        if (isFolder(inner))
+            if (WPObject *found = refusingCopy(host, inner)) return found;
+    }
+    return nullptr;
+}
+
+/* A folder is copied with its contents, or not at all. */
 int runCopy(const Call &call) {
     return withObjectAndFolder(call, "copy", [&](WPObject *obj, WPFolder *folder) {
-        return printNew(call.host.shell().copy(obj, folder), obj, "copied there", OBJSTYLE_NOCOPY);
+        WPObject *created = call.host.shell().copy(obj, folder);
+        bool own = (styleOf(obj) & OBJSTYLE_NOCOPY) != 0;
+        if (created != nullptr || !isFolder(obj) || own)
+            return printNew(created, obj, "copied there", OBJSTYLE_NOCOPY);
+        for (WPObject *up = folder; up != nullptr; up = folderOf(up)) {
+            if (up != obj) continue;
+            Host::complain(nameOf(obj) + " cannot be copied into itself");
+            return kRefused;
+        }
+        WPObject *inner = refusingCopy(call.host, obj);
+        Host::complain(nameOf(obj) + " cannot be copied there: " +
+                       (inner != nullptr ? nameOf(inner) + " inside it cannot be copied (its style forbids it)"
+                                         : std::string("an object inside it refused to be copied")) +
+                       "; nothing was copied");
+        return kRefused;
     });
 }
 

@@ -11,7 +11,7 @@ TextFrontEnd::TextFrontEnd(int inFd, std::ostream &out)
 TextFrontEnd::~TextFrontEnd() = default;
 
 void TextFrontEnd::draw(const std::vector<std::string> &lines) {
-    for (const auto &l : lines) out_ << l << '\n';
+    for (const auto &l : lines) out_ << escapeControls(l) << '\n';
     out_.flush();
 }
 
