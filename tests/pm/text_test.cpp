@@ -161,8 +161,8 @@ TEST_F(TextFrontEndTest, MessageBoxEndsOnItsKeysAndSoundsTheAlarmForOthers) {
 
 TEST_F(TextFrontEndTest, ControlCharactersAreDrawnEscaped) {
     feed("\n");
-    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "red\x1b[31m\abell", "ti\x1btle", 0, MB_OK);
-    EXPECT_TRUE(printed("== ti\\x1btle ==")) << out.str();
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "red\x1b[31m\abell", "ti\x1btle\nof two", 0, MB_OK);
+    EXPECT_TRUE(printed("== ti\\x1btle of two ==")) << out.str();
     EXPECT_TRUE(printed("  red\\x1b[31m\\x07bell")) << out.str();
     EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
     EXPECT_EQ(out.str().find('\a'), std::string::npos);

@@ -86,8 +86,9 @@ TEST_F(Commands, EveryCommandEndsByOneRule) {
     Outcome help = wp({"help", "setup"});
     EXPECT_EQ(help.out, "usage: workplace setup OBJECT SETUP | OBJECT --setup-file FILE\n"
                         "      applies a setup string (FILE - is standard input)\n");
-    Outcome inSession = wp({}, "help move\nquit\n");
+    Outcome inSession = wp({}, "help move\nopen Letters\nclose Letters\nclose Letters\nquit\n");
     EXPECT_TRUE(contains(inSession.out, "usage: workplace move OBJECT FOLDER\n")) << inSession.out;
+    EXPECT_EQ(inSession.err, "workplace: Letters has no open view\n");   // only the second close
 }
 
 TEST_F(Commands, AnUnknownCodePageOrCountryIsRefusedAtStart) {
