@@ -226,6 +226,10 @@ TEST_F(Commands, AFolderIsCopiedWithItsContentsOrNotAtAll) {
         EXPECT_TRUE(refused.out.empty());
         EXPECT_EQ(desktop(), before);
     }
+    // Not one piece of the refused copies is left in the home: the handles
+    // they took name nothing.
+    for (unsigned long h = std::stoul(vault) + 1; h <= std::stoul(vault) + 8; ++h)
+        EXPECT_EQ(wp({"info", std::to_string(h)}).status, 2) << h;
 }
 
 TEST_F(Commands, AShadowOpensItsOriginalAndALockedOneAsksForThePassword) {
