@@ -42,9 +42,11 @@ bool isFolder(WPObject *obj) {
     return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
 }
 
+WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
+
 std::string nameOf(WPObject *obj) {
     std::string title = titleOf(obj);
-    return toTerminal(firstLine(title));
+    return shown(firstLine(title));
 }
 
 /* ---- Host --------------------------------------------------------------- */
@@ -53,9 +55,12 @@ Host::Host() = default;
 
 Host::~Host() { stop(); }
 
+/* Messages carry words as typed and texts of objects: escaped, so that
+** neither can steer the terminal. */
 void Host::complain(std::string_view message) {
+    std::cout.flush();
     std::fflush(stdout);
-    std::cerr << "workplace: " << message << '\n';
+    std::cerr << "workplace: " << shownUtf8(message) << '\n';
 }
 
 bool Host::start() {

@@ -60,7 +60,7 @@ public:
     /* Every object of the shell, folders before their contents. */
     std::vector<WPObject *> allObjects();
 
-    /* Tells the user on standard error. */
+    /* Tells the user on standard error (control characters escaped). */
     static void complain(std::string_view message);
 
 private:
@@ -77,7 +77,10 @@ std::string classOf(WPObject *obj);
 ULONG handleOf(WPObject *obj);
 ULONG styleOf(WPObject *obj);
 bool isFolder(WPObject *obj);
-/* How messages name an object: its title's first line, in UTF-8. */
+/* The folder the object is in; null for the desktop. */
+WPFolder *folderOf(WPObject *obj);
+/* How messages name an object: its title's first line, in UTF-8, its
+** control characters escaped. */
 std::string nameOf(WPObject *obj);
 
 } // namespace workplace

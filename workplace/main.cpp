@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "pm/terminal.h"
 #include "session.h"
 
 int main(int argc, char *argv[]) {
+    /* Dialogs put the terminal in raw mode: it is given back however the
+    ** program ends. */
+    pm::keepTerminal(0);
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty()) return workplace::runSession();
-    if (words.size() == 1 && (words[0] == "help" || words[0] == "--help" || words[0] == "-h")) {
+    bool help = !words.empty() && (words[0] == "help" || words[0] == "--help" || words[0] == "-h");
+    if (help && words.size() == 1) {
         workplace::printHelp(false);
         return 0;
     }
+    if (help && words.size() == 2) return workplace::printCommandHelp(words[1]);
+    if (!workplace::environmentUsable()) return 2;
+    if (words.empty()) return workplace::runSession();
     return workplace::runOne(words);
 }

@@ -5,8 +5,11 @@
 */
 #include "session.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
+
+#include "basedos.h"
 
 #include "commands.h"
 #include "host.h"
@@ -22,6 +25,12 @@ constexpr const char *kObjectForms =
 /* The word itself is not repeated: in a session, a password typed when
 ** no prompt was waiting for it would otherwise be shown. */
 constexpr const char *kUnknown = "unknown command (try: help)";
+
+/* An environment variable's value; empty when it is not set. */
+std::string_view variable(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
 
 int dispatch(Host &host, std::span<const std::string> words, bool session) {
     const Command *command = findCommand(words.front());
@@ -43,10 +52,50 @@ void printHelp(bool inSession) {
         if (*c.synopsis != '\0') line += std::string(" ") + c.synopsis;
         std::cout << line << "\n      " << c.summary << '\n';
     }
-    if (inSession) std::cout << "  help\n      shows this text\n  quit\n      ends the session\n";
+    if (inSession)
+        std::cout << "  help [COMMAND]\n      shows this text, or the usage of one command\n"
+                     "  quit\n      ends the session\n";
     std::cout << '\n' << kObjectForms;
     if (!inSession)
-        std::cout << "Without a command, commands are read from standard input, one a line.\n";
+        std::cout << "Without a command, commands are read from standard input, one a line.\n"
+                     "workplace help COMMAND shows the usage of one command.\n";
+}
+
+int printCommandHelp(std::string_view name) {
+    const Command *command = findCommand(name);
+    if (command == nullptr) {
+        Host::complain(kUnknown);
+        return kFault;
+    }
+    std::cout << "usage: workplace " << command->name;
+    if (*command->synopsis != '\0') std::cout << ' ' << command->synopsis;
+    std::cout << "\n      " << command->summary << '\n';
+    return kDone;
+}
+
+bool environmentUsable() {
+    std::string_view codepage = variable("WORKPLACE_CODEPAGE");
+    if (!codepage.empty() && codepage != "850" && codepage != "437") {
+        Host::complain("WORKPLACE_CODEPAGE is \"" + shownUtf8(codepage) +
+                       "\": the code pages are 850 and 437");
+        return false;
+    }
+    std::string_view country = variable("WORKPLACE_COUNTRY");
+    if (!country.empty()) {
+        std::optional<ULONG> number = parseNumber(country);
+        COUNTRYCODE code{number.value_or(0), 0};
+        COUNTRYINFO info{};
+        ULONG length = 0;
+        bool digits = country.find_first_not_of("0123456789") == std::string_view::npos;
+        bool known = digits && number && *number != 0 &&
+                     DosQueryCtryInfo(sizeof info, &code, &info, &length) == NO_ERROR;
+        if (!known) {
+            Host::complain("WORKPLACE_COUNTRY is \"" + shownUtf8(country) +
+                           "\": not a country the platform knows");
+            return false;
+        }
+    }
+    return true;
 }
 
 int runOne(std::span<const std::string> words) {
@@ -68,7 +117,12 @@ int runSession() {
     std::string line;
     for (;;) {
         if (terminal) std::cout << "workplace> " << std::flush;
-        if (!readLine(0, line)) break;
+        bool tooLong = false;
+        if (!readLine(0, line, kMaxLine, tooLong)) break;
+        if (tooLong) {
+            Host::complain("the line is longer than " + std::to_string(kMaxLine) + " bytes: not run");
+            continue;
+        }
         auto words = splitWords(line);
         if (!words) {
             Host::complain("a quote is not closed");
@@ -78,7 +132,9 @@ int runSession() {
         const std::string &name = words->front();
         if (name == "quit" || name == "exit") break;
         if (name == "help") {
-            printHelp(true);
+            if (words->size() == 1) printHelp(true);
+            else if (words->size() == 2) printCommandHelp((*words)[1]);
+            else Host::complain("usage: help [COMMAND]");
             continue;
         }
         dispatch(host, *words, true);

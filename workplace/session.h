@@ -7,11 +7,20 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace workplace {
 
 /* The help text on standard output; `inSession` adds help and quit. */
 void printHelp(bool inSession);
+/* help COMMAND: that command's usage and summary on standard output; 2,
+** told on standard error, for a command that does not exist. */
+int printCommandHelp(std::string_view name);
+
+/* The settings of the process that the environment gives (its code page
+** and country); false, told on standard error, for one the platform does
+** not know. */
+bool environmentUsable();
 
 /* One command (its name first) on its own run of the shell. */
 int runOne(std::span<const std::string> words);

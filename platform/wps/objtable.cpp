@@ -208,15 +208,27 @@ bool ShellCore::deleteTree(WPObject *root) {
         if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
     }
     if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    std::string why;
+    if (!forgetTree(tree, why)) return refuse(nullptr, why);
+    return destroy(root);
+}
+
+/* The home forgets the objects of a tree in one transaction. */
+bool ShellCore::forgetTree(const std::vector<WPObject *> &tree, std::string &why) {
     std::vector<ULONG> handles;
     for (WPObject *obj : tree) {
         ObjectCore &core = coreOf(obj);
         std::lock_guard guard(core.lock);
         if (core.handle != 0 && !core.unborn) handles.push_back(core.handle);
     }
+    return sink() == nullptr || sink()->objectsDeleted(handles, why);
+}
+
+bool ShellCore::discardTree(WPObject *root) {
     std::string why;
-    if (sink() != nullptr && !sink()->objectsDeleted(handles, why)) return refuse(nullptr, why);
-    return destroy(root);
+    bool forgotten = forgetTree(treeOf(root), why);
+    if (!forgotten) report(why);
+    return destroy(root) && forgotten;
 }
 
 Shell::Refusal ShellCore::takeRefusal() {

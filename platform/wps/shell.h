@@ -329,8 +329,9 @@ public:
 
     /* ---- Pop-up menu, views, Settings notebook ---- */
     /* Where wpModifyPopupMenu is asked to put a class's items: after
-    ** "~Open" and "~Settings", before "~Copy...", "Create ~shadow..." and
-    ** "~Delete...". */
+    ** "~Open" and "~Settings", before "~Move...", "~Copy...", "Create
+    ** ~shadow..." and "~Delete..." (each left out when the object's style
+    ** forbids it: NOMOVE, NOCOPY, NOLINK, NODELETE). */
     static constexpr ULONG kClassMenuPosition = 2;
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */

@@ -76,6 +76,9 @@ public:
     /* wpDelete of the shell's objects: the object with everything in it
     ** leaves the home and memory, or nothing does (takeRefusal says why). */
     bool      deleteTree(WPObject *root);
+    /* A tree that must not stay (a copy that could not be completed): it
+    ** leaves the home and memory whatever its styles say. */
+    bool      discardTree(WPObject *root);
     Shell::Refusal takeRefusal();
     /* Another object of the same class and state (without the object id). */
     WPObject *copyOf(WPObject *obj, WPFolder *folder);
@@ -112,6 +115,7 @@ private:
     bool  saveFirst(WPObject *obj, bool unborn);
     void  rekey(const std::shared_ptr<ObjectCore> &core, ULONG handle);
     std::vector<WPObject *> treeOf(WPObject *root) const;
+    bool  forgetTree(const std::vector<WPObject *> &tree, std::string &why);
 
     std::vector<std::shared_ptr<ObjectCore>> allObjects() const;
     std::vector<std::shared_ptr<ObjectCore>> rootObjects() const;

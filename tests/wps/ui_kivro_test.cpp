@@ -62,9 +62,11 @@ TEST_F(KivroShell, LockFromTheMenu) {
     EXPECT_TRUE(holds(menu, "~Unlock access"));
     EXPECT_FALSE(holds(menu, "~Lock access"));
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_UNLOCK);
-    /* Locking closed its view; the menu offers no delete it could do. */
+    /* Locking closed its view; the menu offers none of the operations the
+    ** locked folder refuses. */
     EXPECT_FALSE(WinIsWindow(0, view));
-    EXPECT_FALSE(menu.back().enabled);
+    for (ULONG refused : {WPMENUID_MOVE, WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE})
+        for (const wps::PopupItem &item : menu) EXPECT_NE(item.id, refused) << item.text;
     EXPECT_TRUE(script->dialogs().empty());   /* no password asked */
 }
 
