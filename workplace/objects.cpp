@@ -62,8 +62,8 @@ int runCreate(const Call &call) {
     wps::Shell &shell = call.host.shell();
     WPObject *obj = shell.create(cls, setup.text(), folder);
     if (obj == nullptr) {
-        Host::complain("no " + cls + " object was created: the class is not registered or the "
-                       "setup string was refused");
+        Host::complain("no " + cls + " object was created: the class is not registered, or it "
+                       "refused the object or its setup string");
         return kRefused;
     }
     auto setTitle = reinterpret_cast<somTD_WPObject_wpSetTitle *>(

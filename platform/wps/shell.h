@@ -236,11 +236,11 @@ public:
     SOMClass *findClass(std::string_view className) const;
 
     /* ---- Objects ---- */
-    /* somNew, wpInitData, then wpSetup with the setup string when one is
-    ** given; placed in the folder (the desktop when null) and saved at
-    ** once.  A replaced class makes an object of its replacement, which
-    ** still records className.  Null when the class is unknown (and not
-    ** registered) or the setup string is refused. */
+    /* somNew, wpInitData, then wpSetup with the setup string (an empty one
+    ** when none is given); placed in the folder (the desktop when null) and
+    ** saved at once.  A replaced class makes an object of its replacement,
+    ** which still records className.  Null when the class is unknown (and
+    ** not registered) or wpSetup refuses the object or its setup string. */
     WPObject *create(std::string_view className, std::string_view setup = {},
                      WPFolder *folder = nullptr);
     /* Brings a saved object back: somNew, wpInitData, the saved state,
