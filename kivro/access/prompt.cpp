@@ -110,9 +110,12 @@ MRESULT PasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return (MRESULT)0;
         }
         case DID_CANCEL:
+            kivro_Wipe(&info, sizeof(info));
             WinDismissDlg(hwnd, DID_CANCEL);
             return (MRESULT)0;
         default:
+            /* The copy holds the stored text, which may be a legacy one. */
+            kivro_Wipe(&info, sizeof(info));
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
         }
     }
