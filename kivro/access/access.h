@@ -42,10 +42,10 @@ void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped);
 BOOL MatchPassword(PCSZ pszCandidate, PCSZ pszReference);
 BOOL ReadLockupRecord(void);
 
-/* The verifier text of DEFAULT_PASSWORD, made once while the class is
-** initialised, copied into pszDest (KIVRO_PASSWORD_SIZE bytes).  FALSE, and
-** an empty text, when it could not be made (it is tried again at the next
-** call). */
+/* The verifier text of DEFAULT_PASSWORD, made at its first use after the
+** class is initialised and kept until the class is uninitialised, copied
+** into pszDest (KIVRO_PASSWORD_SIZE bytes).  FALSE, and an empty text, when
+** it could not be made (it is tried again at the next call). */
 BOOL kivro_DefaultVerifier(PSZ pszDest);
 
 /* Forgets the verifier of DEFAULT_PASSWORD, so that the next use reads the

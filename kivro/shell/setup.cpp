@@ -43,13 +43,16 @@ static BOOL kivro_SetupLocked(Kivro *somSelf, KivroInfo *somThis, PCSZ pszSetupS
     PCSZ pszNow;
     BOOL rc;
 
+    /* Without a copy the title could not be put back: nothing is done. */
+    if (pszTitle == NULL)
+        return FALSE;
     _wpSetStyle(somSelf, somThis->ulSavedStyle);
     rc = Kivro_parent(WPObject, wpSetup)(somSelf, pszSetupString);
     somThis->ulSavedStyle = _wpQueryStyle(somSelf);
     _wpSetStyle(somSelf, somThis->ulSavedStyle | LOCK_STYLE_MASK);
 
     pszNow = _wpQueryTitle(somSelf);
-    if (pszTitle != NULL && (pszNow == NULL || strcmp(pszNow, pszTitle) != 0))
+    if (pszNow == NULL || strcmp(pszNow, pszTitle) != 0)
         _wpSetTitle(somSelf, pszTitle);
     free(pszTitle);
     if (somThis->ulSavedStyle != ulBefore)
