@@ -127,7 +127,7 @@ int runCreate(const Call &call) {
         switch (why) {
         case wps::CreateRefusal::UnknownClass: message += "the class is not registered"; break;
         case wps::CreateRefusal::Folder: message += nameOf(folder) + " does not take it"; break;
-        default: message += "the setup string was refused"; break;
+        default: message += "it refused the object or its setup string"; break;
         }
         Host::complain(message);
         return kRefused;

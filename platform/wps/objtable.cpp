@@ -87,7 +87,9 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
         destroy(obj);
         return nullptr;
     }
-    if (!setup.empty()) {
+    /* A new object is asked even without a setup string: its answer is how
+    ** a class refuses an object that it cannot make whole. */
+    if (saved == nullptr || !setup.empty()) {
         SecretText text(setup);
         if (!WPS_CALL(WPObject, wpSetup, obj, text.c_str())) {
             destroy(obj);

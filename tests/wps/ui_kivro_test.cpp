@@ -81,4 +81,23 @@ TEST_F(KivroShell, AccessPageBetweenViewAndGeneral) {
     EXPECT_NE(WinWindowFromID(page, ID_NEWPWD), NULLHANDLE);
 }
 
+TEST_F(KivroShell, TheRightPasswordOpensTheViewWithTheFocus) {
+    WPObject *other = shell.create("Kivro", "TITLE=Other");
+    WPObject *folder = shell.create("Kivro", "TITLE=Papers");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(folder, nullptr);
+    HWND before = shell.open(other);
+    ASSERT_NE(before, NULLHANDLE);
+    WinSetFocus(HWND_DESKTOP, before);
+    ASSERT_TRUE(shell.selectMenuItem(folder, IDM_LOCK));
+
+    /* The prompt gives the focus back to where it was when it ends; the
+    ** view opened after it takes it from there. */
+    script->type("tulipbed\n");
+    HWND view = shell.open(folder);
+    ASSERT_NE(view, NULLHANDLE);
+    EXPECT_EQ(script->dialogs().size(), 1u);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), view);
+}
+
 } // namespace
