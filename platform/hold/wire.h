@@ -1,0 +1,70 @@
+/*
+** wire.h: what a command and its holder say over the home's socket.
+**
+**   client -> holder   one request: a header, the words and the settings;
+**                      a command's descriptors (its working directory,
+**                      standard input, output and error) ride on its
+**                      first byte (SCM_RIGHTS), so no text that the user
+**                      types crosses the socket
+**   holder -> client   'S' when the holder starts on it, then 'E' with
+**                      the status; or 'R' with nothing run (refused)
+**
+** Every reply is five bytes: its letter and a 32-bit value.
+*/
+#ifndef HOLD_WIRE_H
+#define HOLD_WIRE_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hold/fd.h"
+#include "store/result.h"
+
+namespace hold {
+
+enum class Kind : std::uint32_t {
+    Command = 1,   /* a command of the workplace program: its words */
+    Call = 2,      /* a platform call: its name, then its arguments */
+};
+
+/* The settings that shape a command's run, carried with it. */
+inline constexpr std::array<const char *, 4> kSettings = {"SOM_TRACELEVEL", "DOSBEEP_LOG", "WORKPLACE_CODEPAGE",
+                                                          "WORKPLACE_COUNTRY"};
+
+/* The descriptors of a command, in the order they travel. */
+enum Slot { kDirectory, kInput, kOutput, kError, kSlots };
+
+struct Request {
+    Kind kind = Kind::Command;
+    std::vector<std::string> words;
+    /* Name and value; no value: not set. */
+    std::vector<std::pair<std::string, std::optional<std::string>>> settings;
+    std::array<UniqueFd, kSlots> fds;   /* a command's; none for a call */
+};
+
+enum class Reply : char {
+    Started = 'S', Ended = 'E', Refused = 'R',
+    Closed = 0,     /* not sent: the holder went away */
+    TimedOut = 1,   /* not sent: nothing came in time */
+};
+
+/* The request with these descriptors (one per slot for a command). */
+store::Status sendRequest(int sock, const Request &request, const std::array<int, kSlots> *fds);
+/* One request, its descriptors taken over (close-on-exec). */
+store::Result<Request> receiveRequest(int sock);
+
+store::Status sendReply(int sock, Reply reply, std::int32_t value = 0);
+struct Answer {
+    Reply reply;
+    std::int32_t value;
+};
+/* The next reply, waiting up to timeoutMs (-1: no limit). */
+Answer receiveReply(int sock, int timeoutMs);
+
+} // namespace hold
+
+#endif /* HOLD_WIRE_H */
