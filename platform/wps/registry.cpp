@@ -122,6 +122,14 @@ SOMClass *registeredClass(ShellCore &shell, registry::SystemProfile &profile, st
     return shell.loadClass(className, **module);
 }
 
+/* The class built on the shell from the module.  A class the shell knows
+** already is registered again only from a module that makes it. */
+bool buildsOnShell(ShellCore &shell, std::string_view className, std::string_view moduleName) {
+    if (shell.findClass(className) == nullptr) return shell.loadClass(className, moduleName) != nullptr;
+    HMODULE hmod = shell.modules().load(moduleName);
+    return hmod != NULLHANDLE && shell.modules().procAddress(hmod, std::string(className) + "NewClass") != nullptr;
+}
+
 /* Without a shell: the class is the shell's own or has a registration. */
 bool registered(registry::SystemProfile &profile, std::string_view className) {
     if (registry::isShellClass(className)) return true;
@@ -225,7 +233,7 @@ BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName) {
     auto profile = registry::SystemProfile::open();
     if (!profile) return FALSE;
     if (ShellCore *shell = ShellCore::active()) {
-        if (shell->loadClass(pszClassName, pszModName) == nullptr) return FALSE;
+        if (!buildsOnShell(*shell, pszClassName, pszModName)) return FALSE;
     } else if (!dos::detail::findModuleFile(pszModName)) {
         return FALSE;   /* the next shell to start loads it */
     }
