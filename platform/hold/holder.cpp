@@ -93,6 +93,8 @@ bool Holder::serveOne(const Run &run) {
     setTimeouts(conn.get());
     auto request = receiveRequest(conn.get());
     if (!request || !sendReply(conn.get(), Reply::Started)) return true;
+    /* Nothing runs unless the client still waits for it. */
+    if (!receiveGo(conn.get(), *request)) return true;
     std::int32_t status = 0;
     if (request->kind == Kind::Call) {
         status = call(request->words);

@@ -67,11 +67,13 @@ store::Result<Step> tryHolder(const Place &place, const Request &request, const 
     /* Kept before the holder may change it. */
     std::optional<Terminal> terminal;
     if (fds != nullptr) terminal.emplace();
-    if (!sendRequest(sock.get(), request, fds)) return Step::Again;
+    if (!sendRequest(sock.get(), request)) return Step::Again;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     Answer first = receiveReply(sock.get(), static_cast<int>(std::max<long long>(left.count(), 0)));
     switch (first.reply) {
-    case Reply::Started: break;
+    case Reply::Started:
+        if (!sendGo(sock.get(), fds)) return Step::Again;
+        break;
     case Reply::Refused: return store::Error{heldMessage(place, "its shell refused the request")};
     case Reply::TimedOut:
         return store::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};

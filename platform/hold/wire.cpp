@@ -16,6 +16,7 @@ constexpr std::uint32_t kMagic = 0x31485057;   /* "WPH1" */
 constexpr std::size_t kHeaderSize = 12;         /* magic, kind, body length */
 constexpr std::uint32_t kMaxBody = 1u << 20;
 constexpr std::uint32_t kMaxWords = 4096;
+constexpr char kGo = 'G';
 
 void putNumber(std::string &out, std::uint32_t n) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
@@ -132,7 +133,7 @@ store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int
 
 } // namespace
 
-store::Status sendRequest(int sock, const Request &request, const std::array<int, kSlots> *fds) {
+store::Status sendRequest(int sock, const Request &request) {
     std::string body = bodyOf(request);
     if (body.size() > kMaxBody) return store::Error{"the command is too long to be handed over"};
     std::string bytes;
@@ -140,9 +141,29 @@ store::Status sendRequest(int sock, const Request &request, const std::array<int
     putNumber(bytes, static_cast<std::uint32_t>(request.kind));
     putNumber(bytes, static_cast<std::uint32_t>(body.size()));
     bytes += body;
+    return sendAll(sock, bytes.data(), bytes.size());
+}
 
-    /* The descriptors go with the first byte; the rest follows. */
-    iovec iov{bytes.data(), 1};
+store::Result<Request> receiveRequest(int sock) {
+    char header[kHeaderSize];
+    if (store::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
+    Reader in(std::string_view(header, sizeof header));
+    std::uint32_t magic = 0, kind = 0, size = 0;
+    in.number(magic), in.number(kind), in.number(size);
+    if (magic != kMagic || size > kMaxBody) return store::Error{"not a request of this program"};
+    if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
+        return store::Error{"not a request of this program"};
+    Request request;
+    request.kind = static_cast<Kind>(kind);
+    std::string body(size, '\0');
+    if (store::Status read = receiveAll(sock, body.data(), body.size(), nullptr); !read) return read.error();
+    if (!parseBody(body, request)) return store::Error{"the request is malformed"};
+    return request;
+}
+
+store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
+    char go = kGo;
+    iovec iov{&go, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)] = {};
     msghdr msg{};
     msg.msg_iov = &iov;
@@ -160,34 +181,22 @@ store::Status sendRequest(int sock, const Request &request, const std::array<int
         ssize_t sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent != 1) return failed("the request cannot be sent");
-        break;
+        return {};
     }
-    return sendAll(sock, bytes.data() + 1, bytes.size() - 1);
 }
 
-store::Result<Request> receiveRequest(int sock) {
+store::Status receiveGo(int sock, Request &request) {
     std::vector<int> fds;
-    char header[kHeaderSize];
-    store::Status got = receiveAll(sock, header, sizeof header, &fds);
-    Request request;
+    char go = 0;
+    store::Status got = receiveAll(sock, &go, 1, &fds);
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (i < kSlots) request.fds[i].reset(fds[i]);
         else ::close(fds[i]);
     }
-    if (!got) return got.error();
-    Reader in(std::string_view(header, sizeof header));
-    std::uint32_t magic = 0, kind = 0, size = 0;
-    in.number(magic), in.number(kind), in.number(size);
-    if (magic != kMagic || size > kMaxBody) return store::Error{"not a request of this program"};
-    if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
-        return store::Error{"not a request of this program"};
-    request.kind = static_cast<Kind>(kind);
-    bool withFds = request.kind == Kind::Command;
-    if (fds.size() != (withFds ? std::size_t(kSlots) : 0u)) return store::Error{"the request's descriptors are wrong"};
-    std::string body(size, '\0');
-    if (store::Status read = receiveAll(sock, body.data(), body.size(), nullptr); !read) return read.error();
-    if (!parseBody(body, request)) return store::Error{"the request is malformed"};
-    return request;
+    if (!got) return got;
+    std::size_t wanted = request.kind == Kind::Command ? std::size_t(kSlots) : 0u;
+    if (go != kGo || fds.size() != wanted) return store::Error{"the request's descriptors are wrong"};
+    return {};
 }
 
 store::Status sendReply(int sock, Reply reply, std::int32_t value) {

@@ -1,14 +1,19 @@
 /*
 ** wire.h: what a command and its holder say over the home's socket.
 **
-**   client -> holder   one request: a header, the words and the settings;
-**                      a command's descriptors (its working directory,
-**                      standard input, output and error) ride on its
-**                      first byte (SCM_RIGHTS), so no text that the user
-**                      types crosses the socket
-**   holder -> client   'S' when the holder starts on it, then 'E' with
-**                      the status; or 'R' with nothing run (refused)
+**   client -> holder   one request: a header, the words and the settings
+**   holder -> client   'S' when the holder is ready to start on it, or
+**                      'R' with nothing run (refused)
+**   client -> holder   'G': go ahead; a command's descriptors (its working
+**                      directory, standard input, output and error) ride
+**                      on it (SCM_RIGHTS), so no text that the user types
+**                      crosses the socket
+**   holder -> client   'E' with the status
 **
+** The descriptors are handed over only to a holder that is ready: a
+** command that gives up waiting leaves none of them behind in a
+** connection no one has taken yet, and nothing runs unless the client
+** still waits for it.
 ** Every reply is five bytes: its letter and a 32-bit value.
 */
 #ifndef HOLD_WIRE_H
@@ -52,10 +57,12 @@ enum class Reply : char {
     TimedOut = 1,   /* not sent: nothing came in time */
 };
 
-/* The request with these descriptors (one per slot for a command). */
-store::Status sendRequest(int sock, const Request &request, const std::array<int, kSlots> *fds);
-/* One request, its descriptors taken over (close-on-exec). */
+store::Status sendRequest(int sock, const Request &request);
 store::Result<Request> receiveRequest(int sock);
+/* The go-ahead, with a command's descriptors (one per slot). */
+store::Status sendGo(int sock, const std::array<int, kSlots> *fds);
+/* The go-ahead; a command's descriptors taken over (close-on-exec). */
+store::Status receiveGo(int sock, Request &request);
 
 store::Status sendReply(int sock, Reply reply, std::int32_t value = 0);
 struct Answer {
