@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "hold/scope.h"
 #include "hold/wire.h"
@@ -106,6 +107,8 @@ bool Holder::serveOne(const Run &run) {
         /* The command's reader sees the end of its output once it ends. */
         for (UniqueFd &fd : request->fds) fd.reset();
     }
+    /* A setup string among the words may hold a password. */
+    for (std::string &word : request->words) explicit_bzero(word.data(), word.size());
     (void)sendReply(conn.get(), Reply::Ended, status);
     return true;
 }

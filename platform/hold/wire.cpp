@@ -141,7 +141,11 @@ store::Status sendRequest(int sock, const Request &request) {
     putNumber(bytes, static_cast<std::uint32_t>(request.kind));
     putNumber(bytes, static_cast<std::uint32_t>(body.size()));
     bytes += body;
-    return sendAll(sock, bytes.data(), bytes.size());
+    store::Status sent = sendAll(sock, bytes.data(), bytes.size());
+    /* A setup string among the words may hold a password. */
+    explicit_bzero(body.data(), body.size());
+    explicit_bzero(bytes.data(), bytes.size());
+    return sent;
 }
 
 store::Result<Request> receiveRequest(int sock) {
@@ -156,8 +160,11 @@ store::Result<Request> receiveRequest(int sock) {
     Request request;
     request.kind = static_cast<Kind>(kind);
     std::string body(size, '\0');
-    if (store::Status read = receiveAll(sock, body.data(), body.size(), nullptr); !read) return read.error();
-    if (!parseBody(body, request)) return store::Error{"the request is malformed"};
+    store::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
+    bool parsed = read && parseBody(body, request);
+    explicit_bzero(body.data(), body.size());
+    if (!read) return read.error();
+    if (!parsed) return store::Error{"the request is malformed"};
     return request;
 }
 

@@ -176,16 +176,24 @@ TEST_F(HolderTest, APasswordTypedThroughAForwardedOpenWorksAsInAOneShotRun) {
 
 TEST_F(HolderTest, AHolderKilledFreesTheHomeAtOnce) {
     prepare();
+    lock();
     auto s = session();
+    // A command that the holder runs at its password prompt when it dies
+    // ends with 2 and says so.
+    Process waiting(workplaceArgv({"open", "Letters"}), env);
+    ASSERT_TRUE(waiting.waitForOutput("Password", 20s));
     ::kill(s->pid(), SIGKILL);
     EXPECT_EQ(s->finish().status, 128 + SIGKILL);
+    Outcome cut = waiting.finish();
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_TRUE(contains(cut.err, "ended before")) << cut.err;
     auto start = std::chrono::steady_clock::now();
     Outcome o = wp({"info", "Letters"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     // A new session takes the dead one's place.
     auto again = session();
-    EXPECT_EQ(wp({"rename", "Letters", "Post"}).status, 0);
+    EXPECT_EQ(wp({"create", "WPFolder", "Post", "<WP_DESKTOP>"}).status, 0);
     again->write("info Post\n");
     EXPECT_TRUE(again->waitForOutput("title:    Post", 20s)) << again->outSoFar();
 }
