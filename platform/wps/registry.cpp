@@ -106,7 +106,6 @@ store::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::e
 namespace wps {
 namespace {
 
-
 /* Calls within this process one at a time: each checks, then writes. */
 std::mutex &registryLock() {
     static std::mutex lock;
@@ -140,7 +139,7 @@ bool registered(registry::SystemProfile &profile, std::string_view className) {
 /* Where a call without a shell in the process is carried out. */
 struct Here {
     std::shared_ptr<hold::HomeLock> lock;   /* held here for the call */
-    std::optional<BOOL> done;               /* the holder's answer */
+    std::optional<BOOL> done;               /* the holder's answer, or FALSE: not reached */
 };
 
 Here holdOrForward(std::initializer_list<std::string> words) {
