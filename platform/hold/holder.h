@@ -27,8 +27,10 @@
 ** itself, on the shell that runs in the process.
 **
 ** While a modal dialog runs (pm::dialogActive) serveOne serves nothing
-** and the connection waits; call it again once the dialog has ended.  A
-** peer of another user is refused.  Everything happens on the calling
+** and the connection waits; the descriptor stays readable, so a loop that
+** goes on during dialogs stops watching it until the dialog has ended,
+** then calls serveOne again.  The waiting command gives up after kWait.
+** A peer of another user is refused.  Everything happens on the calling
 ** thread: the front end serves one connection at a time.
 */
 #ifndef HOLD_HOLDER_H
