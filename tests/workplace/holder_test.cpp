@@ -4,6 +4,10 @@
 // waits for ever: every wait ends after 30 s with status 2 and the
 // holder's process id.
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -196,6 +200,59 @@ TEST_F(HolderTest, AHolderKilledFreesTheHomeAtOnce) {
     EXPECT_EQ(wp({"create", "WPFolder", "Post", "<WP_DESKTOP>"}).status, 0);
     again->write("info Post\n");
     EXPECT_TRUE(again->waitForOutput("title:    Post", 20s)) << again->outSoFar();
+}
+
+// The holder puts the command's terminal in raw mode for its prompt; when
+// the holder dies there, the command puts the terminal back itself.
+TEST_F(HolderTest, TheCommandRestoresItsTerminalWhenTheHolderDies) {
+    prepare();
+    lock();
+    auto s = session();
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::vector<std::string> argv = workplaceArgv({"open", "Letters"});
+    std::vector<std::string> envText = environmentWith(env);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        ::dup2(slave, 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        std::vector<char *> args, envp;
+        for (auto &a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        for (auto &e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        ::execve(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string seen;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         seen.find("Password") == std::string::npos && std::chrono::steady_clock::now() < until;) {
+        pollfd p{out[0], POLLIN, 0};
+        char buffer[512];
+        if (::poll(&p, 1, 100) > 0) {
+            ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            seen.append(buffer, size_t(got));
+        }
+    }
+    ASSERT_NE(seen.find("Password"), std::string::npos) << seen;
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ECHO, 0u);   // raw for the prompt
+    ::kill(s->pid(), SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    for (int fd : {master, slave, out[0]}) ::close(fd);
 }
 
 TEST_F(HolderTest, APeerOfAnotherUserIsRefused) {
