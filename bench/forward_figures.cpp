@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kFolders = 10000;
-constexpr int kRepetitions = 10;
+constexpr int kRepetitions = 20;
 
 struct Figures {
     bool ok = false;
