@@ -82,6 +82,7 @@ bool Host::start() {
 
     wps::ShellConfig config;
     config.home = home_.get();
+    config.views = &views_;
     config.report = report;
     config.notice = [](std::string_view message) { complain(message); };
     config.dialogActive = [] { return pm::dialogActive(); };
@@ -128,6 +129,12 @@ void Host::closeAllViews() {
     ** find its contents closed already. */
     std::vector<WPObject *> all = allObjects();
     for (auto it = all.rbegin(); it != all.rend(); ++it) shell_.close(*it);
+}
+
+void Host::closeViewsSince(std::uint64_t mark) {
+    /* Last opened first; a view that closed with another is left. */
+    for (const OpenedViews::View &v : views_.openedSince(mark))
+        if (views_.isOpen(v.hwnd)) shell_.closeView(v.obj, v.hwnd);
 }
 
 std::vector<WPObject *> Host::allObjects() {

@@ -12,11 +12,13 @@
 #ifndef WORKPLACE_HOST_H
 #define WORKPLACE_HOST_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "opened.h"
 #include "wps/home.h"
 #include "wps/shell.h"
 
@@ -51,6 +53,9 @@ public:
     void endOfEvent();
     /* Closes the views of every object. */
     void closeAllViews();
+    /* Views opened after the mark are the ones closeViewsSince closes. */
+    std::uint64_t viewMark() const { return views_.mark(); }
+    void closeViewsSince(std::uint64_t mark);
 
     /* The object a word names; null, told on standard error, when none
     ** or more than one does. */
@@ -65,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<wps::ShellHome> home_;
+    OpenedViews views_;
     wps::Shell shell_;
     bool started_ = false;
     int faults_ = 0;

@@ -2,17 +2,28 @@
 ** session.cpp: one command on its own run of the shell, or a session of
 ** commands.  Each command is one event: the shell's end of event (the
 ** deferred saves) follows it.
+**
+** A session holds its home and serves the commands started beside it
+** between its own lines (hold/holder.h); a command started while a
+** session holds the home runs there (hold/reach.h), else on its own run.
 */
 #include "session.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 #include "basedos.h"
 
 #include "commands.h"
+#include "hold/holder.h"
+#include "hold/reach.h"
 #include "host.h"
+#include "pm/textfront.h"
+#include "store/home.h"
 #include "text.h"
 
 namespace workplace {
@@ -42,6 +53,41 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
     host.endOfEvent();
     return status;
 }
+
+/* A command handed over by another workplace process, run as a one-shot
+** run would run it: dialogs on its descriptors, and the views it opened
+** closed when it ends. */
+int runForwarded(Host &host, std::span<const std::string> words) {
+    if (words.empty() || findCommand(words.front()) == nullptr) {
+        Host::complain(kUnknown);
+        return kFault;
+    }
+    auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+    bool faulted = host.faulted();
+    std::uint64_t mark = host.viewMark();
+    int status = dispatch(host, words, false);
+    host.closeViewsSince(mark);
+    host.endOfEvent();
+    pm::setFrontEnd(own);
+    return !faulted && host.faulted() ? kFault : status;
+}
+
+/* Serves the commands that come until standard input has a line (or its
+** end) to read; false when waiting fails. */
+bool awaitLine(Host &host, hold::Holder &holder) {
+    for (;;) {
+        pollfd fds[2] = {{0, POLLIN, 0}, {holder.listenFd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (fds[1].revents & POLLIN)
+            holder.serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
+        if (fds[0].revents != 0) return true;
+    }
+}
+
+store::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
 
 } // namespace
 
@@ -103,6 +149,13 @@ int runOne(std::span<const std::string> words) {
         Host::complain(kUnknown);
         return kFault;
     }
+    auto dir = homeDirectory();
+    auto reached = dir ? hold::reachWithCommand(*dir, words) : store::Result<hold::Reached>(dir.error());
+    if (!reached) {
+        Host::complain(reached.message());
+        return kFault;
+    }
+    if (!reached->lock) return reached->status;
     Host host;
     if (!host.start()) return kFault;
     int status = dispatch(host, words, false);
@@ -111,6 +164,12 @@ int runOne(std::span<const std::string> words) {
 }
 
 int runSession() {
+    auto dir = homeDirectory();
+    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    if (!holder) {
+        Host::complain(holder.message());
+        return kFault;
+    }
     Host host;
     if (!host.start()) return kFault;
     bool terminal = isatty(0) == 1;
@@ -118,7 +177,7 @@ int runSession() {
     for (;;) {
         if (terminal) std::cout << "workplace> " << std::flush;
         bool tooLong = false;
-        if (!readLine(0, line, kMaxLine, tooLong)) break;
+        if (!awaitLine(host, **holder) || !readLine(0, line, kMaxLine, tooLong)) break;
         if (tooLong) {
             Host::complain("the line is longer than " + std::to_string(kMaxLine) + " bytes: not run");
             continue;

@@ -57,6 +57,9 @@ public:
     ** replacement when one is in force, and a class registered in the
     ** system profile is loaded on first use.  Null when there is none. */
     SOMClass *classFor(std::string_view className);
+    /* Puts a replacement in force for the objects made from now on, or
+    ** (no new class) takes it out (registry.cpp). */
+    void setReplacement(std::string_view oldName, std::optional<std::string_view> newName);
 
     /* ---- Objects (objtable.cpp) ---- */
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
