@@ -47,6 +47,12 @@ double wakeUsKivro();        /* that start, microseconds per Kivro folder */
 double wakeUsFolder();       /* and per WPFolder folder */
 double saveAllS();           /* saving 100,000 changed Kivro folders, seconds */
 
+/* ---- A command beside a running shell (forward_figures.cpp) ------- */
+
+double forwardMs();          /* `workplace info` handed to a session on 10,000 folders */
+double oneShotMs();          /* the same command opening that home itself */
+double forwardRatio();       /* forwardMs / oneShotMs */
+
 } // namespace bench
 
 #endif /* KIVRO_BENCH_BENCH_H */

@@ -33,6 +33,9 @@ const Figure figures[] = {
     {"wake_us_kivro", bench::wakeUsKivro, 2},
     {"wake_us_wpfolder", bench::wakeUsFolder, 2},
     {"save_all_s", bench::saveAllS, 2},
+    {"forward_ms", bench::forwardMs, 2},
+    {"oneshot_ms", bench::oneShotMs, 2},
+    {"forward_ratio", bench::forwardRatio, 3},
 };
 
 } // namespace

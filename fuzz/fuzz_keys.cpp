@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "basedos.h"
 #include "pm/frontend.h"
@@ -98,8 +99,10 @@ bool throughPipe(Keys &k, const uint8_t *data, size_t size) {
 }
 
 // The terminal is raw before the keys go in, so none is echoed or edited;
-// Ctrl-C after them closes whatever is still open.
-bool throughTerminal(Keys &k, const uint8_t *data, size_t size) {
+// Ctrl-C after them closes whatever is still open.  The keys are typed
+// once the window is open: a terminal's keys typed ahead of it are
+// discarded.
+bool throughTerminal(Keys &k, const uint8_t *data, size_t size, std::string &typed) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
     k.in = slave;
@@ -108,10 +111,40 @@ bool throughTerminal(Keys &k, const uint8_t *data, size_t size) {
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
-    std::string keys(reinterpret_cast<const char *>(data), std::min(size, kTerminalKeys));
-    keys.append(24, '\x03');
-    return write(master, keys.data(), keys.size()) == ssize_t(keys.size());
+    typed.assign(reinterpret_cast<const char *>(data), std::min(size, kTerminalKeys));
+    typed.append(24, '\x03');
+    return true;
 }
+
+// The text front end, with the keys typed on the terminal as soon as the
+// window has opened.
+class TypingFrontEnd : public pm::FrontEnd {
+public:
+    TypingFrontEnd(int in, int master, std::string keys, std::ostream &screen)
+        : inner_(in, screen), master_(master), keys_(std::move(keys)) {}
+    void opened(const pm::WindowView &view) override {
+        inner_.opened(view);
+        type();
+    }
+    pm::Input next(const pm::WindowView &view) override { return inner_.next(view); }
+    void closed(HWND hwnd) override { inner_.closed(hwnd); }
+    void messageBoxOpened(const pm::MessageBoxView &box) override {
+        inner_.messageBoxOpened(box);
+        type();
+    }
+    pm::Input nextForMessageBox(const pm::MessageBoxView &box) override { return inner_.nextForMessageBox(box); }
+    void messageBoxClosed(const pm::MessageBoxView &box) override { inner_.messageBoxClosed(box); }
+
+private:
+    void type() {
+        if (master_ < 0 || keys_.empty()) return;
+        if (write(master_, keys_.data(), keys_.size()) != ssize_t(keys_.size())) std::abort();
+        keys_.clear();
+    }
+    pm::TextFrontEnd inner_;
+    int master_;
+    std::string keys_;
+};
 
 }  // namespace
 
@@ -120,11 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     HMODULE hmod = kivroModule();
     unsigned choice = data[0];
     Keys keys;
-    bool ok = (choice & 1) ? throughTerminal(keys, data + 1, size - 1) : throughPipe(keys, data + 1, size - 1);
+    std::string typed;
+    bool ok = (choice & 1) ? throughTerminal(keys, data + 1, size - 1, typed) : throughPipe(keys, data + 1, size - 1);
     if (!ok) return 0;
 
     std::ostringstream screen;
-    pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(keys.in, screen));
+    pm::setFrontEnd(std::make_shared<TypingFrontEnd>(keys.in, keys.other, std::move(typed), screen));
     switch ((choice >> 1) % 3) {
     case 0: WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, promptProc, hmod, IDD_PASSWORD, nullptr); break;
     case 1: WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, pageProc, hmod, IDD_ACCESSPAGE, nullptr); break;

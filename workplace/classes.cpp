@@ -61,10 +61,10 @@ int runClasses(const Call &call) {
     for (const char *own : {"WPObject", "WPFolder", "WPDesktop"})
         std::cout << own << "\t(the shell's own)\n";
     for (const auto &[cls, module] : *classes)
-        std::cout << toTerminal(cls) << '\t' << toTerminal(module) << '\n';
+        std::cout << shown(cls) << '\t' << shown(module) << '\n';
     std::cout << "replacements:\n";
     for (const auto &[oldClass, newClass] : *replacements)
-        std::cout << toTerminal(oldClass) << '\t' << toTerminal(newClass) << '\n';
+        std::cout << shown(oldClass) << '\t' << shown(newClass) << '\n';
     return kDone;
 }
 

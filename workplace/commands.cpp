@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "text.h"
@@ -68,6 +70,40 @@ int usage(std::string_view name) {
     return command != nullptr ? usage(*command) : kFault;
 }
 
+namespace {
+
+void tooLong() {
+    Host::complain("the setup string is longer than " + std::to_string(kMaxSetup / 1024) +
+                   " KiB: refused");
+}
+
+/* A file named on the command line, bounded: a regular file that is too
+** long is refused by its size, anything else after kMaxSetup bytes. */
+SetupRead readSetupFile(const std::string &file, Secret &raw) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Host::complain("cannot read " + shownUtf8(file) + ": " + std::strerror(errno));
+        return SetupRead::Unreadable;
+    }
+    struct stat st{};
+    bool over = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<unsigned long long>(st.st_size) > kMaxSetup + 2;
+    bool ok = true;
+    if (!over) ok = readAll(fd, raw, kMaxSetup + 2, over);   /* room for a line end */
+    ::close(fd);
+    if (over) {
+        tooLong();
+        return SetupRead::TooLong;
+    }
+    if (!ok) {
+        Host::complain("cannot read " + shownUtf8(file));
+        return SetupRead::Unreadable;
+    }
+    return SetupRead::Read;
+}
+
+} // namespace
+
 SetupRead readSetup(const Call &call, size_t first, Secret &setup) {
     auto args = call.args.subspan(first);
     Secret raw;
@@ -79,27 +115,27 @@ SetupRead readSetup(const Call &call, size_t first, Secret &setup) {
     } else {
         const std::string &file = args[1];
         if (file == "-") {
-            bool ok = call.session ? readLine(0, raw.text()) : readAll(0, raw);
+            bool over = false;
+            bool ok = call.session ? readLine(0, raw.text(), kMaxSetup, over)
+                                   : readAll(0, raw, kMaxSetup + 2, over);
+            if (over) {
+                tooLong();
+                return SetupRead::TooLong;
+            }
             if (!ok && !call.session) {
                 Host::complain("cannot read the setup string from standard input");
                 return SetupRead::Unreadable;
             }
-        } else {
-            int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                Host::complain("cannot read " + file + ": " + std::strerror(errno));
-                return SetupRead::Unreadable;
-            }
-            bool ok = readAll(fd, raw);
-            ::close(fd);
-            if (!ok) {
-                Host::complain("cannot read " + file);
-                return SetupRead::Unreadable;
-            }
+        } else if (SetupRead read = readSetupFile(file, raw); read != SetupRead::Read) {
+            return read;
         }
         /* A file ends with its line end; the setup string does not. */
         text = raw.text();
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    }
+    if (text.size() > kMaxSetup) {
+        tooLong();
+        return SetupRead::TooLong;
     }
     setup.text().clear();
     if (text.size() > setup.text().capacity()) setup.text().reserve(text.size());

@@ -72,7 +72,7 @@ int runLockup(const Call &call);
 /* The setup string of a command's words: the text itself, or the contents
 ** of the file after --setup-file ("-": standard input), in the shell's code
 ** page.  Anything but Read has been told on standard error, but for Usage. */
-enum class SetupRead { Read, Usage, Unreadable, NotInCodePage };
+enum class SetupRead { Read, Usage, Unreadable, TooLong, NotInCodePage };
 class Secret;
 SetupRead readSetup(const Call &call, size_t first, Secret &setup);
 /* The exit status of a setup string that was not read. */

@@ -4,6 +4,7 @@
 */
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -42,9 +43,11 @@ bool isFolder(WPObject *obj) {
     return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
 }
 
+WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
+
 std::string nameOf(WPObject *obj) {
     std::string title = titleOf(obj);
-    return toTerminal(firstLine(title));
+    return shown(firstLine(title));
 }
 
 /* ---- Host --------------------------------------------------------------- */
@@ -55,9 +58,12 @@ Host::Host(HostFront front) : front_(std::move(front)) {}
 
 Host::~Host() { stop(); }
 
+/* Messages carry words as typed and texts of objects: escaped, so that
+** neither can steer the terminal. */
 void Host::complain(std::string_view message) {
+    std::cout.flush();
     std::fflush(stdout);
-    std::cerr << "workplace: " << message << '\n';
+    std::cerr << "workplace: " << shownUtf8(message) << '\n';
 }
 
 bool Host::start() {
@@ -79,7 +85,7 @@ bool Host::start() {
 
     wps::ShellConfig config;
     config.home = home_.get();
-    config.views = front_.views;
+    config.views = &views_;
     config.report = report;
     config.notice = [](std::string_view message) { complain(message); };
     config.dialogActive = [] { return pm::dialogActive(); };
@@ -126,6 +132,18 @@ void Host::closeAllViews() {
     ** find its contents closed already. */
     std::vector<WPObject *> all = allObjects();
     for (auto it = all.rbegin(); it != all.rend(); ++it) shell_.close(*it);
+}
+
+void Host::closeViewsSince(std::uint64_t mark) {
+    /* Last opened first; a view that closed with another is left. */
+    for (const OpenedViews::View &v : views_.openedSince(mark))
+        if (views_.isOpen(v.hwnd)) shell_.closeView(v.obj, v.hwnd);
+}
+
+std::vector<OpenedViews::View> Host::openViews() const {
+    std::vector<OpenedViews::View> open = views_.openedSince(0);
+    std::reverse(open.begin(), open.end());
+    return open;
 }
 
 std::vector<WPObject *> Host::allObjects() {

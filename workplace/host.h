@@ -12,11 +12,13 @@
 #ifndef WORKPLACE_HOST_H
 #define WORKPLACE_HOST_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "opened.h"
 #include "pm/frontend.h"
 #include "wps/home.h"
 #include "wps/shell.h"
@@ -31,7 +33,6 @@ constexpr int kFault = 2;   /* usage, unknown object, the home */
 /* What a front end other than the terminal's puts in front of the shell. */
 struct HostFront {
     std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
-    wps::ViewHost *views = nullptr;           /* default: the shell's window views */
 };
 
 class Host {
@@ -59,6 +60,11 @@ public:
     void endOfEvent();
     /* Closes the views of every object. */
     void closeAllViews();
+    /* Views opened after the mark are the ones closeViewsSince closes. */
+    std::uint64_t viewMark() const { return views_.mark(); }
+    void closeViewsSince(std::uint64_t mark);
+    /* The views open now, in the order they opened. */
+    std::vector<OpenedViews::View> openViews() const;
 
     /* The object a word names; null, told on standard error, when none
     ** or more than one does. */
@@ -68,12 +74,13 @@ public:
     /* Every object of the shell, folders before their contents. */
     std::vector<WPObject *> allObjects();
 
-    /* Tells the user on standard error. */
+    /* Tells the user on standard error (control characters escaped). */
     static void complain(std::string_view message);
 
 private:
     HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
+    OpenedViews views_;
     wps::Shell shell_;
     bool started_ = false;
     int faults_ = 0;
@@ -86,7 +93,10 @@ std::string classOf(WPObject *obj);
 ULONG handleOf(WPObject *obj);
 ULONG styleOf(WPObject *obj);
 bool isFolder(WPObject *obj);
-/* How messages name an object: its title's first line, in UTF-8. */
+/* The folder the object is in; null for the desktop. */
+WPFolder *folderOf(WPObject *obj);
+/* How messages name an object: its title's first line, in UTF-8, its
+** control characters escaped. */
 std::string nameOf(WPObject *obj);
 
 } // namespace workplace

@@ -2,7 +2,8 @@
 ** info.cpp: an object's facts and its saved state as the home holds it,
 ** by class key and key number: as lines, or as one JSON object with
 ** strings for text values and numbers for ULONG values.  The pending saves
-** are carried out first, so the state shown is the object's own.
+** are carried out first, so the state shown is the object's own.  The
+** folder the object is in is named by its handle and title.
 */
 #include <cstdio>
 #include <iostream>
@@ -37,21 +38,40 @@ std::string jsonState(const Entries &state) {
     return out;
 }
 
+/* A title of several lines: each on a line of its own, aligned. */
+std::string titleLines(std::string_view title) {
+    std::string lines;
+    for (;;) {
+        size_t end = title.find('\n');
+        lines += shown(title.substr(0, end));
+        if (end == std::string_view::npos) return lines;
+        lines += "\n          ";
+        title.remove_prefix(end + 1);
+    }
+}
+
+std::string jsonFolder(WPFolder *folder) {
+    if (folder == nullptr) return "null";
+    return "{\"handle\":" + std::to_string(handleOf(folder)) +
+           ",\"title\":" + jsonString(toTerminal(titleOf(folder))) + "}";
+}
+
 void printLines(WPObject *obj, const Entries &state) {
     char style[16];
     std::snprintf(style, sizeof style, "0x%08X", styleOf(obj));
     std::cout << "handle:   " << handleOf(obj) << '\n'
-              << "class:    " << classOf(obj) << '\n'
-              << "objectid: " << toTerminal(objectIdOf(obj)) << '\n';
-    /* A title of several lines: each on a line of its own, aligned. */
-    std::string title = toTerminal(titleOf(obj));
-    std::string indented;
-    for (char c : title) indented += c == '\n' ? std::string("\n          ") : std::string(1, c);
-    std::cout << "title:    " << indented << '\n'
-              << "style:    " << styleOf(obj) << " (" << style << ")\n"
+              << "class:    " << shown(classOf(obj)) << '\n'
+              << "objectid: " << shown(objectIdOf(obj)) << '\n';
+    std::string title = titleOf(obj);
+    std::cout << "title:    " << titleLines(title) << '\n';
+    if (WPFolder *folder = folderOf(obj))
+        std::cout << "folder:   " << handleOf(folder) << ' ' << shown(oneLine(titleOf(folder))) << '\n';
+    else
+        std::cout << "folder:   (none)\n";
+    std::cout << "style:    " << styleOf(obj) << " (" << style << ")\n"
               << "state:\n";
     for (const store::StateView &entry : state) {
-        std::cout << "  " << toTerminal(entry.classKey) << ' ' << entry.key << ": ";
+        std::cout << "  " << shown(entry.classKey) << ' ' << entry.key << ": ";
         if (entry.isText())
             std::cout << jsonString(toTerminal(entry.text)) << '\n';
         else
@@ -81,7 +101,8 @@ int runInfo(const Call &call) {
     }
     std::cout << "{\"handle\":" << handleOf(obj) << ",\"class\":" << jsonString(classOf(obj))
               << ",\"objectid\":" << jsonString(toTerminal(objectIdOf(obj)))
-              << ",\"title\":" << jsonString(toTerminal(titleOf(obj))) << ",\"style\":" << styleOf(obj)
+              << ",\"title\":" << jsonString(toTerminal(titleOf(obj)))
+              << ",\"folder\":" << jsonFolder(folderOf(obj)) << ",\"style\":" << styleOf(obj)
               << ",\"state\":" << jsonState(state) << "}\n";
     return kDone;
 }

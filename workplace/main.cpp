@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "pm/terminal.h"
 #include "session.h"
 #ifdef WORKPLACE_WEB
 #include "web/serve.h"
 #endif
 
 int main(int argc, char *argv[]) {
+    /* Dialogs put the terminal in raw mode: it is given back however the
+    ** program ends. */
+    pm::keepTerminal(0);
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty()) return workplace::runSession();
-    if (words.size() == 1 && (words[0] == "help" || words[0] == "--help" || words[0] == "-h")) {
+    bool help = !words.empty() && (words[0] == "help" || words[0] == "--help" || words[0] == "-h");
+    if (help && words.size() == 1) {
         workplace::printHelp(false);
 #ifdef WORKPLACE_WEB
         std::cout << "\nworkplace serve [--port N] [--open]\n"
@@ -24,6 +28,9 @@ int main(int argc, char *argv[]) {
 #endif
         return 0;
     }
+    if (help && words.size() == 2) return workplace::printCommandHelp(words[1]);
+    if (!workplace::environmentUsable()) return 2;
+    if (words.empty()) return workplace::runSession();
     if (words[0] == "serve") {
 #ifdef WORKPLACE_WEB
         return workplace::web::runServe(std::span<const std::string>(words).subspan(1));

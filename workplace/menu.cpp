@@ -2,6 +2,7 @@
 ** menu.cpp: the pop-up menu (printed, or one item selected) and drags.
 ** The menu is built anew for each command, as the shell builds it each
 ** time it pops up, so it shows the object's state at that moment.
+** Selecting an item ends with 0 when the menu offered it, 1 when not.
 */
 #include <iostream>
 
@@ -18,7 +19,7 @@ void printItems(const std::vector<wps::PopupItem> &items, int depth) {
     for (const wps::PopupItem &item : items) {
         if (item.text.empty() && item.submenu.empty()) continue;   /* a separator */
         std::cout << item.id << '\t' << std::string(static_cast<size_t>(depth) * 2, ' ')
-                  << toTerminal(item.text) << '\n';
+                  << shown(item.text) << '\n';
         printItems(item.submenu, depth + 1);
     }
 }
@@ -66,16 +67,14 @@ int runMenu(const Call &call) {
         return kRefused;
     }
     if (!item->enabled) {
-        Host::complain(toTerminal(pm::stripMnemonic(item->text)) + " is not available for " + nameOf(obj));
+        Host::complain(shown(pm::stripMnemonic(item->text)) + " is not available for " + nameOf(obj));
         return kRefused;
     }
-    std::string name = nameOf(obj);
-    BOOL done = shell.selectMenuItem(obj, item->id);
+    /* The item was offered and is selected: that is all the host can know.
+    ** wpMenuItemSelected's FALSE says only that no class handled it; what
+    ** the item did shows in its dialogs and message boxes. */
+    shell.selectMenuItem(obj, item->id);
     call.host.endOfEvent();
-    if (!done) {
-        Host::complain(toTerminal(pm::stripMnemonic(item->text)) + " was not carried out for " + name);
-        return kRefused;
-    }
     return kDone;
 }
 

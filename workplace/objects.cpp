@@ -35,6 +35,33 @@ struct Placing {
     USHORT operation;        /* the drop the folder is asked about */
 };
 
+/* The first object inside a folder (at any depth) whose style forbids a
+** copy; null when there is none. */
+WPObject *refusingCopy(Host &host, WPObject *folder) {
+    for (WPObject *inner : host.shell().contents(folder)) {
+        if (styleOf(inner) & OBJSTYLE_NOCOPY) return inner;
+        if (isFolder(inner))
+            if (WPObject *found = refusingCopy(host, inner)) return found;
+    }
+    return nullptr;
+}
+
+/* Why a folder that may be copied and that the target takes was not:
+** a folder is copied with its contents, or not at all. */
+int refusedFolderCopy(Host &host, WPObject *obj, WPFolder *folder) {
+    for (WPObject *up = folder; up != nullptr; up = folderOf(up)) {
+        if (up != obj) continue;
+        Host::complain(nameOf(obj) + " cannot be copied into itself");
+        return kRefused;
+    }
+    WPObject *inner = refusingCopy(host, obj);
+    Host::complain(nameOf(obj) + " cannot be copied there: " +
+                   (inner != nullptr ? nameOf(inner) + " inside it cannot be copied (its style forbids it)"
+                                     : std::string("an object inside it refused to be copied")) +
+                   "; nothing was copied");
+    return kRefused;
+}
+
 /* A refusal of putting obj into folder: the object's style, else the
 ** folder's answer to the drop. */
 int refusedInto(const Call &call, WPObject *obj, WPFolder *folder, const Placing &placing) {
@@ -46,6 +73,7 @@ int refusedInto(const Call &call, WPObject *obj, WPFolder *folder, const Placing
                        " does not take it");
         return kRefused;
     }
+    if (placing.operation == DO_COPY && isFolder(obj)) return refusedFolderCopy(call.host, obj, folder);
     return refused(obj, placing.what, 0);
 }
 
@@ -99,7 +127,7 @@ int runCreate(const Call &call) {
         switch (why) {
         case wps::CreateRefusal::UnknownClass: message += "the class is not registered"; break;
         case wps::CreateRefusal::Folder: message += nameOf(folder) + " does not take it"; break;
-        default: message += "the setup string was refused"; break;
+        default: message += "it refused the object or its setup string"; break;
         }
         Host::complain(message);
         return kRefused;

@@ -2,14 +2,28 @@
 ** session.cpp: one command on its own run of the shell, or a session of
 ** commands.  Each command is one event: the shell's end of event (the
 ** deferred saves) follows it.
+**
+** A session holds its home and serves the commands started beside it
+** between its own lines (hold/holder.h); a command started while a
+** session holds the home runs there (hold/reach.h), else on its own run.
 */
 #include "session.h"
 
-#include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+
+#include "basedos.h"
+
 #include "commands.h"
+#include "hold/holder.h"
+#include "hold/reach.h"
 #include "host.h"
+#include "pm/textfront.h"
+#include "store/home.h"
 #include "text.h"
 
 namespace workplace {
@@ -23,6 +37,12 @@ constexpr const char *kObjectForms =
 ** no prompt was waiting for it would otherwise be shown. */
 constexpr const char *kUnknown = "unknown command (try: help)";
 
+/* An environment variable's value; empty when it is not set. */
+std::string_view variable(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 int dispatch(Host &host, std::span<const std::string> words, bool session) {
     const Command *command = findCommand(words.front());
     if (command == nullptr) {
@@ -34,7 +54,42 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
     return status;
 }
 
+/* Serves the commands that come until standard input has a line (or its
+** end) to read; false when waiting fails. */
+bool awaitLine(Host &host, hold::Holder &holder) {
+    for (;;) {
+        pollfd fds[2] = {{0, POLLIN, 0}, {holder.listenFd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (fds[1].revents & POLLIN)
+            holder.serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
+        if (fds[0].revents != 0) return true;
+    }
+}
+
+store::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
+
 } // namespace
+
+/* A command handed over by another workplace process, run as a one-shot
+** run would run it: dialogs on its descriptors, and the views it opened
+** closed when it ends. */
+int runForwarded(Host &host, std::span<const std::string> words) {
+    if (words.empty() || findCommand(words.front()) == nullptr) {
+        Host::complain(kUnknown);
+        return kFault;
+    }
+    auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+    bool faulted = host.faulted();
+    std::uint64_t mark = host.viewMark();
+    int status = dispatch(host, words, false);
+    host.closeViewsSince(mark);
+    host.endOfEvent();
+    pm::setFrontEnd(own);
+    return !faulted && host.faulted() ? kFault : status;
+}
 
 void printHelp(bool inSession) {
     std::cout << (inSession ? "Commands, one a line:\n" : "usage: workplace [COMMAND [ARGUMENTS]]\n\n");
@@ -43,10 +98,50 @@ void printHelp(bool inSession) {
         if (*c.synopsis != '\0') line += std::string(" ") + c.synopsis;
         std::cout << line << "\n      " << c.summary << '\n';
     }
-    if (inSession) std::cout << "  help\n      shows this text\n  quit\n      ends the session\n";
+    if (inSession)
+        std::cout << "  help [COMMAND]\n      shows this text, or the usage of one command\n"
+                     "  quit\n      ends the session\n";
     std::cout << '\n' << kObjectForms;
     if (!inSession)
-        std::cout << "Without a command, commands are read from standard input, one a line.\n";
+        std::cout << "Without a command, commands are read from standard input, one a line.\n"
+                     "workplace help COMMAND shows the usage of one command.\n";
+}
+
+int printCommandHelp(std::string_view name) {
+    const Command *command = findCommand(name);
+    if (command == nullptr) {
+        Host::complain(kUnknown);
+        return kFault;
+    }
+    std::cout << "usage: workplace " << command->name;
+    if (*command->synopsis != '\0') std::cout << ' ' << command->synopsis;
+    std::cout << "\n      " << command->summary << '\n';
+    return kDone;
+}
+
+bool environmentUsable() {
+    std::string_view codepage = variable("WORKPLACE_CODEPAGE");
+    if (!codepage.empty() && codepage != "850" && codepage != "437") {
+        Host::complain("WORKPLACE_CODEPAGE is \"" + shownUtf8(codepage) +
+                       "\": the code pages are 850 and 437");
+        return false;
+    }
+    std::string_view country = variable("WORKPLACE_COUNTRY");
+    if (!country.empty()) {
+        std::optional<ULONG> number = parseNumber(country);
+        COUNTRYCODE code{number.value_or(0), 0};
+        COUNTRYINFO info{};
+        ULONG length = 0;
+        bool digits = country.find_first_not_of("0123456789") == std::string_view::npos;
+        bool known = digits && number && *number != 0 &&
+                     DosQueryCtryInfo(sizeof info, &code, &info, &length) == NO_ERROR;
+        if (!known) {
+            Host::complain("WORKPLACE_COUNTRY is \"" + shownUtf8(country) +
+                           "\": not a country the platform knows");
+            return false;
+        }
+    }
+    return true;
 }
 
 int runOne(std::span<const std::string> words) {
@@ -54,6 +149,13 @@ int runOne(std::span<const std::string> words) {
         Host::complain(kUnknown);
         return kFault;
     }
+    auto dir = homeDirectory();
+    auto reached = dir ? hold::reachWithCommand(*dir, words) : store::Result<hold::Reached>(dir.error());
+    if (!reached) {
+        Host::complain(reached.message());
+        return kFault;
+    }
+    if (!reached->lock) return reached->status;
     Host host;
     if (!host.start()) return kFault;
     int status = dispatch(host, words, false);
@@ -62,13 +164,24 @@ int runOne(std::span<const std::string> words) {
 }
 
 int runSession() {
+    auto dir = homeDirectory();
+    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    if (!holder) {
+        Host::complain(holder.message());
+        return kFault;
+    }
     Host host;
     if (!host.start()) return kFault;
     bool terminal = isatty(0) == 1;
     std::string line;
     for (;;) {
         if (terminal) std::cout << "workplace> " << std::flush;
-        if (!readLine(0, line)) break;
+        bool tooLong = false;
+        if (!awaitLine(host, **holder) || !readLine(0, line, kMaxLine, tooLong)) break;
+        if (tooLong) {
+            Host::complain("the line is longer than " + std::to_string(kMaxLine) + " bytes: not run");
+            continue;
+        }
         auto words = splitWords(line);
         if (!words) {
             Host::complain("a quote is not closed");
@@ -78,7 +191,9 @@ int runSession() {
         const std::string &name = words->front();
         if (name == "quit" || name == "exit") break;
         if (name == "help") {
-            printHelp(true);
+            if (words->size() == 1) printHelp(true);
+            else if (words->size() == 2) printCommandHelp((*words)[1]);
+            else Host::complain("usage: help [COMMAND]");
             continue;
         }
         dispatch(host, *words, true);

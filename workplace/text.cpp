@@ -4,6 +4,7 @@
 */
 #include "text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "nls/codepage.h"
+#include "pm/textfront.h"
 
 namespace workplace {
 
@@ -25,6 +27,10 @@ std::string notInCodePage(std::string_view what) {
     return std::string(what) + " holds characters that code page " +
            std::to_string(nls::processCodepage()) + " cannot hold; nothing was changed";
 }
+
+std::string shown(std::string_view cpText) { return pm::escapeControls(toTerminal(cpText)); }
+
+std::string shownUtf8(std::string_view utf8) { return pm::escapeControls(utf8); }
 
 std::string oneLine(std::string_view cpText) {
     std::string line;
@@ -191,15 +197,25 @@ private:
 } // namespace
 
 bool readLine(int fd, std::string &line) {
+    bool tooLong = false;
+    return readLine(fd, line, std::string::npos, tooLong);
+}
+
+bool readLine(int fd, std::string &line, size_t limit, bool &tooLong) {
     line.clear();
+    tooLong = false;
     char c = 0;
     bool any = false;
     while (readByte(fd, c)) {
         any = true;
         if (c == '\n') break;
-        line.push_back(c);
+        /* One more than the limit, for the "\r" of a "\r\n" line end. */
+        if (line.size() <= limit) line.push_back(c);
+        else tooLong = true;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) tooLong = true;
+    if (tooLong) wipe(line);
     return any;
 }
 
@@ -223,10 +239,23 @@ bool readSecretLine(int fd, Secret &line) {
 }
 
 bool readAll(int fd, Secret &text) {
+    bool tooLong = false;
+    return readAll(fd, text, std::string::npos - 1, tooLong);
+}
+
+bool readAll(int fd, Secret &text, size_t limit, bool &tooLong) {
     text.text().clear();
+    tooLong = false;
     char buffer[512];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        size_t room = limit + 1 - text.text().size();
+        if (room == 0) {
+            tooLong = true;
+            wipe(text.text());
+            explicit_bzero(buffer, sizeof buffer);
+            return true;
+        }
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
         if (n > 0) {
             appendWiping(text.text(), buffer, static_cast<size_t>(n));
             continue;

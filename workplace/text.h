@@ -30,6 +30,13 @@ bool toShellExact(std::string_view utf8, std::string &out);
 ** NNN cannot hold; nothing was changed". */
 std::string notInCodePage(std::string_view what);
 
+/* A shell text as a person is shown it: in UTF-8, each control character
+** written as an escape ("\x1b"), so that no text can steer the terminal.
+** Line breaks are escaped too: split or join the lines first. */
+std::string shown(std::string_view cpText);
+/* The same for a text in UTF-8 already (words as typed). */
+std::string shownUtf8(std::string_view utf8);
+
 /* A shell text on one line: each line break becomes a space. */
 std::string oneLine(std::string_view cpText);
 /* The first line of a shell text. */
@@ -65,13 +72,24 @@ private:
     std::string text_;
 };
 
+/* The longest setup string taken, from any source; and the longest line of
+** a session (room for a command with a setup string of that length). */
+constexpr size_t kMaxSetup = 64 * 1024;
+constexpr size_t kMaxLine = kMaxSetup + 4096;
+
 /* Reads one line from the descriptor, byte by byte, without its line end
 ** ("\n" or "\r\n").  False at the end of input with nothing read. */
 bool readLine(int fd, std::string &line);
+/* The same, keeping at most `limit` bytes: the rest of a longer line is
+** read and dropped, and `tooLong` is set. */
+bool readLine(int fd, std::string &line, size_t limit, bool &tooLong);
 /* The same with the terminal's echo off (when fd is a terminal). */
 bool readSecretLine(int fd, Secret &line);
 /* Everything up to the end of input; false when it cannot be read. */
 bool readAll(int fd, Secret &text);
+/* The same, reading no more than limit + 1 bytes: `tooLong` is set when
+** there were more than `limit` (and what was read is dropped). */
+bool readAll(int fd, Secret &text, size_t limit, bool &tooLong);
 /* Replaces the text in place with its wiped-out form and empties it. */
 void wipe(std::string &text);
 

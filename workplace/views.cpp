@@ -29,13 +29,22 @@ constexpr ViewName kViews[] = {
 
 void printTabs(wps::Shell &shell, HWND notebook) {
     for (const std::string &tab : shell.settingsTabs(notebook))
-        std::cout << toTerminal(pm::stripMnemonic(tab)) << '\n';
+        std::cout << shown(pm::stripMnemonic(tab)) << '\n';
 }
 
 /* A folder's view: its contents, "HANDLE<TAB>TITLE" a line. */
 void printContents(Host &host, WPFolder *folder) {
     for (WPObject *obj : host.shell().contents(folder))
-        std::cout << handleOf(obj) << '\t' << toTerminal(oneLine(titleOf(obj))) << '\n';
+        std::cout << handleOf(obj) << '\t' << shown(oneLine(titleOf(obj))) << '\n';
+}
+
+/* What another view shows, a line each. */
+void printLines(std::string_view text) {
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::cout << shown(text.substr(0, end)) << '\n';
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
 }
 
 } // namespace
@@ -59,10 +68,14 @@ int runOpen(const Call &call) {
         Host::complain("no view of " + nameOf(obj) + " opened");
         return kRefused;
     }
-    std::cout << nameOf(obj) << " (" << view->shown << "):\n";
+    /* A shadow's views (but its Settings) are its original's. */
+    WPObject *shows = obj;
+    if (WPObject *original = shell.linkOf(obj); original != nullptr && view->view != OPEN_SETTINGS)
+        shows = original;
+    std::cout << nameOf(shows) << " (" << view->shown << "):\n";
     if (view->view == OPEN_SETTINGS) printTabs(shell, hwnd);
-    else if (isFolder(obj)) printContents(call.host, obj);
-    else std::cout << toTerminal(shell.viewShows(hwnd)) << '\n';
+    else if (isFolder(shows)) printContents(call.host, shows);
+    else printLines(shell.viewShows(hwnd));
     return kDone;
 }
 
@@ -70,6 +83,12 @@ int runClose(const Call &call) {
     if (call.args.size() != 1) return usage("close");
     WPObject *obj = call.host.resolve(call.args[0]);
     if (obj == nullptr) return kFault;
+    auto findUse = reinterpret_cast<somTD_WPObject_wpFindUseItem *>(
+        somResolve(obj, WPObjectClassData.wpFindUseItem));
+    if (findUse(obj, USAGE_OPENVIEW, nullptr) == nullptr) {
+        Host::complain(nameOf(obj) + " has no open view");
+        return kRefused;
+    }
     if (!call.host.shell().close(obj)) {
         Host::complain("not every view of " + nameOf(obj) + " closed");
         return kRefused;

@@ -26,6 +26,15 @@ extern "C" {
 #define KIVRO_DEFAULT_PASSWORD      "tulipbed"
 #endif
 
+/* The longest password the prompt's entry field takes: a default password
+** longer than this could never be typed. */
+#define KIVRO_TYPED_MAX             32
+
+/* The style bits of a locked folder: the shell then refuses to move, link,
+** copy, delete, drag, rename or drop on it. */
+#define LOCK_STYLE_MASK (OBJSTYLE_NOMOVE | OBJSTYLE_NOLINK | OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE | \
+                         OBJSTYLE_NODRAG | OBJSTYLE_NORENAME | OBJSTYLE_NODROP)
+
 void NormalizePassword(PSZ pszText);
 void ScramblePassword(PSZ pszText, UCHAR key);
 BOOL SealPassword(PKivroInfo pInfo, PCSZ pszTyped);
@@ -33,10 +42,15 @@ void SealCandidate(PKivroInfo pInfo, PCSZ pszTyped);
 BOOL MatchPassword(PCSZ pszCandidate, PCSZ pszReference);
 BOOL ReadLockupRecord(void);
 
-/* The verifier text of DEFAULT_PASSWORD, made once per loaded class, copied
-** into pszDest (KIVRO_PASSWORD_SIZE bytes); an empty text when it could not
-** be made (it is made again at the next call). */
-void kivro_DefaultVerifier(PSZ pszDest);
+/* The verifier text of DEFAULT_PASSWORD, made at its first use after the
+** class is initialised and kept until the class is uninitialised, copied
+** into pszDest (KIVRO_PASSWORD_SIZE bytes).  FALSE, and an empty text, when
+** it could not be made (it is tried again at the next call). */
+BOOL kivro_DefaultVerifier(PSZ pszDest);
+
+/* Forgets the verifier of DEFAULT_PASSWORD, so that the next use reads the
+** setting again; called when the class is uninitialised. */
+void kivro_ForgetDefaultVerifier(void);
 
 /* The lock-up password text of LockupRecord: its bytes up to the first zero,
 ** never more than the record's 22; pszDest holds LOCKUP_PASSWORD_SIZE + 1. */
@@ -45,6 +59,10 @@ void kivro_LockupPassword(PSZ pszDest);
 /* Copies a text with its terminator into a field of cbDest bytes, cutting
 ** it to fit; the bytes behind the terminator are left alone. */
 void kivro_CopyText(PSZ pszDest, PCSZ pszSrc, size_t cbDest);
+
+/* A copy of the folder's title with room for cchExtra more characters, for
+** the caller to free; NULL when there is no memory for it. */
+PSZ kivro_TitleCopy(Kivro *somSelf, size_t cchExtra);
 
 /* Wipes a buffer that held typed text. */
 void kivro_Wipe(void *p, size_t cb);

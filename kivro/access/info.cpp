@@ -42,6 +42,9 @@ void kivro_wpInitData(Kivro *somSelf)
     KivroMethodDebug("Kivro", "kivro_wpInitData");
     Kivro_parent(WPObject, wpInitData)(somSelf);
 
+    /* Without a verifier the text stays empty: wpSetup then refuses the
+    ** folder, so that the shell does not create it, and a woken folder gets
+    ** its saved text from wpRestoreState. */
     kivro_DefaultVerifier(somThis->szPassword);
     somThis->fLocked = 0;
     somThis->ulSavedStyle = _wpQueryStyle(somSelf);

@@ -9,16 +9,13 @@
 
 #include "access/access.h"
 
-#define LOCK_STYLE_MASK (OBJSTYLE_NOMOVE | OBJSTYLE_NOLINK | OBJSTYLE_NOCOPY | OBJSTYLE_NODELETE | \
-                         OBJSTYLE_NODRAG | OBJSTYLE_NORENAME | OBJSTYLE_NODROP)
-
 static const char kivro_szMarker[] = "<Private>";
 static const char kivro_szMarkerLine[] = "\n<Private>";
 #define KIVRO_MARKER_LINE_LEN (sizeof(kivro_szMarkerLine) - 1)
 
 /* The work copy is sized from the title, so a title of any length comes
 ** back whole after a lock and an unlock. */
-static PSZ kivro_TitleCopy(Kivro *somSelf, size_t cchExtra)
+PSZ kivro_TitleCopy(Kivro *somSelf, size_t cchExtra)
 {
     PCSZ pszTitle = _wpQueryTitle(somSelf);
     size_t cch;

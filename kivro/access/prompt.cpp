@@ -9,39 +9,62 @@
 #include "access/access.h"
 #include "res/kivro.h"
 
+/* The creation block of the prompt that this thread is opening, until the
+** prompt takes it over (and frees it) as it is initialised.  AskPassword
+** frees the block only when it is still here: the result of the dialog
+** cannot tell, since a dialog destroyed while it runs ends with DID_ERROR
+** after its prompt took the block. */
+static __thread Kivro **kivro_ppUntaken;
+
+/* Runs the prompt; its result, the creation block freed exactly once. */
+static ULONG kivro_RunPrompt(Kivro *somSelf)
+{
+    Kivro **ppOuter = kivro_ppUntaken;
+    Kivro **ppCreate;
+    ULONG ulResult;
+
+    ppCreate = (Kivro **)malloc(sizeof(*ppCreate));
+    if (ppCreate == NULL)
+        return DID_ERROR;
+    *ppCreate = somSelf;
+
+    kivro_ppUntaken = ppCreate;
+    ulResult = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, PasswordDlgProc, kivro_hmod, IDD_PASSWORD, ppCreate);
+    if (kivro_ppUntaken == ppCreate)
+        free(ppCreate);   /* the prompt never came to take it over */
+    kivro_ppUntaken = ppOuter;
+    return ulResult;
+}
+
 BOOL kivro_AskPassword(Kivro *somSelf)
 {
     KivroInfo *somThis = KivroGetData(somSelf);
     CHAR szStored[KIVRO_PASSWORD_SIZE];
     CHAR szLockup[LOCKUP_PASSWORD_SIZE + 1];
-    Kivro **ppCreate;
-    ULONG ulResult;
     BOOL fRight;
 
     KivroMethodDebug("Kivro", "kivro_AskPassword");
     kivro_CopyText(szStored, somThis->szPassword, sizeof(szStored));
 
-    ppCreate = (Kivro **)malloc(sizeof(*ppCreate));
-    if (ppCreate == NULL)
+    if (kivro_RunPrompt(somSelf) != DID_OK) {
+        kivro_Wipe(szStored, sizeof(szStored));
         return FALSE;
-    *ppCreate = somSelf;
-
-    ulResult = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, PasswordDlgProc, kivro_hmod, IDD_PASSWORD, ppCreate);
-    if (ulResult == DID_ERROR)
-        free(ppCreate);   /* the dialog never came to take it over */
-    if (ulResult != DID_OK)
-        return FALSE;
+    }
 
     if (somThis->fCommonPwd == 1) {
         kivro_LockupPassword(szLockup);
         fRight = MatchPassword(somThis->szPassword, szLockup);
+        kivro_Wipe(szLockup, sizeof(szLockup));
     } else {
         fRight = MatchPassword(somThis->szPassword, szStored);
     }
 
-    /* The candidate leaves the record before anything else runs, and the
-    ** next save finds the stored text again. */
+    /* The candidate leaves the record before anything else runs, all of it:
+    ** a shorter stored text would leave its tail behind.  The next save
+    ** finds the stored text again. */
+    kivro_Wipe(somThis->szPassword, sizeof(somThis->szPassword));
     kivro_CopyText(somThis->szPassword, szStored, sizeof(somThis->szPassword));
+    kivro_Wipe(szStored, sizeof(szStored));
     _wpSaveDeferred(somSelf);
 
     if (fRight) {
@@ -59,6 +82,8 @@ MRESULT PasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_INITDLG: {
         Kivro **ppCreate = (Kivro **)PVOIDFROMMP(mp2);
 
+        if (ppCreate == kivro_ppUntaken)
+            kivro_ppUntaken = NULL;
         /* Kept pointer-sized: a 32-bit word would cut the object pointer. */
         WinSetWindowPtr(hwnd, QWL_USER, *ppCreate);
         free(ppCreate);
@@ -85,9 +110,12 @@ MRESULT PasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return (MRESULT)0;
         }
         case DID_CANCEL:
+            kivro_Wipe(&info, sizeof(info));
             WinDismissDlg(hwnd, DID_CANCEL);
             return (MRESULT)0;
         default:
+            /* The copy holds the stored text, which may be a legacy one. */
+            kivro_Wipe(&info, sizeof(info));
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
         }
     }

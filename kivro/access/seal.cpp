@@ -151,14 +151,48 @@ static pthread_mutex_t kivro_DefaultLock = PTHREAD_MUTEX_INITIALIZER;
 static CHAR kivro_szDefaultVerifier[KIVRO_PASSWORD_SIZE];
 static BOOL kivro_fDefaultMade;
 
+static_assert(sizeof(KIVRO_DEFAULT_PASSWORD) > 1 && sizeof(KIVRO_DEFAULT_PASSWORD) - 1 <= KIVRO_TYPED_MAX,
+              "the shipped default password must be one that can be typed");
+
+/* TRUE when every character of the text is one the prompt's entry field
+** takes: a printable character of the code page. */
+static BOOL kivro_IsTypable(PCSZ pszText)
+{
+    for (const UCHAR *p = (const UCHAR *)pszText; *p != '\0'; p++)
+        if (*p < 0x20 || *p == 0x7F)
+            return FALSE;
+    return TRUE;
+}
+
+/* The default password: the setting when it is 1 to KIVRO_TYPED_MAX
+** characters that can be typed at the prompt, else the shipped value.  The
+** buffer holds one character more than the limit, so that a longer setting
+** shows as one and is never taken cut short. */
+static void kivro_DefaultPassword(PSZ pszDest, size_t cbDest)
+{
+    CHAR szSetting[KIVRO_TYPED_MAX + 2];
+    size_t cch;
+
+    PrfQueryProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD,
+                          "", szSetting, sizeof(szSetting));
+    cch = strnlen(szSetting, sizeof(szSetting));
+    if (cch >= 1 && cch <= KIVRO_TYPED_MAX && kivro_IsTypable(szSetting))
+        kivro_CopyText(pszDest, szSetting, cbDest);
+    else
+        kivro_CopyText(pszDest, KIVRO_DEFAULT_PASSWORD, cbDest);
+    kivro_Wipe(szSetting, sizeof(szSetting));
+}
+
 /* Made once, on first use, with one salt; a thread that needs it while it
 ** is being made waits for it.  Once made it is only read, so every later
 ** folder copies it without taking the lock. */
-void kivro_DefaultVerifier(PSZ pszDest)
+BOOL kivro_DefaultVerifier(PSZ pszDest)
 {
+    BOOL fMade;
+
     if (__atomic_load_n(&kivro_fDefaultMade, __ATOMIC_ACQUIRE)) {
         kivro_CopyText(pszDest, kivro_szDefaultVerifier, KIVRO_PASSWORD_SIZE);
-        return;
+        return TRUE;
     }
     pthread_mutex_lock(&kivro_DefaultLock);
     if (!__atomic_load_n(&kivro_fDefaultMade, __ATOMIC_RELAXED)) {
@@ -166,14 +200,24 @@ void kivro_DefaultVerifier(PSZ pszDest)
         KivroInfo info;
 
         memset(&info, 0, sizeof(info));
-        PrfQueryProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD,
-                              KIVRO_DEFAULT_PASSWORD, szDefault, sizeof(szDefault));
+        kivro_DefaultPassword(szDefault, sizeof(szDefault));
         if (SealPassword(&info, szDefault)) {
             kivro_CopyText(kivro_szDefaultVerifier, info.szPassword, sizeof(kivro_szDefaultVerifier));
             __atomic_store_n(&kivro_fDefaultMade, TRUE, __ATOMIC_RELEASE);
         }
         kivro_Wipe(szDefault, sizeof(szDefault));
     }
-    kivro_CopyText(pszDest, kivro_fDefaultMade ? kivro_szDefaultVerifier : "", KIVRO_PASSWORD_SIZE);
+    fMade = kivro_fDefaultMade;
+    kivro_CopyText(pszDest, fMade ? kivro_szDefaultVerifier : "", KIVRO_PASSWORD_SIZE);
+    pthread_mutex_unlock(&kivro_DefaultLock);
+    return fMade;
+}
+
+/* Runs when no folder of the class is being made: the class is going. */
+void kivro_ForgetDefaultVerifier(void)
+{
+    pthread_mutex_lock(&kivro_DefaultLock);
+    __atomic_store_n(&kivro_fDefaultMade, FALSE, __ATOMIC_RELEASE);
+    kivro_Wipe(kivro_szDefaultVerifier, sizeof(kivro_szDefaultVerifier));
     pthread_mutex_unlock(&kivro_DefaultLock);
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kivro.h"
+#include "access/access.h"
 #include "basedos.h"
 #include "res/kivro.h"
 
@@ -68,6 +69,7 @@ void kivrocls_wpclsUnInitData(M_Kivro *somSelf)
 {
     KivroMethodDebug("M_Kivro", "kivrocls_wpclsUnInitData");
     WinDestroyPointer(kivro_hptrIcon);
+    kivro_ForgetDefaultVerifier();
     DosFreeModule(kivro_hmod);
     M_Kivro_parent(M_WPObject, wpclsUnInitData)(somSelf);
 }

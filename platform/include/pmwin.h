@@ -272,6 +272,11 @@ typedef struct _BOOKTEXT {
 #define MBID_CANCEL  2
 #define MBID_ERROR   0xFFFF
 
+/* WinAlarm's sounds. */
+#define WA_WARNING   0
+#define WA_NOTE      1
+#define WA_ERROR     2
+
 /* Window words. */
 #define QWL_USER 0
 #define QWS_ID    (-1)   /* WinQueryWindowUShort */
@@ -329,14 +334,10 @@ BOOL   WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
 PVOID  WinQueryWindowPtr(HWND hwnd, LONG index);
 ULONG  WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
                      ULONG idWindow, ULONG flStyle);
+/* Sounds the alarm of the type (WA_*); FALSE for a type it does not know. */
+BOOL   WinAlarm(HWND hwndDesktop, ULONG rgfType);
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
 
-/* The alarm: a short tone of its kind on the speaker.  FALSE for a kind
-** that is none of these. */
-#define WA_WARNING 0
-#define WA_NOTE    1
-#define WA_ERROR   2
-BOOL   WinAlarm(HWND hwndDesktop, ULONG rgfType);
 BOOL   WinDestroyPointer(HPOINTER hptr);
 
 BOOL   WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,

@@ -46,8 +46,20 @@ KeyReader::~KeyReader() {
     }
 }
 
+void KeyReader::discardTypedAhead() {
+    tcflush(fd_, TCIFLUSH);
+    pushedBack_ = kEnd;
+}
+
+// For the outermost window the discard is part of the mode change itself
+// (TCSAFLUSH), so that no key slips in between the two.
 void KeyReader::enterRaw() {
-    if (!tty_ || rawDepth_++ > 0) return;
+    if (!tty_) return;
+    if (rawDepth_++ > 0) {
+        discardTypedAhead();
+        return;
+    }
+    pushedBack_ = kEnd;
     if (tcgetattr(fd_, &saved_) != 0) return;
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
@@ -63,12 +75,17 @@ void KeyReader::enterRaw() {
         s.fd = fd_;
         s.saved = saved_;
     }
-    tcsetattr(fd_, TCSANOW, &raw);
+    tcsetattr(fd_, TCSAFLUSH, &raw);
 }
 
 void KeyReader::leaveRaw() {
-    if (!tty_ || rawDepth_ == 0 || --rawDepth_ > 0) return;
-    tcsetattr(fd_, TCSANOW, &saved_);
+    if (!tty_ || rawDepth_ == 0) return;
+    if (--rawDepth_ > 0) {
+        discardTypedAhead();
+        return;
+    }
+    pushedBack_ = kEnd;
+    tcsetattr(fd_, TCSAFLUSH, &saved_);
     RawState &s = rawState();
     std::lock_guard<std::mutex> g(s.mutex);
     if (s.fd == fd_) s.active = false;

@@ -2,6 +2,9 @@
 // terminal the terminal is put in raw, unechoed mode while a window waits
 // for keys, and escape sequences are read (ESC [ Z is Shift-Tab); on
 // anything else each byte is one key.  UTF-8 characters are read whole.
+// On a terminal, keys typed ahead are discarded whenever a window starts or
+// stops waiting, so that nothing meant for one window reaches another (or
+// the echoing line after the last one); on a pipe every byte is kept.
 #pragma once
 
 #include "pm/frontend.h"
@@ -19,7 +22,8 @@ public:
     KeyReader &operator=(const KeyReader &) = delete;
 
     bool terminal() const { return tty_; }
-    // Raw mode is counted: nested windows share one raw period.
+    // Raw mode is counted: nested windows share one raw period.  Both
+    // discard what was typed ahead (on a terminal).
     void enterRaw();
     void leaveRaw();
     // Blocks for the next input; EndOfInput once the descriptor is at its end.
@@ -32,6 +36,7 @@ private:
     void unread(int b) { pushedBack_ = b; }
     Input escape();
     Input utf8(unsigned char lead);
+    void discardTypedAhead();
 
     int fd_;
     bool tty_;

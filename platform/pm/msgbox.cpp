@@ -1,9 +1,10 @@
 // msgbox.cpp: message boxes.  A box runs modally on the calling thread
 // until the person confirms it (Enter, Space), dismisses it (Escape) or
-// closes it; other keys do nothing.
+// closes it; any other key sounds the alarm and is otherwise ignored.
 #include "pm/cptext.h"
 #include "pm/modal.h"
 #include "pm/window.h"
+#include "pmwin.h"
 
 extern "C" ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
     pm::MessageBoxView box;
@@ -31,6 +32,7 @@ extern "C" ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
             open = false;
             break;
         default:
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
             break;
         }
     }

@@ -1,10 +1,13 @@
 // textdraw.cpp: drawing views as lines of text.  Controls that share a
 // line of the dialog (the same y) share a line of text; rows run from the
 // top of the dialog down, each left to right.  Unreadable entry fields show
-// one '*' per character.
+// one '*' per character.  Control characters in any text are drawn as
+// escapes, so that no title or text can steer the terminal.
 #include "pm/textfront.h"
+#include "pmwin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace pm {
@@ -99,6 +102,39 @@ std::vector<std::string> drawWindow(const WindowView &view) {
     return out;
 }
 
-std::vector<std::string> drawMessageBox(const MessageBoxView &box) { return {box.title, box.text}; }
+std::vector<std::string> drawMessageBox(const MessageBoxView &box) {
+    std::vector<std::string> out{"== " + box.title + " =="};
+    std::string_view text = box.text;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        out.push_back("  " + std::string(text.substr(0, end)));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    bool cancel = (box.style & 0x000Fu) == MB_OKCANCEL;
+    out.push_back(cancel ? "  < OK >  < Cancel >" : "  < OK >");
+    out.push_back(cancel ? "  Enter or Space: OK, Escape: Cancel" : "  Enter, Space or Escape closes it");
+    return out;
+}
+
+std::string escapeControls(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    char esc[8];
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(esc, sizeof esc, "\\x%02x", b);
+            out += esc;
+        } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+            // The second set of control characters, U+0080 to U+009F.
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(utf8[++i]));
+            out += esc;
+        } else {
+            out.push_back(static_cast<char>(b));
+        }
+    }
+    return out;
+}
 
 }  // namespace pm

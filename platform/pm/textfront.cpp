@@ -10,8 +10,17 @@ TextFrontEnd::TextFrontEnd(int inFd, std::ostream &out)
 
 TextFrontEnd::~TextFrontEnd() = default;
 
+// A text's line break inside a drawn line (a title of two lines) is drawn
+// as a space; every other control character as its escape.
 void TextFrontEnd::draw(const std::vector<std::string> &lines) {
-    for (const auto &l : lines) out_ << l << '\n';
+    for (const auto &l : lines) {
+        std::string line;
+        for (size_t i = 0; i < l.size(); ++i) {
+            if (l[i] == '\r' && i + 1 < l.size() && l[i + 1] == '\n') continue;
+            line.push_back(l[i] == '\n' || l[i] == '\r' ? ' ' : l[i]);
+        }
+        out_ << escapeControls(line) << '\n';
+    }
     out_.flush();
 }
 

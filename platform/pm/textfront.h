@@ -1,6 +1,7 @@
 // textfront.h: the text front end: draws each dialog and message box as
 // lines of text and reads keys from a descriptor (standard input unless told
-// otherwise).  A dialog is drawn again whenever it has changed.
+// otherwise).  A dialog is drawn again whenever it has changed.  Texts are
+// drawn with their control characters escaped.
 #pragma once
 
 #include "pm/frontend.h"
@@ -37,7 +38,10 @@ private:
 // The drawing of a dialog: a title line, then its controls row by row from
 // the top, each row left to right.  The focused control is marked with '>'.
 PLATFORM_API std::vector<std::string> drawWindow(const WindowView &view);
-// A message box: its title and its text on lines of their own.
+// A message box: its title, its text, its buttons and the keys that end it.
 PLATFORM_API std::vector<std::string> drawMessageBox(const MessageBoxView &box);
+// A UTF-8 text with every control character (C0, DEL, C1) written as an
+// escape ("\x1b", "\u009b"), fit to be shown on a terminal.
+PLATFORM_API std::string escapeControls(std::string_view utf8);
 
 }  // namespace pm

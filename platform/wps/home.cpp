@@ -51,12 +51,20 @@ StateRecord stateOf(store::ObjectRecord &&record) {
 
 /* ---- Opening and closing ------------------------------------------------ */
 
-ShellHome::ShellHome(store::Home home) : home_(std::move(home)) {}
+ShellHome::ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home)
+    : held_(std::move(held)), home_(std::move(home)) {}
 
 store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
+    if (!dir) {
+        auto found = store::Home::defaultDirectory();
+        if (!found) return found.error();
+        dir = std::move(*found);
+    }
+    auto held = hold::lockHome(*dir);
+    if (!held) return held.error();
     auto home = store::Home::open(std::move(dir));
     if (!home) return home.error();
-    std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*home)));
+    std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*held), std::move(*home)));
     store::setCurrentHome(&shellHome->home_);
     return shellHome;
 }
@@ -64,7 +72,7 @@ store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::fil
 store::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
     auto home = store::Home::openInMemory();
     if (!home) return home.error();
-    std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*home)));
+    std::unique_ptr<ShellHome> shellHome(new ShellHome(nullptr, std::move(*home)));
     store::setCurrentHome(&shellHome->home_);
     return shellHome;
 }

@@ -19,6 +19,10 @@
 ** could not be written are kept and written again with the next batch and
 ** when the ShellHome closes; unsaved() names them.
 **
+** The home is held for the ShellHome's life (hold/lock.h): the lock this
+** process already holds, else taken at open, waiting while another
+** process holds the home; nothing opens the home's files without it.
+**
 ** A host:
 **     auto home = wps::ShellHome::open();          // or open(directory)
 **     if (!home) complain(home.message());
@@ -50,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "hold/lock.h"
 #include "shell.h"
 #include "store/home.h"
 
@@ -60,8 +65,9 @@ public:
     using Report = std::function<void(std::string_view message)>;
 
     /* Opens (making it when needed) the home in dir, or in the default
-    ** directory, and makes it the current home.  The error says which file
-    ** and why; a damaged file is left as it is. */
+    ** directory, holding its lock, and makes it the current home.  The
+    ** error says which file and why (or who holds the home); a damaged
+    ** file is left as it is. */
     static store::Result<std::unique_ptr<ShellHome>> open(
         std::optional<std::filesystem::path> dir = {});
     /* A home that nothing outlives, for tests. */
@@ -104,13 +110,14 @@ public:
     static constexpr ULONG kFirstHandle = 0x00030001;
 
 private:
-    explicit ShellHome(store::Home home);
+    ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home);
     /* With lock_ held; a message to report once the lock is let go. */
     std::optional<std::string> writeUnsaved(std::vector<store::ObjectRecord> records = {});
     std::optional<std::string> failed(size_t count, const std::string &why);
     std::optional<std::string> succeeded();
     void tell(const std::optional<std::string> &message) const;
 
+    std::shared_ptr<hold::HomeLock> held_;   /* let go after the home closes */
     store::Home home_;
     mutable std::mutex lock_;
     Report report_;

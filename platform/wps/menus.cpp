@@ -23,17 +23,21 @@ constexpr int kMaxMenuDepth = 16;
 struct ShellItem {
     USHORT      id;
     const char *text;
-    ULONG       refusedBy;   /* the style bit that disables the item */
+    ULONG       disabledBy;   /* the style bit that disables the item */
+    ULONG       omittedBy;    /* the style bit that leaves it out */
 };
 
+/* An operation that the object's style forbids is not offered at all; the
+** Settings stay in sight, disabled, as the notebook is not an operation. */
 constexpr ShellItem kLeadingItems[] = {
-    {WPMENUID_OPEN, "~Open", 0},
-    {WPMENUID_PROPERTIES, "~Settings", OBJSTYLE_NOSETTINGS},
+    {WPMENUID_OPEN, "~Open", 0, 0},
+    {WPMENUID_PROPERTIES, "~Settings", OBJSTYLE_NOSETTINGS, 0},
 };
 constexpr ShellItem kTrailingItems[] = {
-    {WPMENUID_COPY, "~Copy...", OBJSTYLE_NOCOPY},
-    {WPMENUID_SHADOW, "Create ~shadow...", OBJSTYLE_NOLINK},
-    {WPMENUID_DELETE, "~Delete...", OBJSTYLE_NODELETE},
+    {WPMENUID_MOVE, "~Move...", 0, OBJSTYLE_NOMOVE},
+    {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
+    {WPMENUID_SHADOW, "Create ~shadow...", 0, OBJSTYLE_NOLINK},
+    {WPMENUID_DELETE, "~Delete...", 0, OBJSTYLE_NODELETE},
 };
 
 SHORT menuPosition(ULONG position) {
@@ -71,7 +75,8 @@ const res::MenuItem *findSubmenu(const std::vector<res::MenuItem> &items, ULONG 
 
 void insertShellItems(HWND menu, std::span<const ShellItem> items, ULONG style) {
     for (const ShellItem &item : items) {
-        USHORT attr = (style & item.refusedBy) ? MIA_DISABLED : 0;
+        if (style & item.omittedBy) continue;
+        USHORT attr = (style & item.disabledBy) ? MIA_DISABLED : 0;
         MENUITEM mi{MIT_END, MIS_TEXT, attr, item.id, NULLHANDLE, 0};
         WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(item.text));
     }
@@ -174,8 +179,9 @@ using namespace wps;
 BOOL wpobj_wpModifyPopupMenu(WPObject *, HWND, HWND, ULONG) { return TRUE; }
 
 /* The shell's commands; FALSE for a command it does not know, so that a
-** class sees that its parent did nothing.  Copy and shadow go to the
-** object's own folder, the target the shell proposes. */
+** class sees that its parent did nothing.  Move, copy and shadow go to
+** the object's own folder, the target the shell proposes (a move there
+** leaves the object where it is). */
 BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
@@ -183,6 +189,10 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_PROPERTIES:
         if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_SETTINGS, 0) != NULLHANDLE;
+    case WPMENUID_MOVE: {
+        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
+        return folder != nullptr && WPS_CALL(WPObject, wpMoveObject, somSelf, folder);
+    }
     case WPMENUID_COPY: {
         WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
         return folder != nullptr && WPS_CALL(WPObject, wpCopyObject, somSelf, folder, FALSE) != nullptr;

@@ -87,7 +87,9 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
         destroy(obj);
         return nullptr;
     }
-    if (!setup.empty()) {
+    /* A new object is asked even without a setup string: its answer is how
+    ** a class refuses an object that it cannot make whole. */
+    if (saved == nullptr || !setup.empty()) {
         SecretText text(setup);
         if (!WPS_CALL(WPObject, wpSetup, obj, text.c_str())) {
             destroy(obj);
@@ -208,15 +210,27 @@ bool ShellCore::deleteTree(WPObject *root) {
         if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
     }
     if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    std::string why;
+    if (!forgetTree(tree, why)) return refuse(nullptr, why);
+    return destroy(root);
+}
+
+/* The home forgets the objects of a tree in one transaction. */
+bool ShellCore::forgetTree(const std::vector<WPObject *> &tree, std::string &why) {
     std::vector<ULONG> handles;
     for (WPObject *obj : tree) {
         ObjectCore &core = coreOf(obj);
         std::lock_guard guard(core.lock);
         if (core.handle != 0 && !core.unborn) handles.push_back(core.handle);
     }
+    return sink() == nullptr || sink()->objectsDeleted(handles, why);
+}
+
+bool ShellCore::discardTree(WPObject *root) {
     std::string why;
-    if (sink() != nullptr && !sink()->objectsDeleted(handles, why)) return refuse(nullptr, why);
-    return destroy(root);
+    bool forgotten = forgetTree(treeOf(root), why);
+    if (!forgotten) report(why);
+    return destroy(root) && forgotten;
 }
 
 Shell::Refusal ShellCore::takeRefusal() {

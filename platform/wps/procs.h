@@ -70,6 +70,7 @@ MRESULT wpfld_wpDragOver(WPFolder *somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo);
 MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem);
 ULONG   wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations);
 BOOL    wpfld_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);
+WPObject *wpfld_wpCopyObject(WPFolder *somSelf, WPFolder *Folder, BOOL fLock);   /* foldercopy.cpp */
 
 /* WPDesktop: the lock-up (lockup.cpp). */
 BOOL wpdsk_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);

@@ -3,17 +3,24 @@
 ** another (wpshell.h), kept in the system profile (registry.h), and the
 ** shell's lookup of the class that makes objects of a class name.
 **
-** The calls work with or without a shell in the process: a class is
-** checked by building it here, through the running shell (which then knows
-** it at once) or by loading its module directly.  A class library's class
-** objects live on in the object model, so its module stays loaded.
+** With a shell in the process a class is checked by building it there (the
+** shell then knows it at once), and a replacement is in force for every
+** object made from then on.  Without one the call goes to the shell that
+** holds the home (hold/reach.h), or, when none does, is checked in the
+** system profile alone under the home's lock: no class library is loaded
+** outside a shell, and the next shell to start checks what it builds.  A
+** class library's class objects live on in the object model, so its
+** module stays loaded.
 */
 #include "registry.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "calls.h"
 #include "home.h"
+#include "dos/module_internal.h"
+#include "hold/reach.h"
 #include "shellcore.h"
 #include "store/current.h"
 #include "wpshell.h"
@@ -107,55 +114,58 @@ store::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::e
 namespace wps {
 namespace {
 
-using NewClassProc = SOMClass *(LONG major, LONG minor);
-
 /* Calls within this process one at a time: each checks, then writes. */
 std::mutex &registryLock() {
     static std::mutex lock;
     return lock;
 }
 
-SOMClass *shellClass(std::string_view name) {
-    if (name == "WPObject") return WPObjectNewClass(1, 2);
-    if (name == "WPFolder") return WPFolderNewClass(1, 2);
-    if (name == "WPDesktop") return WPDesktopNewClass(1, 2);
-    return nullptr;
-}
-
-/* Builds the class from its module without a shell: the module's
-** <className>NewClass must make a class of that name that descends from
-** WPObject. */
-SOMClass *buildFromModule(std::string_view className, std::string_view moduleName) {
-    somEnvironmentNew();
-    SOMClass *root = WPObjectNewClass(1, 2);
-    std::unique_ptr<ModuleLoader> loader = makeDosModuleLoader();
-    HMODULE hmod = loader->load(moduleName);
-    if (hmod == NULLHANDLE) return nullptr;
-    PFN pfn = loader->procAddress(hmod, std::string(className) + "NewClass");
-    if (pfn == nullptr) return nullptr;
-    SOMClass *cls = reinterpret_cast<NewClassProc *>(pfn)(0, 0);
-    if (cls == nullptr || className != WPS_CALL(SOMClass, somGetName, cls)) return nullptr;
-    if (root == nullptr || !WPS_CALL(SOMClass, somDescendedFrom, cls, root)) return nullptr;
-    return cls;
-}
-
-/* The class built in this process, through the shell when one runs. */
-SOMClass *buildClass(std::string_view className, std::string_view moduleName) {
-    if (ShellCore *shell = ShellCore::active()) return shell->loadClass(className, moduleName);
-    return buildFromModule(className, moduleName);
-}
-
-/* A registered class built here: the shell's own, or from its module.
-** Null when it is not registered or cannot be built. */
-SOMClass *registeredClass(registry::SystemProfile &profile, std::string_view className) {
-    if (registry::isShellClass(className)) {
-        if (ShellCore *shell = ShellCore::active()) return shell->findClass(className);
-        somEnvironmentNew();
-        return shellClass(className);
-    }
+/* The class as the running shell has it: its own, or built from the
+** registered module.  Null when it is not registered or cannot be built. */
+SOMClass *registeredClass(ShellCore &shell, registry::SystemProfile &profile, std::string_view className) {
+    if (registry::isShellClass(className)) return shell.findClass(className);
     auto module = profile.text(registry::kClassesApp, className);
     if (!module || !*module) return nullptr;
-    return buildClass(className, **module);
+    return shell.loadClass(className, **module);
+}
+
+/* The class built on the shell from the module.  A class the shell knows
+** already is registered again only from a module that makes it. */
+bool buildsOnShell(ShellCore &shell, std::string_view className, std::string_view moduleName) {
+    if (shell.findClass(className) == nullptr) return shell.loadClass(className, moduleName) != nullptr;
+    HMODULE hmod = shell.modules().load(moduleName);
+    return hmod != NULLHANDLE && shell.modules().procAddress(hmod, std::string(className) + "NewClass") != nullptr;
+}
+
+/* Without a shell: the class is the shell's own or has a registration. */
+bool registered(registry::SystemProfile &profile, std::string_view className) {
+    if (registry::isShellClass(className)) return true;
+    auto module = profile.text(registry::kClassesApp, className);
+    return module && *module;
+}
+
+/* Where a call without a shell in the process is carried out. */
+struct Here {
+    std::shared_ptr<hold::HomeLock> lock;   /* held here for the call */
+    std::optional<BOOL> done;               /* the holder's answer, or FALSE: not reached */
+};
+
+Here holdOrForward(std::initializer_list<std::string> words) {
+    Here here;
+    if (ShellCore::active() != nullptr) return here;
+    std::vector<std::string> call(words);
+    auto dir = store::Home::defaultDirectory();
+    auto reached = dir ? hold::reachWithCall(*dir, call) : store::Result<hold::Reached>(dir.error());
+    if (!reached) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", reached.message().c_str());
+        here.done = FALSE;
+    } else if (reached->lock) {
+        here.lock = std::move(reached->lock);
+    } else {
+        here.done = reached->status != 0 ? TRUE : FALSE;
+    }
+    return here;
 }
 
 bool usable(PCSZ name) { return name != nullptr && *name != '\0'; }
@@ -166,17 +176,27 @@ BOOL replace(registry::SystemProfile &profile, std::string_view oldClass, std::s
     auto current = profile.text(registry::kReplacementsApp, oldClass);
     if (!current) return FALSE;
     if (*current && **current != newClass) return FALSE;   /* another replacement is in force */
-    SOMClass *oldCls = registeredClass(profile, oldClass);
-    SOMClass *newCls = registeredClass(profile, newClass);
+    ShellCore *shell = ShellCore::active();
+    if (shell == nullptr) {
+        /* The next shell to start builds both and checks the descent. */
+        if (!registered(profile, oldClass) || !registered(profile, newClass)) return FALSE;
+        return profile.write(registry::kReplacementsApp, oldClass, newClass) ? TRUE : FALSE;
+    }
+    SOMClass *oldCls = registeredClass(*shell, profile, oldClass);
+    SOMClass *newCls = registeredClass(*shell, profile, newClass);
     if (oldCls == nullptr || newCls == nullptr) return FALSE;
     if (!WPS_CALL(SOMClass, somDescendedFrom, newCls, oldCls)) return FALSE;
-    return profile.write(registry::kReplacementsApp, oldClass, newClass) ? TRUE : FALSE;
+    if (!profile.write(registry::kReplacementsApp, oldClass, newClass)) return FALSE;
+    shell->setReplacement(oldClass, newClass);
+    return TRUE;
 }
 
 BOOL restore(registry::SystemProfile &profile, std::string_view oldClass, std::string_view newClass) {
     auto current = profile.text(registry::kReplacementsApp, oldClass);
     if (!current || !*current || **current != newClass) return FALSE;
-    return profile.remove(registry::kReplacementsApp, oldClass) ? TRUE : FALSE;
+    if (!profile.remove(registry::kReplacementsApp, oldClass)) return FALSE;
+    if (ShellCore *shell = ShellCore::active()) shell->setReplacement(oldClass, std::nullopt);
+    return TRUE;
 }
 
 } // namespace
@@ -202,6 +222,12 @@ SOMClass *ShellCore::classFor(std::string_view className) {
     return loadClass(name, **module);
 }
 
+void ShellCore::setReplacement(std::string_view oldName, std::optional<std::string_view> newName) {
+    std::lock_guard guard(classLock_);
+    if (newName) replacements_.insert_or_assign(std::string(oldName), std::string(*newName));
+    else if (auto found = replacements_.find(oldName); found != replacements_.end()) replacements_.erase(found);
+}
+
 } // namespace wps
 
 using namespace wps;
@@ -209,9 +235,15 @@ using namespace wps;
 BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName) {
     if (!usable(pszClassName) || !usable(pszModName)) return FALSE;
     std::lock_guard guard(registryLock());
+    Here here = holdOrForward({"WinRegisterObjectClass", pszClassName, pszModName});
+    if (here.done) return *here.done;
     auto profile = registry::SystemProfile::open();
     if (!profile) return FALSE;
-    if (buildClass(pszClassName, pszModName) == nullptr) return FALSE;
+    if (ShellCore *shell = ShellCore::active()) {
+        if (!buildsOnShell(*shell, pszClassName, pszModName)) return FALSE;
+    } else if (!dos::detail::findModuleFile(pszModName)) {
+        return FALSE;   /* the next shell to start loads it */
+    }
     return profile->write(registry::kClassesApp, pszClassName, pszModName) ? TRUE : FALSE;
 }
 
@@ -220,6 +252,8 @@ BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName) {
 BOOL WinDeRegisterObjectClass(PCSZ pszClassName) {
     if (!usable(pszClassName) || registry::isShellClass(pszClassName)) return FALSE;
     std::lock_guard guard(registryLock());
+    Here here = holdOrForward({"WinDeRegisterObjectClass", pszClassName});
+    if (here.done) return *here.done;
     auto profile = registry::SystemProfile::open();
     if (!profile) return FALSE;
     auto module = profile->text(registry::kClassesApp, pszClassName);
@@ -242,6 +276,8 @@ BOOL WinReplaceObjectClass(PCSZ pszOldClass, PCSZ pszNewClass, BOOL fReplace) {
     std::string_view oldClass = pszOldClass, newClass = pszNewClass;
     if (oldClass == newClass) return FALSE;
     std::lock_guard guard(registryLock());
+    Here here = holdOrForward({"WinReplaceObjectClass", pszOldClass, pszNewClass, fReplace ? "1" : "0"});
+    if (here.done) return *here.done;
     auto profile = registry::SystemProfile::open();
     if (!profile) return FALSE;
     return fReplace ? replace(*profile, oldClass, newClass) : restore(*profile, oldClass, newClass);

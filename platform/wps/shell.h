@@ -267,17 +267,17 @@ public:
     SOMClass *findClass(std::string_view className) const;
 
     /* ---- Objects ---- */
-    /* somNew, wpInitData, then wpSetup with the setup string when one is
-    ** given; placed in the folder (the desktop when null) and saved at
-    ** once.  The folder is asked first, once the object is initialised and
-    ** before its setup string, as for a drop that moves the new object in
-    ** (wpDragOver, DO_MOVE).  A replaced class makes an object of its
-    ** replacement, which still records className.  Null, and why in `why`,
-    ** when the class is unknown (and not registered), the folder does not
-    ** take the object, the setup string is refused or the home cannot save
-    ** it (then nothing of it is left, and the cause has been reported).
-    ** A title, when given, is set after the setup string, before the
-    ** object's first save. */
+    /* somNew, wpInitData, then wpSetup with the setup string (an empty
+    ** one when none is given); placed in the folder (the desktop when null)
+    ** and saved at once.  The folder is asked first, once the object is
+    ** initialised and before its setup string, as for a drop that moves
+    ** the new object in (wpDragOver, DO_MOVE).  A replaced class makes an
+    ** object of its replacement, which still records className.  Null, and
+    ** why in `why`, when the class is unknown (and not registered), the
+    ** folder does not take the object, wpSetup refuses the object or its
+    ** setup string, or the home cannot save it (then nothing of it is
+    ** left, and the cause has been reported).  A title, when given, is set
+    ** after the setup string, before the object's first save. */
     WPObject *create(std::string_view className, std::string_view setup = {},
                      WPFolder *folder = nullptr, CreateRefusal *why = nullptr,
                      std::string_view title = {});
@@ -329,8 +329,9 @@ public:
 
     /* ---- Pop-up menu, views, Settings notebook ---- */
     /* Where wpModifyPopupMenu is asked to put a class's items: after
-    ** "~Open" and "~Settings", before "~Copy...", "Create ~shadow..." and
-    ** "~Delete...". */
+    ** "~Open" and "~Settings", before "~Move...", "~Copy...", "Create
+    ** ~shadow..." and "~Delete..." (each left out when the object's style
+    ** forbids it: NOMOVE, NOCOPY, NOLINK, NODELETE). */
     static constexpr ULONG kClassMenuPosition = 2;
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */

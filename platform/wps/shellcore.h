@@ -57,6 +57,9 @@ public:
     ** replacement when one is in force, and a class registered in the
     ** system profile is loaded on first use.  Null when there is none. */
     SOMClass *classFor(std::string_view className);
+    /* Puts a replacement in force for the objects made from now on, or
+    ** (no new class) takes it out (registry.cpp). */
+    void setReplacement(std::string_view oldName, std::optional<std::string_view> newName);
 
     /* ---- Objects (objtable.cpp) ---- */
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
@@ -76,6 +79,9 @@ public:
     /* wpDelete of the shell's objects: the object with everything in it
     ** leaves the home and memory, or nothing does (takeRefusal says why). */
     bool      deleteTree(WPObject *root);
+    /* A tree that must not stay (a copy that could not be completed): it
+    ** leaves the home and memory whatever its styles say. */
+    bool      discardTree(WPObject *root);
     Shell::Refusal takeRefusal();
     /* Another object of the same class and state (without the object id). */
     WPObject *copyOf(WPObject *obj, WPFolder *folder);
@@ -112,6 +118,7 @@ private:
     bool  saveFirst(WPObject *obj, bool unborn);
     void  rekey(const std::shared_ptr<ObjectCore> &core, ULONG handle);
     std::vector<WPObject *> treeOf(WPObject *root) const;
+    bool  forgetTree(const std::vector<WPObject *> &tree, std::string &why);
 
     std::vector<std::shared_ptr<ObjectCore>> allObjects() const;
     std::vector<std::shared_ptr<ObjectCore>> rootObjects() const;

@@ -44,6 +44,7 @@ void WPFolder_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {
         {"wpDragOver", wps::proc(wpfld_wpDragOver)},
         {"wpDrop", wps::proc(wpfld_wpDrop)},
         {"wpDelete", wps::proc(wpfld_wpDelete)},
+        {"wpCopyObject", wps::proc(wpfld_wpCopyObject)},
         {"wpAddSettingsPages", wps::proc(wpfld_wpAddSettingsPages)},
     };
     static const wps::ClassPlan plan = {

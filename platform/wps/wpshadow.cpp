@@ -2,10 +2,14 @@
 ** wpshadow.cpp: the shell's shadow class WPShadow, an object that stands
 ** for another.  Its instance data is the handle of the object it stands
 ** for, kept in its saved state under the class key "WPShadow", key 1.
+** Opening a shadow opens the object it stands for (through that object's
+** own wpOpen, so a locked folder asks for its password); only its
+** Settings are its own.
 */
 #include "classbuild.h"
 #include "objcore.h"
 #include "procs.h"
+#include "shellcore.h"
 
 WPShadowClassDataStructure  WPShadowClassData;
 WPShadowCClassDataStructure WPShadowCClassData;
@@ -35,10 +39,20 @@ BOOL wpshadow_wpRestoreState(WPShadow *somSelf, ULONG ulReserved) {
     return WPS_PARENT(WPShadowCClassData, WPObject, wpRestoreState)(somSelf, ulReserved);
 }
 
+HWND wpshadow_wpOpen(WPShadow *somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
+    if (ulView == OPEN_SETTINGS)
+        return WPS_PARENT(WPShadowCClassData, WPObject, wpOpen)(somSelf, hwndCnr, ulView, param);
+    wps::ShellCore *shell = wps::ShellCore::active();
+    WPObject *original = shell != nullptr ? shell->byHandle(shadowData(somSelf)->linkHandle) : nullptr;
+    if (original == nullptr) return NULLHANDLE;
+    return WPS_CALL(WPObject, wpOpen, original, hwndCnr, ulView, param);
+}
+
 void WPShadow_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {
     static const wps::Override overrides[] = {
         {"wpSaveState", wps::proc(wpshadow_wpSaveState)},
         {"wpRestoreState", wps::proc(wpshadow_wpRestoreState)},
+        {"wpOpen", wps::proc(wpshadow_wpOpen)},
     };
     static const wps::ClassPlan plan = {
         "WPShadow", sizeof(WPShadowData), 1, 2, {}, overrides,

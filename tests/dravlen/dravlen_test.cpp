@@ -159,7 +159,8 @@ TEST_F(DravlenTest, FlagsBeepsOutputAndStatus) {
         {"WPFolder", "Kivro", "", 1, "", kTwoBeeps},
         {"WPFolder", "Nothing", "O", 0, kError, kOneBeep},   /* not registered */
         {"Nothing", "Kivro", "o", 0, kError, kOneBeep},
-        {"WPDesktop", "Kivro", "O", 0, kError, kOneBeep},    /* not a WPDesktop */
+        /* With no shell running, the descent is the next shell's to check. */
+        {"WPDesktop", "Kivro", "O", 1, "", kOneBeep},
     };
     for (const Row &r : rows) {
         Outcome o = dravlen({r.oldClass, r.newClass, r.flag}, home());
@@ -197,6 +198,26 @@ TEST_F(DravlenTest, AReplacementTakesEffectInTheNextShellProcess) {
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.out, kError);
     EXPECT_EQ(probe({"list"}, home()).out, listed.out);
+}
+
+/* A recorded replacement that a start cannot put in force is told once
+** by each start and kept; every object keeps its class. */
+TEST_F(DravlenTest, AReplacementThatCannotBeHonouredIsToldAndKept) {
+    ASSERT_EQ(probe({"create", "Plans"}, home()).status, 0);
+    ASSERT_EQ(dravlen({"WPDesktop", "Kivro", "O"}, home()).status, 1);
+    const std::string told = "the replacement of WPDesktop by Kivro is not in force: Kivro does not descend from WPDesktop\n";
+    for (int start = 0; start < 2; ++start) {
+        Outcome listed = probe({"list"}, home());
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_EQ(listed.out, told +
+                                  "Desktop WPDesktop WPFolder kivro=0 desktop=1\n"
+                                  "Plans WPFolder WPObject kivro=0 desktop=0\n");
+    }
+    /* Still recorded: it can be undone. */
+    EXPECT_EQ(dravlen({"WPDesktop", "Kivro", "R"}, home()).status, 1);
+    EXPECT_EQ(probe({"list"}, home()).out,
+              "Desktop WPDesktop WPFolder kivro=0 desktop=1\n"
+              "Plans WPFolder WPObject kivro=0 desktop=0\n");
 }
 
 } // namespace

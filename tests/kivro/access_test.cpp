@@ -1,6 +1,7 @@
 // The access record and locking: a new folder's record, whole-record copies,
 // the lock and unlock table with its title marker, style and saves, and the
 // default verifier shared by folders made on several threads.
+#include "failing_random.h"
 #include "kivro_fixture.h"
 
 #include <cstring>
@@ -149,4 +150,38 @@ TEST_F(AccessTest, FoldersMadeOnManyThreadsShareOneDefaultVerifier)
         verifiers.insert(kivro.info(f).szPassword);
     }
     EXPECT_EQ(verifiers.size(), 1u);
+}
+
+TEST_F(AccessTest, WithoutAVerifierNoFolderIsMadeAndAWokenOneKeepsItsText)
+{
+    WPObject *kept = folder("Kept");
+    std::string keptText = kivro.info(kept).szPassword;
+    shell.saveNow(kept);
+    ULONG handle = KV_CALL(WPObject, wpQueryHandle, kept)(kept);
+    wps::StateRecord state = home.find(handle)->state;
+    ASSERT_TRUE(shell.destroy(kept));
+
+    // A new shell session: the default verifier is made at its first use.
+    shell.shutdown();
+    wps::ShellConfig config;
+    config.sink = &home;
+    config.views = &views;
+    ASSERT_TRUE(shell.start(config));
+    ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+
+    {
+        FailingRandom broken;
+        size_t objects = shell.objectCount();
+        EXPECT_EQ(shell.create("Kivro", "TITLE=Refused;"), nullptr);
+        EXPECT_EQ(shell.create("Kivro"), nullptr);
+        EXPECT_EQ(shell.objectCount(), objects);
+
+        WPObject *woken = shell.wake("Kivro", handle, state);
+        ASSERT_NE(woken, nullptr);
+        EXPECT_EQ(std::string(kivro.info(woken).szPassword), keptText);
+        EXPECT_TRUE(shell.setup(woken, "CLOSELOCK=YES;"));
+    }
+    WPObject *made = shell.create("Kivro", "TITLE=Made;");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::strlen(kivro.info(made).szPassword), 97u);
 }

@@ -5,6 +5,9 @@
 #include "kivro_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <regex>
 
 #include "som.h"
@@ -32,14 +35,16 @@ TEST_F(ClassTest, GoodVersionsReturnTheClass)
 TEST_F(ClassTest, BadVersionsPrintTheMessageAndReport20079)
 {
     struct { LONG major, minor; } bad[] = {{2, 0}, {1, 2}, {-1, 0}};
+    // Each message starts its line, so the one of KivroNewClass is not
+    // found inside the one of M_KivroNewClass.
     for (auto v : bad) {
         EXPECT_EXIT((SOMOutputRoutine = toStderr, exports.newClass(v.major, v.minor)),
                     testing::ExitedWithCode(1),
-                    "KivroNewClass: Error, bad version numbers\\.\n(.|\n)*20079")
+                    "(^|\n)KivroNewClass: Error, bad version numbers\\.\n(.|\n)*20079")
             << v.major << "." << v.minor;
         EXPECT_EXIT((SOMOutputRoutine = toStderr, exports.metaNewClass(v.major, v.minor)),
                     testing::ExitedWithCode(1),
-                    "M_KivroNewClass: Error, bad version numbers\\.\n(.|\n)*20079");
+                    "(^|\n)M_KivroNewClass: Error, bad version numbers\\.\n(.|\n)*20079");
     }
 }
 
@@ -119,6 +124,55 @@ TEST_F(ClassTest, TraceNamesTheProcedureOnlyAboveLevelZero)
     SOMOutputRoutine = before;
     EXPECT_TRUE(std::regex_match(captured, std::regex("\"KIVRO\": [0-9]+:\tIn Kivro:kivro_QueryInfo \n")))
         << captured;
+}
+
+TEST_F(ClassTest, EveryProcedureTracesItsClassAndName)
+{
+    WPObject *f = folder();
+    WPObject *shut = folder("Shut");
+    kivro.lock(shut);
+    KivroInfo copy = kivro.info(f);
+    USEITEM other{USAGE_MEMORY, nullptr};
+    struct Case {
+        const char *cls, *proc;
+        std::function<void()> call;
+    } cases[] = {
+        {"Kivro", "kivro_QueryInfo", [&] { kivro.info(f); }},
+        {"Kivro", "kivro_SetInfo", [&] { kivro.setInfo(f, copy); }},
+        {"Kivro", "kivro_LockF", [&] { kivro.lock(f); }},
+        {"Kivro", "kivro_UnLockF", [&] { kivro.unlock(f); }},
+        {"Kivro", "kivro_AskPassword", [&] { person->press(pm::Key::Escape); kivro.ask(f); }},
+        {"Kivro", "kivro_wpInitData", [&] { shell.create("Kivro", "TITLE=New"); }},
+        {"Kivro", "kivro_wpModifyPopupMenu", [&] { KV_CALL(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7); }},
+        {"Kivro", "kivro_wpMenuItemSelected", [&] { KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, 9999); }},
+        {"Kivro", "kivro_wpOpen", [&] { shell.open(f); }},
+        {"Kivro", "kivro_wpDeleteFromObjUseList", [&] { KV_CALL(WPObject, wpDeleteFromObjUseList, f)(f, &other); }},
+        {"Kivro", "kivro_wpDragOver", [&] { KV_CALL(WPObject, wpDragOver, shut)(shut, NULLHANDLE, nullptr); }},
+        {"Kivro", "kivro_wpSetup", [&] { shell.setup(f, "UNKNOWNKEY=1;"); }},
+        {"Kivro", "kivro_wpAddSettingsPages", [&] { KV_CALL(WPObject, wpAddSettingsPages, f)(f, 4321); }},
+        {"Kivro", "kivro_wpSaveState", [&] { shell.saveNow(f); }},
+        {"Kivro", "kivro_wpRestoreState", [&] { KV_CALL(WPObject, wpRestoreState, f)(f, 0); }},
+        {"M_Kivro", "kivrocls_wpclsQueryTitle", [&] { KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsQueryIcon", [&] { KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsQueryIconData",
+         [&] { KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr); }},
+        // A second initialisation and its undoing: the module reference it
+        // takes is given back.
+        {"M_Kivro", "kivrocls_wpclsInitData", [&] { KV_CALL(M_WPObject, wpclsInitData, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsUnInitData", [&] { KV_CALL(M_WPObject, wpclsUnInitData, kivroClass)(kivroClass); }},
+    };
+    somTD_SOMOutput *before = SOMOutputRoutine;
+    SOMOutputRoutine = capture;
+    for (const Case &c : cases) {
+        captured.clear();
+        SOM_TraceLevel = 1;
+        c.call();
+        SOM_TraceLevel = 0;
+        std::string first = captured.substr(0, captured.find('\n') + 1);
+        std::regex expected(std::string("\"KIVRO\": [0-9]+:\tIn ") + c.cls + ":" + c.proc + " \n");
+        EXPECT_TRUE(std::regex_match(first, expected)) << c.proc << ": " << first;
+    }
+    SOMOutputRoutine = before;
 }
 
 TEST_F(ClassTest, DispatchByNameReachesQueryInfo)
@@ -229,15 +283,15 @@ void watchingClassReady(SOMClass *cls)
     reinterpret_cast<somTD_SOMClass_somClassReady *>(realClassReady)(cls);
 }
 
-}  // namespace
-
-TEST(ClassOrder, MetaclassIsPublishedBeforeTheClass)
+// The classes are built once per process: this runs in a fresh one.
+int metaclassPublishedFirst()
 {
     wps::Shell shell;
     wps::MemoryStateSink sink;
     wps::ShellConfig config;
     config.sink = &sink;
-    ASSERT_TRUE(shell.start(config));
+    if (!shell.start(config))
+        return 10;
 
     // Watch the readiness of classes whose metaclass derives from M_WPFolder.
     somMethodTab *folderMeta = WPFolderClassData.classObject->mtab;
@@ -246,20 +300,99 @@ TEST(ClassOrder, MetaclassIsPublishedBeforeTheClass)
     folderMeta->entries[slot] = reinterpret_cast<somMethodPtr>(watchingClassReady);
 
     KivroExports exports;
-    HMODULE hmod = 0;
-    CHAR fail[100];
-    ASSERT_EQ(DosLoadModule(fail, sizeof(fail), "kivro", &hmod), NO_ERROR);
-    ASSERT_TRUE(exports.load());
+    if (!exports.load())
+        return 11;
     watchedMeta = exports.metaClassData;
     watchedClass = exports.classData;
-    EXPECT_EQ(exports.classData->classObject, nullptr);
+    if (exports.classData->classObject != nullptr)
+        return 12;   // built before: not a fresh process
     SOMClass *cls = exports.newClass(1, 1);
     folderMeta->entries[slot] = realClassReady;
 
-    ASSERT_NE(cls, nullptr);
-    ASSERT_EQ(readiesOfKivro.size(), 1u);
-    EXPECT_TRUE(readiesOfKivro[0].metaPublished);
-    EXPECT_FALSE(readiesOfKivro[0].classPublished);
-    EXPECT_EQ(exports.classData->classObject, cls);
+    if (cls == nullptr || readiesOfKivro.size() != 1)
+        return 13;
+    if (!readiesOfKivro[0].metaPublished || readiesOfKivro[0].classPublished)
+        return 14;
+    if (exports.classData->classObject != cls)
+        return 15;
     shell.shutdown();
+    return 0;
+}
+
+}  // namespace
+
+TEST(ClassOrder, MetaclassIsPublishedBeforeTheClass)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(metaclassPublishedFirst()), testing::ExitedWithCode(0), "");
+}
+
+// ---- Set-up failures of the NewClass functions ---------------------------
+
+namespace {
+
+// The class that the class manager's stand-in does not find.
+const char *hiddenClass;
+somMethodPtr realFindClass;
+
+SOMClass *hidingFindClass(SOMClassMgr *mgr, somId id, LONG major, LONG minor)
+{
+    if (std::strcmp(*id, hiddenClass) == 0)
+        return nullptr;
+    return reinterpret_cast<somTD_SOMClassMgr_somFindClass *>(realFindClass)(mgr, id, major, minor);
+}
+
+void exitWithTheCode(int code, const char *file, int line)
+{
+    std::fprintf(stderr, "error %d in %s at %d\n", code, file, line);
+    std::_Exit(1);
+}
+
+// In a fresh process: the shell's classes are there, Kivro's are not.  A
+// null hidden class: the object model started once and lost its manager.
+void buildWithout(bool meta, const char *hidden)
+{
+    wps::Shell shell;
+    wps::MemoryStateSink sink;
+    wps::ShellConfig config;
+    config.sink = &sink;
+    if (!shell.start(config))
+        std::_Exit(10);
+    KivroExports exports;
+    if (!exports.load() || exports.classData->classObject != nullptr)
+        std::_Exit(11);
+    SOMError = exitWithTheCode;
+    hiddenClass = hidden;
+    if (hidden == nullptr) {
+        SOMClassMgrObject = nullptr;
+    } else {
+        somMethodTab *mtab = SOMClassMgrObject->mtab;
+        size_t slot = indexOf(SOMClassMgrClassData.somFindClass);
+        realFindClass = mtab->entries[slot];
+        mtab->entries[slot] = reinterpret_cast<somMethodPtr>(hidingFindClass);
+    }
+    if (meta)
+        exports.metaNewClass(1, 1);
+    else
+        exports.newClass(1, 1);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(ClassSetUp, EachMissingPieceIsReportedWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { bool meta; const char *hidden; const char *code; } cases[] = {
+        {false, nullptr, "20149"},
+        {true, nullptr, "20149"},
+        {false, "WPFolder", "20219"},
+        {true, "M_WPFolder", "20219"},
+        {false, "M_Kivro", "20229"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(buildWithout(c.meta, c.hidden), testing::ExitedWithCode(1),
+                    std::string("error ") + c.code + " in KIVRO at ")
+            << (c.meta ? "M_KivroNewClass" : "KivroNewClass") << " without "
+            << (c.hidden != nullptr ? c.hidden : "its class manager");
 }

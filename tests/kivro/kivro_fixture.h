@@ -12,6 +12,8 @@
 
 #include "basedos.h"
 #include "frame/kivro.h"
+#include "lockup.h"
+#include "prf.h"
 #include "pm/frontend.h"
 #include "pm/scripted.h"
 #include "wps/shell.h"
@@ -71,6 +73,24 @@ struct KivroCalls {
 inline std::string titleOf(WPObject *o) { return KV_CALL(WPObject, wpQueryTitle, o)(o); }
 inline ULONG styleOf(WPObject *o) { return KV_CALL(WPObject, wpQueryStyle, o)(o); }
 
+// Puts a stand-in in the place of one method of Kivro's parent class while
+// it lives: what Kivro's parent calls reach.
+class ParentStandIn {
+public:
+    ParentStandIn(const KivroCClassDataStructure *ccd, somMToken token, somMethodPtr proc)
+        : slot_(&ccd->parentMtab->mtab->entries[uintptr_t(token)]), saved_(*slot_)
+    {
+        *slot_ = proc;
+    }
+    ~ParentStandIn() { *slot_ = saved_; }
+    ParentStandIn(const ParentStandIn &) = delete;
+    ParentStandIn &operator=(const ParentStandIn &) = delete;
+
+private:
+    somMethodPtr *slot_;
+    somMethodPtr saved_;
+};
+
 // Records what the class inserts into menus and notebooks.
 class RecordingViews : public wps::FakeViewHost {
 public:
@@ -93,6 +113,11 @@ class KivroTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Whatever ran before in this process: no lock-up record and no
+        // default-password setting.
+        for (HINI hini : {HINI_USERPROFILE, HINI_SYSTEMPROFILE})
+            PrfWriteProfileData(hini, LOCKUP_APP, LOCKUP_KEY, nullptr, 0);
+        PrfWriteProfileData(HINI_USERPROFILE, "Kivro", "DefaultPassword", nullptr, 0);
         wps::ShellConfig config;
         config.sink = &home;
         config.views = &views;
@@ -132,6 +157,12 @@ protected:
         if (!v)
             return std::nullopt;
         return v->value();
+    }
+
+    // The folder's own record, every byte of it, as the object holds it.
+    KivroInfo *record(WPObject *obj)
+    {
+        return static_cast<KivroInfo *>(somDataResolve(obj, exports.cclassData->instanceDataToken));
     }
 
     wps::MemoryStateSink home;

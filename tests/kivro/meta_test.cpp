@@ -119,3 +119,58 @@ TEST_F(MetaTest, TextFrontEndDrawsThePromptAndThePageFromTheTemplates)
                              "Use DESKTOP password", "Always locked", "Apply"})
         EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
+
+// ---- A subclass's icon data wins ------------------------------------------
+
+namespace {
+
+int iconDataCalls = 0;
+struct { somMethodTabs parentMtab; } IconMetaCClassData;
+
+ULONG countedIconData(M_WPObject *somSelf, PICONINFO pIconInfo)
+{
+    iconDataCalls++;
+    auto inherited = reinterpret_cast<somTD_M_WPObject_wpclsQueryIconData *>(
+        somParentResolve(IconMetaCClassData.parentMtab, M_WPObjectClassData.wpclsQueryIconData));
+    return inherited(somSelf, pIconInfo);
+}
+
+SOMClass *iconMetaTemp;
+SOMClass *iconClassTemp;
+
+// M_IconKivro: a subclass of M_Kivro with its own icon data.
+void initIconMeta(SOMClass *parent, SOMClass *meta)
+{
+    iconMetaTemp = KV_CALL(SOMClass, somNew, meta)(meta);
+    KV_CALL(SOMClass, somInitClass, iconMetaTemp)(iconMetaTemp, "M_IconKivro", parent, 0, 0, 1, 1);
+    KV_CALL(SOMClass, somOverrideSMethod, iconMetaTemp)(iconMetaTemp, somIdFromString("wpclsQueryIconData"),
+                                                        reinterpret_cast<somMethodPtr>(countedIconData));
+    IconMetaCClassData.parentMtab = KV_CALL(SOMClass, somGetPClsMtab, iconMetaTemp)(iconMetaTemp);
+    KV_CALL(SOMClass, somClassReady, iconMetaTemp)(iconMetaTemp);
+}
+
+// IconKivro: a subclass of Kivro whose class object is an M_IconKivro.
+void initIconClass(SOMClass *parent, SOMClass *meta)
+{
+    iconClassTemp = KV_CALL(SOMClass, somNew, meta)(meta);
+    KV_CALL(SOMClass, somInitClass, iconClassTemp)(iconClassTemp, "IconKivro", parent, 0, 0, 1, 1);
+    KV_CALL(SOMClass, somClassReady, iconClassTemp)(iconClassTemp);
+}
+
+}  // namespace
+
+TEST_F(MetaTest, TheIconIsLoadedFromTheIconDataOfTheObjectsOwnClass)
+{
+    SOMClass *meta = exports.metaClassData->classObject;
+    if (iconClassTemp == nullptr) {
+        somConstructClass(initIconMeta, meta, SOM_GetClass(meta), &iconMetaTemp);
+        somConstructClass(initIconClass, kivroClass, iconMetaTemp, &iconClassTemp);
+    }
+    ASSERT_NE(iconClassTemp, nullptr);
+    ASSERT_EQ(SOM_GetClass(iconClassTemp), iconMetaTemp);
+
+    iconDataCalls = 0;
+    HPOINTER icon = KV_CALL(M_WPObject, wpclsQueryIcon, iconClassTemp)(iconClassTemp);
+    EXPECT_NE(icon, NULLHANDLE);
+    EXPECT_EQ(iconDataCalls, 1);
+}

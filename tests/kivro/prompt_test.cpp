@@ -269,3 +269,135 @@ TEST_F(PromptTest, OnlyOpenViewsCountForAlwaysLocked)
     KV_CALL(WPObject, wpDeleteFromObjUseList, f)(f, &other);
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
 }
+
+TEST_F(PromptTest, ADialogDestroyedWhileItRunsFreesItsBlockOnce)
+{
+    WPObject *f = locked();
+    // The prompt took its block as it opened; the dialog then goes away
+    // while it runs and the window system answers DID_ERROR.
+    person->type("tulip").then([](HWND dlg) { WinDestroyWindow(dlg); });
+    EXPECT_FALSE(kivro.ask(f));
+    EXPECT_EQ(kivro.info(f).fLocked, 1u);
+    expectStoredTextBack(f);
+    EXPECT_TRUE(person->messageBoxes().empty());
+
+    person->type("tulipbed\n");
+    EXPECT_TRUE(kivro.ask(f));
+}
+
+TEST_F(PromptTest, TheWholeFieldIsClearedBeforeTheStoredTextComesBack)
+{
+    // A short legacy text, and a long typed one whose candidate fills more
+    // of the field than the stored text does.
+    wps::StateRecord state;
+    std::string legacy = "OLD";
+    for (char &c : legacy)
+        c = char(c ^ 0x11);
+    state.setText("Kivro", 1, legacy);
+    state.setNumber("Kivro", 2, 1);
+    WPObject *f = shell.wake("Kivro", 9100, state);
+    ASSERT_NE(f, nullptr);
+    std::memset(record(f)->szPassword + legacy.size() + 1, 0, KIVRO_PASSWORD_SIZE - legacy.size() - 1);
+
+    person->type("a much longer password typed\n").press(Key::Enter);
+    EXPECT_FALSE(kivro.ask(f));
+    const KivroInfo *r = record(f);
+    EXPECT_EQ(std::string(r->szPassword), legacy);
+    for (size_t i = legacy.size(); i < KIVRO_PASSWORD_SIZE; i++)
+        ASSERT_EQ(r->szPassword[i], '\0') << "byte " << i << " of the field";
+}
+
+// ---- What Kivro leaves to its parent class ------------------------------
+
+namespace {
+
+struct ParentCalls {
+    int menu = 0, open = 0, drag = 0;
+    ULONG lastMenuId = 0;
+    USHORT lastOperation = 0;
+};
+ParentCalls parentCalls;
+
+BOOL answersTrue(WPObject *, HWND, ULONG ulMenuId)
+{
+    parentCalls.menu++;
+    parentCalls.lastMenuId = ulMenuId;
+    return TRUE;
+}
+
+HWND opensNothing(WPObject *, HWND, ULONG, ULONG)
+{
+    parentCalls.open++;
+    return NULLHANDLE;
+}
+
+// An answer no plain folder gives, carrying the operation it was asked for.
+MRESULT answersByOperation(WPObject *, HWND, PDRAGINFO pdrgInfo)
+{
+    parentCalls.drag++;
+    parentCalls.lastOperation = pdrgInfo != nullptr ? pdrgInfo->usOperation : 0;
+    return MRFROM2SHORT(DOR_NODROPOP, 0x4000 | parentCalls.lastOperation);
+}
+
+}  // namespace
+
+class ParentTest : public PromptTest {
+protected:
+    void SetUp() override
+    {
+        PromptTest::SetUp();
+        parentCalls = {};
+    }
+};
+
+TEST_F(ParentTest, UnlockCommandReturnsTheParentsAnswerAndLockLeavesTheParentOut)
+{
+    ParentStandIn menu(exports.cclassData, WPObjectClassData.wpMenuItemSelected,
+                       reinterpret_cast<somMethodPtr>(answersTrue));
+    WPObject *f = locked();
+    person->type("tulipbed\n");
+    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK));
+    EXPECT_EQ(parentCalls.menu, 1);
+    EXPECT_EQ(parentCalls.lastMenuId, ULONG(IDM_UNLOCK));
+    EXPECT_EQ(kivro.info(f).fLocked, 0u);
+
+    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_LOCK));
+    EXPECT_EQ(parentCalls.menu, 1);
+    EXPECT_EQ(kivro.info(f).fLocked, 1u);
+}
+
+TEST_F(ParentTest, AParentThatOpensNothingAfterTheRightPasswordLeavesTheFolderUnlocked)
+{
+    ParentStandIn open(exports.cclassData, WPObjectClassData.wpOpen, reinterpret_cast<somMethodPtr>(opensNothing));
+    WPObject *f = locked();
+    person->type("tulipbed\n");
+    EXPECT_EQ(KV_CALL(WPObject, wpOpen, f)(f, NULLHANDLE, OPEN_DEFAULT, 0), NULLHANDLE);
+    EXPECT_EQ(parentCalls.open, 1);
+    EXPECT_EQ(kivro.info(f).fLocked, 0u);
+}
+
+TEST_F(ParentTest, DragAnswersAreTheParentsWhileUnlockedAndNeverDropWhileLocked)
+{
+    ParentStandIn drag(exports.cclassData, WPObjectClassData.wpDragOver,
+                       reinterpret_cast<somMethodPtr>(answersByOperation));
+    WPObject *f = folder();
+    auto dragOver = KV_CALL(WPObject, wpDragOver, f);
+    const USHORT operations[] = {DO_MOVE, DO_COPY, DO_LINK, DO_DEFAULT};
+    for (USHORT op : operations) {
+        DRAGINFO info{};
+        info.cbDraginfo = sizeof(info);
+        info.usOperation = op;
+        EXPECT_EQ(dragOver(f, NULLHANDLE, &info), MRFROM2SHORT(DOR_NODROPOP, 0x4000 | op)) << op;
+        EXPECT_EQ(parentCalls.lastOperation, op);
+    }
+    EXPECT_EQ(parentCalls.drag, 4);
+
+    kivro.lock(f);
+    for (USHORT op : operations) {
+        DRAGINFO info{};
+        info.cbDraginfo = sizeof(info);
+        info.usOperation = op;
+        EXPECT_EQ(dragOver(f, NULLHANDLE, &info), MRFROM2SHORT(DOR_NEVERDROP, 0)) << op;
+    }
+    EXPECT_EQ(parentCalls.drag, 4);
+}

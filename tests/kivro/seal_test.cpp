@@ -1,5 +1,7 @@
 // Password forms: normalising, sealing, candidates, the legacy and desktop
 // forms, the lock-up record and the class-wide default verifier.
+#include "failing_random.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -161,6 +163,10 @@ TEST(Seal, DesktopFormAgainstTheLockupRecord)
 
 TEST(Seal, NoLockupRecordMeansNothingMatches)
 {
+    // As the library is loaded: no record read, none in the profile.
+    std::memset(LockupRecord, 0, sizeof(LockupRecord));
+    for (HINI hini : {HINI_USERPROFILE, HINI_SYSTEMPROFILE})
+        PrfWriteProfileData(hini, LOCKUP_APP, LOCKUP_KEY, nullptr, 0);
     EXPECT_FALSE(ReadLockupRecord());
     EXPECT_EQ(ScrambleKey, DEFAULT_SCRAMBLE_KEY);
     for (BYTE b : LockupRecord)
@@ -191,6 +197,8 @@ TEST(Seal, UnterminatedLockupPasswordIsReadWithinTheRecord)
 
 TEST(Seal, DefaultVerifierIsMadeOnceForAllThreads)
 {
+    PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
+    kivro_ForgetDefaultVerifier();
     std::vector<std::string> seen(8);
     std::vector<std::thread> threads;
     for (auto &s : seen)
@@ -204,4 +212,72 @@ TEST(Seal, DefaultVerifierIsMadeOnceForAllThreads)
     EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 1u);
     EXPECT_EQ(seen[0].size(), 97u);
     EXPECT_TRUE(opens(recordWith(seen[0]), "TULIPBED", seen[0]));
+}
+
+// ---- The default-password setting ----------------------------------------
+
+namespace {
+
+// The default verifier made anew with the setting (absent when null).
+std::string defaultVerifierWith(const char *setting)
+{
+    if (setting == nullptr)
+        PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
+    else
+        EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, setting));
+    kivro_ForgetDefaultVerifier();
+    CHAR text[KIVRO_PASSWORD_SIZE];
+    EXPECT_TRUE(kivro_DefaultVerifier(text));
+    return text;
+}
+
+}  // namespace
+
+TEST(DefaultPassword, TakenOnlyWhenItCanBeTypedAtThePrompt)
+{
+    const std::string max(32, 'm'), over(33, 'o'), long100(100, 'l');
+    struct Case { const char *setting; std::string opensWith; std::string never; } cases[] = {
+        {nullptr, "tulipbed", ""},
+        {"", "tulipbed", ""},
+        {"x", "x", "tulipbed"},
+        {"caf\x82", "CAF\x90", "tulipbed"},   // a code-page letter, in either case
+        {max.c_str(), max, "tulipbed"},
+        {over.c_str(), "tulipbed", over.substr(0, 32)},
+        {long100.c_str(), "tulipbed", long100.substr(0, 99)},
+        {"tab\there", "tulipbed", "tab"},
+        {"del\x7f", "tulipbed", "del"},
+    };
+    for (const Case &c : cases) {
+        const char *name = c.setting != nullptr ? c.setting : "(absent)";
+        std::string v = defaultVerifierWith(c.setting);
+        ASSERT_EQ(v.size(), 97u) << name;
+        EXPECT_TRUE(opens(recordWith(v), c.opensWith, v)) << name;
+        if (!c.never.empty()) {
+            EXPECT_FALSE(opens(recordWith(v), c.never, v)) << name;
+        }
+        if (c.setting != nullptr && c.setting[0] != '\0' && c.opensWith == "tulipbed") {
+            EXPECT_FALSE(opens(recordWith(v), c.setting, v)) << name;
+        }
+    }
+    defaultVerifierWith(nullptr);
+}
+
+TEST(DefaultPassword, NoVerifierWithoutARandomSource)
+{
+    PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
+    kivro_ForgetDefaultVerifier();
+    {
+        FailingRandom broken;
+        CHAR text[KIVRO_PASSWORD_SIZE];
+        std::memset(text, 'x', sizeof(text));
+        EXPECT_FALSE(kivro_DefaultVerifier(text));
+        EXPECT_STREQ(text, "");
+        KivroInfo info = recordWith("unchanged");
+        EXPECT_FALSE(SealPassword(&info, "winter"));
+        EXPECT_STREQ(info.szPassword, "unchanged");
+    }
+    // Tried again at the next use, once the source works.
+    CHAR text[KIVRO_PASSWORD_SIZE];
+    EXPECT_TRUE(kivro_DefaultVerifier(text));
+    EXPECT_TRUE(opens(recordWith(text), "tulipbed", text));
 }

@@ -198,3 +198,36 @@ TEST_F(StateTest, PasswordLongerThanNineteenIsRefusedWhole)
     kivro.lock(f);
     EXPECT_TRUE(opensWith(f, std::string(19, 'P').c_str()));
 }
+
+TEST_F(StateTest, ASetupStringCannotUndoALock)
+{
+    constexpr ULONG kLockMask = 0x194E;
+    WPObject *f = folder("Letters", "NODELETE=YES;");
+    ULONG before = styleOf(f);
+    kivro.lock(f);
+    ULONG lockedStyle = styleOf(f);
+    shell.endOfEvent();
+
+    // The parent still gets the string and its answer comes back; the title
+    // and the lock bits stay.
+    EXPECT_TRUE(shell.setup(f, "TITLE=Renamed;NODELETE=NO;"));
+    EXPECT_EQ(titleOf(f), "Letters\n<Private>");
+    EXPECT_EQ(styleOf(f), lockedStyle);
+    EXPECT_FALSE(shell.remove(f));
+    EXPECT_EQ(kivro.info(f).ulSavedStyle, before & ~ULONG(OBJSTYLE_NODELETE));
+    EXPECT_EQ(shell.pendingSaves(), 1u);   // the saved style changed
+    EXPECT_FALSE(shell.setup(f, "NOTVISIBLE=MAYBE;"));
+    EXPECT_EQ(styleOf(f), lockedStyle);
+
+    // The style keyword took effect on the style the folder gets back.
+    EXPECT_TRUE(kivro.unlock(f));
+    EXPECT_EQ(titleOf(f), "Letters");
+    EXPECT_EQ(styleOf(f), before & ~ULONG(OBJSTYLE_NODELETE));
+    EXPECT_EQ(styleOf(f) & kLockMask, 0u);
+
+    kivro.lock(f);
+    EXPECT_TRUE(shell.setup(f, "NODELETE=YES;NORENAME=NO;"));
+    EXPECT_EQ(styleOf(f) & kLockMask, kLockMask);
+    EXPECT_TRUE(kivro.unlock(f));
+    EXPECT_EQ(styleOf(f), before);
+}

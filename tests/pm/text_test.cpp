@@ -3,7 +3,10 @@
 #include "fixtures.h"
 #include "pm/textfront.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <pty.h>
 #include <sstream>
 #include <termios.h>
@@ -114,14 +117,56 @@ TEST_F(TextFrontEndTest, MarksDisabledControls) {
     EXPECT_TRUE(printed("  [ ] Use DESKTOP password (disabled)"));
 }
 
-TEST_F(TextFrontEndTest, MessageBoxIsItsTitleAndItsText) {
-    feed("zz\n");
+TEST_F(TextFrontEndTest, MessageBoxShowsItsButtonAndTheKeysThatEndIt) {
+    feed("zz\nq");
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Folder locked", "Wrong password !", 0, MB_OK | MB_WARNING),
               ULONG(MBID_OK));
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Wrong password !", "Folder locked"}));
-    // The box took the keys up to Enter and no more.
+    EXPECT_EQ(lines(), (std::vector<std::string>{"== Wrong password ! ==", "  Folder locked", "  < OK >",
+                                                 "  Enter, Space or Escape closes it"}));
+    // The box took the keys up to Enter and no more; on a pipe nothing is
+    // discarded.
     char rest;
-    EXPECT_EQ(read(in, &rest, 1), 0);
+    EXPECT_EQ(read(in, &rest, 1), 1);
+    EXPECT_EQ(rest, 'q');
+}
+
+TEST_F(TextFrontEndTest, MessageBoxEndsOnItsKeysAndSoundsTheAlarmForOthers) {
+    struct Case {
+        const char *keys;
+        ULONG style;
+        ULONG result;
+        size_t alarms;
+    };
+    const Case cases[] = {
+        {"\n", MB_OK, MBID_OK, 0},          {" ", MB_OK, MBID_OK, 0},
+        {"\x1b", MB_OK, MBID_OK, 0},        {"ab\tc\x7f\n", MB_OK, MBID_OK, 5},
+        {"\x1b", MB_OKCANCEL, MBID_CANCEL, 0}, {"x ", MB_OKCANCEL, MBID_OK, 1},
+    };
+    std::string log = std::string(::testing::TempDir()) + "/alarm-beeps";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::remove(log.c_str());
+        setenv("DOSBEEP_LOG", log.c_str(), 1);
+        if (in >= 0) close(in);
+        feed(c.keys);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "text", "title", 0, c.style | MB_WARNING), c.result);
+        unsetenv("DOSBEEP_LOG");
+        std::ifstream beeps(log);
+        size_t count = 0;
+        for (std::string line; std::getline(beeps, line);) ++count;
+        EXPECT_EQ(count, c.alarms);
+    }
+    std::remove(log.c_str());
+}
+
+TEST_F(TextFrontEndTest, ControlCharactersAreDrawnEscaped) {
+    feed("\n");
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "red\x1b[31m\abell", "ti\x1btle\nof two", 0, MB_OK);
+    EXPECT_TRUE(printed("== ti\\x1btle of two ==")) << out.str();
+    EXPECT_TRUE(printed("  red\\x1b[31m\\x07bell")) << out.str();
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.str().find('\a'), std::string::npos);
+    EXPECT_EQ(pm::escapeControls("a\x7f\xc2\x9b\xc3\xa9\n"), "a\\x7f\\u009b\xc3\xa9\\x0a");
 }
 
 TEST_F(TextFrontEndTest, TerminalIsRawWhileADialogWaitsAndRestoredAfter) {

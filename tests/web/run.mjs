@@ -1,7 +1,7 @@
 // run.mjs: the desktop in headless Chromium along the user's path, on a
 // scratch home.  Skips (77) where chromium or the node modules are
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { SKIP, artifacts, assert, bin, build, findOnPath, makeHome, runAll, serve, until } from './harness.mjs';
 
@@ -378,6 +378,30 @@ tests.push(
     console.log(`web_key_ratio = ${(figures.key / figures.echo).toFixed(2)}`);
     await page.keyboard.press('Escape');
     await until(() => gone(prompt()), 'the prompt cancelled');
+  }],
+
+  ['a workplace command from a script shows on the page', async () => {
+    const run = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8' });
+    run('create', 'WPFolder', 'Scripted', '<WP_DESKTOP>', 'OBJECTID=<SCRIPTED>');
+    await until(() => visible(onDesktop('Scripted')), 'the folder the script made');
+    run('rename', '<SCRIPTED>', 'Jotted');
+    await until(() => visible(onDesktop('Jotted')), 'the title the script gave');
+    run('menu', 'Jotted', '~Lock access');
+    await until(async () => (await titleOf('Jotted')) === 'Jotted <Private>', 'the lock the script made');
+  }],
+
+  ['a script\'s command waits while a modal dialog runs', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    let done = null;
+    const child = execFile(bin('workplace'), ['info', 'Drafts'], { env: home.env, encoding: 'utf8' },
+      (error, stdout) => { done = { code: error ? error.code : 0, stdout }; });
+    await page.waitForTimeout(500);
+    assert(done === null, 'the command waiting for the dialog to end');
+    await page.keyboard.press('Escape');
+    await until(() => done !== null, 'the command carried out once the dialog ended', 10000);
+    assert(done.code === 0 && done.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(done)}`);
+    child.unref();
   }],
 
   ['a newer page takes over and the older one says so', async () => {

@@ -48,7 +48,7 @@ TEST_F(AccessPage, ANewPasswordTypedTwiceReplacesTheOldOne) {
     prepare();
     Outcome o = change(kNewPassword, kNewPassword);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(contains(o.out, "Change applied !\n\n")) << o.out;
+    EXPECT_TRUE(contains(o.out, "== Change applied ! ==\n  < OK >\n")) << o.out;
     EXPECT_TRUE(contains(o.out, "New password:  [*********]"));
     EXPECT_FALSE(opensWith(kDefaultPassword));
     EXPECT_TRUE(opensWith(kNewPassword));
@@ -59,7 +59,7 @@ TEST_F(AccessPage, AVerificationThatDiffersChangesNothing) {
     // Alike but for letter case: compared as typed.
     Outcome o = change(kMismatch, lower(kMismatch));
     ASSERT_EQ(o.status, 0);
-    EXPECT_TRUE(contains(o.out, "Wrong verification !\nRetry !\n")) << o.out;
+    EXPECT_TRUE(contains(o.out, "== Wrong verification ! ==\n  Retry !\n  < OK >\n")) << o.out;
     EXPECT_FALSE(contains(o.out, "Change applied !"));
     EXPECT_TRUE(opensWith(kDefaultPassword));
     EXPECT_FALSE(opensWith(kMismatch));

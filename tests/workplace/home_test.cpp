@@ -59,7 +59,7 @@ protected:
     // The commands that write nothing, each done as on a sound home.
     void lookingWorks() {
         for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-                 {"info", "Letters"}, {"classes"}, {"menu", "Letters"}, {"open", "Letters"}, {"close", "Letters"}}) {
+                 {"info", "Letters"}, {"classes"}, {"menu", "Letters"}, {"open", "Letters"}}) {
             Outcome o = wp(args);
             EXPECT_EQ(o.status, 0) << args.front() << ": " << o.err;
             EXPECT_EQ(o.err, "") << args.front();

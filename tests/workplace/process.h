@@ -38,6 +38,7 @@ public:
     // Closes standard input, reads everything, waits for the end.
     Outcome finish();
     const std::string &outSoFar() const { return out_; }
+    int pid() const { return pid_; }
 
 private:
     void pump(int timeoutMs);

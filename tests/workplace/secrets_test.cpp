@@ -63,7 +63,7 @@ TEST_F(Secrets, NoPasswordReachesTheOutputTheTraceOrTheHome) {
     expectNoneInHome("while the session runs");
     Outcome ended = session.finish();
     EXPECT_EQ(ended.status, 0) << ended.err;
-    EXPECT_TRUE(contains(ended.out, "Wrong password !\nFolder locked\n"));
+    EXPECT_TRUE(contains(ended.out, "== Wrong password ! ==\n  Folder locked\n  < OK >\n"));
     EXPECT_TRUE(contains(ended.out, "Letters (default view):\n"));
     EXPECT_TRUE(contains(ended.err, "unknown command"));
     expectNoneIn(ended);

@@ -111,7 +111,7 @@ TEST_F(UserPath, AWrongPasswordThenTheRightOneAtOpen) {
     lock();
     Outcome wrong = openWith(kWrongPassword);
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_TRUE(contains(wrong.out, "Wrong password !\nFolder locked\n")) << wrong.out;
+    EXPECT_TRUE(contains(wrong.out, "== Wrong password ! ==\n  Folder locked\n  < OK >\n")) << wrong.out;
     EXPECT_TRUE(contains(wrong.out, "Password >[********]"));   // typed, shown masked
     EXPECT_TRUE(locked());
 

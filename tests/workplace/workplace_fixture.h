@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,7 +47,10 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         home = scratch + "/home";
+        runtime = scratch + "/run";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
         env = {{"WORKPLACE_HOME", home},
+               {"XDG_RUNTIME_DIR", runtime},
                {"SOM_TRACELEVEL", ""},
                {"DOSBEEP_LOG", scratch + "/beeps"},
                {"WORKPLACE_CODEPAGE", ""},
@@ -90,7 +95,7 @@ protected:
     bool locked(const std::string &object = "Letters") { return contains(info(object), "<Private>"); }
 
     std::filesystem::path bin;
-    std::string buildDir, scratch, home;
+    std::string buildDir, scratch, home, runtime;
     Environment env;
     std::vector<Outcome> log;   // every workplace run of the test
 };

@@ -184,4 +184,67 @@ TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
     }), 0);
 }
 
+/* The style a folder had of its own when it was locked comes back exactly
+** when it is unlocked in another process. */
+TEST(HomeKivro, TheStyleFromBeforeTheLockComesBackInTheNextRun) {
+    HomeDir dir;
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        if (run.shell.loadClass("Kivro", "kivro") == nullptr) return 11;
+        EXPECT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+        WPObject *f = run.shell.create("Kivro", "TITLE=Diary;NODELETE=YES;");
+        if (f == nullptr) return 12;
+        ULONG before = styleOf(f);
+        EXPECT_TRUE(before & OBJSTYLE_NODELETE);
+        EXPECT_TRUE(lockF(f));
+        run.shell.endOfEvent();
+        EXPECT_EQ(storedLong(run, handleOf(f), "Kivro", 3), before);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPObject *f = run.shell.byTitle("Diary\n<Private>");
+        if (f == nullptr) return 11;
+        std::optional<ULONG> saved = storedLong(run, handleOf(f), "Kivro", 3);
+        if (!saved) return 12;
+        using UnLockProc = BOOL(SOMObject *);
+        EXPECT_TRUE(reinterpret_cast<UnLockProc *>(somResolve(f, kivroRecord()->UnLockF))(f));
+        EXPECT_EQ(styleOf(f), *saved);
+        EXPECT_EQ(styleOf(f) & kLockStyle, ULONG(OBJSTYLE_NODELETE));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+}
+
+/* A desktop built on Kivro takes none of Kivro's keywords: it has no way
+** to be unlocked, so nothing may make it lock itself. */
+TEST(HomeKivro, TheDesktopIsLeftAloneByKivrosKeywords) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    int status = inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPFolder *desktop = run.shell.desktop();
+        if (!isA(desktop, kivroRecord()->classObject)) return 11;
+        std::string title = titleOf(desktop);
+        ULONG style = styleOf(desktop);
+        EXPECT_TRUE(run.shell.setup(desktop, "CLOSELOCK=YES;COMMONPWD=YES;PASSWORD=snapdragon;"));
+        run.shell.endOfEvent();
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 4), 0u);
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 5), 0u);
+        HWND view = run.shell.open(desktop);
+        EXPECT_NE(view, NULLHANDLE);
+        run.shell.closeView(desktop, view);
+        EXPECT_EQ(titleOf(desktop), title);
+        EXPECT_EQ(styleOf(desktop), style);
+        run.shell.endOfEvent();
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 2), 0u);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", FALSE));
+    EXPECT_EQ(status, 0);
+}
+
 } // namespace

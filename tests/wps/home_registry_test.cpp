@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -24,8 +25,20 @@ std::optional<std::string> systemEntry(const std::filesystem::path &dir, const c
     return std::string((*value)->begin(), (*value)->end());
 }
 
+/* Whether a class library is mapped into this process. */
+bool libraryLoaded(const char *file) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+/* With the shell in the process, registering builds the class there. */
 TEST(HomeRegistry, RegisteringLoadsTheModuleAndChecksItsClass) {
     HomeDir dir;
+    HomeRun run(dir.path());
+    ASSERT_TRUE(run.started()) << run.allMessages();
     struct Case {
         const char *className;
         const char *module;
@@ -42,14 +55,18 @@ TEST(HomeRegistry, RegisteringLoadsTheModuleAndChecksItsClass) {
     for (const Case &c : cases)
         EXPECT_EQ(WinRegisterObjectClass(c.className, c.module), c.expected) << c.className << " " << c.module;
     EXPECT_EQ(WinRegisterObjectClass(nullptr, "kivro"), FALSE);
+    run.stop();
     EXPECT_EQ(systemEntry(dir.path(), "Workplace:Classes", "Kivro"), std::string("kivro", 6));
     EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Nothing").has_value());
     EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "M_Kivro").has_value());
 }
 
-/* Each request in turn, against what the ones before it left. */
+/* Each request in turn, against what the ones before it left, on a
+** running shell: the classes are built and their descent checked. */
 TEST(HomeRegistry, ReplacementsAreRecordedOnlyWhenTheyCanBeHonoured) {
     HomeDir dir;
+    HomeRun run(dir.path());
+    ASSERT_TRUE(run.started()) << run.allMessages();
     ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
     struct Step {
         const char *oldClass;
@@ -75,8 +92,38 @@ TEST(HomeRegistry, ReplacementsAreRecordedOnlyWhenTheyCanBeHonoured) {
     };
     for (const Step &s : steps)
         EXPECT_EQ(WinReplaceObjectClass(s.oldClass, s.newClass, s.replace), s.expected) << s.why;
+    run.stop();
     EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder").has_value());
     EXPECT_EQ(systemEntry(dir.path(), "Workplace:Replacements", "WPObject"), std::string("Kivro", 6));
+}
+
+/* With no shell anywhere the calls check the system profile alone and
+** load no class library: the next shell builds the classes. */
+TEST(HomeRegistry, WithoutAShellOnlyTheProfileIsChecked) {
+    HomeDir dir;
+    struct Step {
+        const char *oldClass;   /* null: register newClass from module */
+        const char *newClass;
+        const char *module;
+        BOOL        expected;
+        const char *why;
+    };
+    const Step steps[] = {
+        {nullptr, "Kivro", "no-such-module", FALSE, "no module file of that name"},
+        {nullptr, "Kivro", "kivro", TRUE, "the module file is there"},
+        {nullptr, "Nothing", "kivro", TRUE, "what it makes is the next shell's to check"},
+        {"WPFolder", "Unregistered", nullptr, FALSE, "new class not registered"},
+        {"WPFolder", "WPDesktop", nullptr, FALSE, "the shell's own classes take no other's place"},
+        {"WPDesktop", "Kivro", nullptr, TRUE, "the descent is the next shell's to check"},
+        {"WPFolder", "Kivro", nullptr, TRUE, "replace"},
+    };
+    for (const Step &s : steps) {
+        BOOL got = s.oldClass == nullptr ? WinRegisterObjectClass(s.newClass, s.module)
+                                         : WinReplaceObjectClass(s.oldClass, s.newClass, TRUE);
+        EXPECT_EQ(got, s.expected) << s.why;
+    }
+    EXPECT_FALSE(libraryLoaded("kivro.so"));
+    EXPECT_EQ(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder"), std::string("Kivro", 6));
 }
 
 TEST(HomeRegistry, DeregisteringLeavesTheShellsClassesAndClassesInUse) {

@@ -62,9 +62,11 @@ TEST_F(KivroShell, LockFromTheMenu) {
     EXPECT_TRUE(holds(menu, "~Unlock access"));
     EXPECT_FALSE(holds(menu, "~Lock access"));
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_UNLOCK);
-    /* Locking closed its view; the menu offers no delete it could do. */
+    /* Locking closed its view; the menu offers none of the operations the
+    ** locked folder refuses. */
     EXPECT_FALSE(WinIsWindow(0, view));
-    EXPECT_FALSE(menu.back().enabled);
+    for (ULONG refused : {WPMENUID_MOVE, WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE})
+        for (const wps::PopupItem &item : menu) EXPECT_NE(item.id, refused) << item.text;
     EXPECT_TRUE(script->dialogs().empty());   /* no password asked */
 }
 
@@ -77,6 +79,25 @@ TEST_F(KivroShell, AccessPageBetweenViewAndGeneral) {
     HWND page = shell.turnToPage(view, "Access");
     ASSERT_NE(page, NULLHANDLE);
     EXPECT_NE(WinWindowFromID(page, ID_NEWPWD), NULLHANDLE);
+}
+
+TEST_F(KivroShell, TheRightPasswordOpensTheViewWithTheFocus) {
+    WPObject *other = shell.create("Kivro", "TITLE=Other");
+    WPObject *folder = shell.create("Kivro", "TITLE=Papers");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(folder, nullptr);
+    HWND before = shell.open(other);
+    ASSERT_NE(before, NULLHANDLE);
+    WinSetFocus(HWND_DESKTOP, before);
+    ASSERT_TRUE(shell.selectMenuItem(folder, IDM_LOCK));
+
+    /* The prompt gives the focus back to where it was when it ends; the
+    ** view opened after it takes it from there. */
+    script->type("tulipbed\n");
+    HWND view = shell.open(folder);
+    ASSERT_NE(view, NULLHANDLE);
+    EXPECT_EQ(script->dialogs().size(), 1u);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), view);
 }
 
 } // namespace

@@ -10,34 +10,54 @@ namespace {
 using wps::PopupItem;
 using MenuTest = UiTest;
 
-const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~Copy...",
+const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~Move...", "~Copy...",
                                               "Create ~shadow...", "~Delete..."};
 
 TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     WPObject *folder = make("WPFolder");
     std::vector<PopupItem> menu = shell.popupMenu(folder);
     EXPECT_EQ(texts(menu), kFolderMenu);
-    ASSERT_EQ(menu.size(), 5u);
+    ASSERT_EQ(menu.size(), 6u);
     EXPECT_EQ(menu[0].id, ULONG(WPMENUID_OPEN));
     EXPECT_EQ(menu[1].id, ULONG(WPMENUID_PROPERTIES));
-    EXPECT_EQ(menu[4].id, ULONG(WPMENUID_DELETE));
+    EXPECT_EQ(menu[2].id, ULONG(WPMENUID_MOVE));
+    EXPECT_EQ(menu[3].id, ULONG(WPMENUID_COPY));
+    EXPECT_EQ(menu[5].id, ULONG(WPMENUID_DELETE));
     for (const PopupItem &item : menu) EXPECT_TRUE(item.enabled) << item.text;
+}
 
-    /* What the style forbids is offered disabled. */
-    setStyle(folder, OBJSTYLE_NODELETE | OBJSTYLE_NOCOPY);
-    menu = shell.popupMenu(folder);
-    EXPECT_EQ(texts(menu), kFolderMenu);
-    EXPECT_FALSE(menu[2].enabled);
-    EXPECT_TRUE(menu[3].enabled);
-    EXPECT_FALSE(menu[4].enabled);
+/* An operation the style forbids is not offered; the Settings stay,
+** disabled. */
+TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {
+    struct Case {
+        ULONG style;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {OBJSTYLE_NODELETE, {"~Open", "~Settings", "~Move...", "~Copy...", "Create ~shadow..."}},
+        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", "~Move...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOLINK, {"~Open", "~Settings", "~Move...", "~Copy...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE, {"~Open", "~Settings"}},
+        {OBJSTYLE_NOSETTINGS, kFolderMenu},
+    };
+    for (const Case &c : cases) {
+        WPObject *folder = make("WPFolder");
+        setStyle(folder, c.style);
+        std::vector<PopupItem> menu = shell.popupMenu(folder);
+        EXPECT_EQ(texts(menu), c.items) << std::hex << c.style;
+        for (const PopupItem &item : menu)
+            EXPECT_EQ(item.enabled, !(item.id == WPMENUID_PROPERTIES && (c.style & OBJSTYLE_NOSETTINGS)))
+                << item.text;
+    }
 }
 
 TEST_F(MenuTest, ClassItemsGoWhereTheShellSays) {
     WPObject *latch = make("Latch");
     std::vector<PopupItem> menu = shell.popupMenu(latch);
-    EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info",
+    EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info", "~Move...",
                                                        "~Copy...", "Create ~shadow...", "~Delete..."}));
-    ASSERT_EQ(menu.size(), 7u);
+    ASSERT_EQ(menu.size(), 8u);
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_LATCH);
     EXPECT_EQ(menu[3].id, IDM_LATCHINFO);
 }

@@ -3,6 +3,8 @@
 ** keywords.
 */
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "shellfix.h"
 
@@ -98,6 +100,36 @@ TEST_F(SetupTest, RefusedStringsChangeNothing) {
     size_t count = shell.objectCount();
     EXPECT_EQ(shell.create("WPFolder", "OBJECTID=<KEPT>"), nullptr);
     EXPECT_EQ(shell.objectCount(), count);
+}
+
+/* A class that cannot make an object whole refuses it through wpSetup,
+** which every new object is asked, with an empty string when none is
+** given; a woken object is not asked. */
+std::vector<std::string> setupsSeen;
+
+BOOL refusingSetup(WPObject *, PCSZ pszSetupString) {
+    setupsSeen.emplace_back(pszSetupString != nullptr ? pszSetupString : "(null)");
+    return FALSE;
+}
+
+TEST_F(SetupTest, ANewObjectIsAskedEvenWithoutASetupString) {
+    WPObject *first = make("Vault");
+    ASSERT_NE(first, nullptr);
+    /* The method table that every Vault object shares. */
+    somMethodPtr *slot = &first->mtab->entries[uintptr_t(WPObjectClassData.wpSetup)];
+    somMethodPtr real = *slot;
+    *slot = reinterpret_cast<somMethodPtr>(refusingSetup);
+    setupsSeen.clear();
+    size_t count = shell.objectCount();
+    WPObject *refused = shell.create("Vault");
+    WPObject *woken = shell.wake("Vault", 7001, wps::StateRecord{});
+    *slot = real;
+
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(setupsSeen, std::vector<std::string>{""});
+    EXPECT_NE(woken, nullptr);
+    EXPECT_EQ(shell.objectCount(), count + 1);
+    EXPECT_NE(shell.create("Vault"), nullptr);
 }
 
 } // namespace

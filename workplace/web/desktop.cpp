@@ -85,8 +85,8 @@ std::optional<std::string> IconCache::png(const std::string &className) const {
 
 /* ---- State ---------------------------------------------------------------- */
 
-Desktop::Desktop(EventLoop &loop, DesktopViews &views, IconCache &icons, Send send)
-    : loop_(loop), views_(views), icons_(icons), send_(std::move(send)) {}
+Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
+    : loop_(loop), icons_(icons), send_(std::move(send)) {}
 
 json Desktop::state() {
     wps::Shell &shell = host_->shell();
@@ -110,14 +110,14 @@ json Desktop::state() {
 
 json Desktop::windowsState() {
     json windows = json::array();
-    for (const OpenView &v : views_.open()) {
-        json w = {{"frame", v.frame}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
+    for (const OpenedViews::View &v : host_->openViews()) {
+        json w = {{"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
         if (v.view == OPEN_SETTINGS) {
             w["kind"] = "settings";
             json tabs = json::array();
-            for (const std::string &tab : host_->shell().settingsTabs(v.frame)) tabs.push_back(toTerminal(tab));
+            for (const std::string &tab : host_->shell().settingsTabs(v.hwnd)) tabs.push_back(toTerminal(tab));
             w["tabs"] = std::move(tabs);
-            w["view"] = toJson(pm::viewOf(v.frame));
+            w["view"] = toJson(pm::viewOf(v.hwnd));
         } else {
             w["kind"] = isFolder(v.obj) ? "folder" : "object";
         }
@@ -187,6 +187,12 @@ void Desktop::modalClosed(HWND hwnd) {
 
 /* ---- What the page asks for ------------------------------------------------ */
 
+std::optional<OpenedViews::View> Desktop::openView(HWND frame) const {
+    for (const OpenedViews::View &v : host_->openViews())
+        if (v.hwnd == frame) return v;
+    return std::nullopt;
+}
+
 WPObject *Desktop::object(const json &message, const char *field) {
     auto it = message.find(field);
     if (it == message.end() || !it->is_number_unsigned()) return nullptr;
@@ -195,9 +201,9 @@ WPObject *Desktop::object(const json &message, const char *field) {
 
 void Desktop::handleInput(const json &message) {
     HWND frame = message.value("root", HWND{0});
-    const OpenView *view = views_.find(frame);
+    std::optional<OpenedViews::View> view = openView(frame);
     std::optional<pm::Input> in = inputOf(message);
-    if (view == nullptr || !in) return;
+    if (!view || !in) return;
     if (in->key == pm::Key::Close) {
         host_->shell().closeView(view->obj, frame);
         return;
@@ -240,11 +246,26 @@ void Desktop::handle(const json &message) {
         handleInput(message);
     } else if (type == "tab") {
         HWND frame = message.value("frame", HWND{0});
-        if (views_.find(frame) == nullptr) return;
+        if (!openView(frame)) return;
         shell.turnToPage(frame, toShell(message.value("tab", std::string())));
         pm::refreshFocus(frame);
     } else if (type == "dragover" || type == "drop") {
         handleDrag(message, type == "drop");
+    }
+}
+
+/* A Settings notebook opens on its first page. */
+void Desktop::openFirstPages() {
+    for (const OpenedViews::View &v : host_->openViews()) {
+        if (v.view != OPEN_SETTINGS || !openView(v.hwnd)) continue;
+        pm::WindowView shown = pm::viewOf(v.hwnd);
+        bool made = false;
+        for (const auto &notebook : shown.children)
+            for (const auto &page : notebook.children) made = made || (page.topPage && !page.children.empty());
+        std::vector<std::string> tabs = host_->shell().settingsTabs(v.hwnd);
+        if (made || tabs.empty()) continue;
+        host_->shell().turnToPage(v.hwnd, tabs.front());
+        pm::refreshFocus(v.hwnd);
     }
 }
 
@@ -282,20 +303,7 @@ void Desktop::run(Host &host) {
             }
         }
         host.endOfEvent();
-        /* Settings notebooks open on their first page. */
-        std::vector<OpenView> open = views_.open();
-        for (const OpenView &v : open) {
-            if (v.view != OPEN_SETTINGS || views_.find(v.frame) == nullptr) continue;
-            pm::WindowView shown = pm::viewOf(v.frame);
-            bool made = false;
-            for (const auto &nb : shown.children)
-                for (const auto &page : nb.children) made = made || (page.topPage && !page.children.empty());
-            auto tabs = host.shell().settingsTabs(v.frame);
-            if (!made && !tabs.empty()) {
-                host.shell().turnToPage(v.frame, tabs.front());
-                pm::refreshFocus(v.frame);
-            }
-        }
+        openFirstPages();
         publish();
     }
 }

@@ -21,7 +21,6 @@
 
 #include "../host.h"
 #include "loop.h"
-#include "views.h"
 
 namespace workplace::web {
 
@@ -41,7 +40,7 @@ private:
 class Desktop {
 public:
     using Send = std::function<void(std::string message)>;
-    Desktop(EventLoop &loop, DesktopViews &views, IconCache &icons, Send send);
+    Desktop(EventLoop &loop, IconCache &icons, Send send);
 
     /* Runs until SIGINT, SIGTERM or requestStop(); the host then stops. */
     void run(Host &host);
@@ -71,10 +70,12 @@ private:
     nlohmann::json windowsState();
     void sendModal(const Modal &modal);
     WPObject *object(const nlohmann::json &message, const char *field);
+    /* The open view of that frame; nullopt for another window. */
+    std::optional<OpenedViews::View> openView(HWND frame) const;
+    void openFirstPages();
     int idleTimeout() const;
 
     EventLoop &loop_;
-    DesktopViews &views_;
     IconCache &icons_;
     Send send_;
     Host *host_ = nullptr;

@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include "../host.h"
+#include "../session.h"
 #include "../text.h"
+#include "hold/holder.h"
+#include "store/home.h"
 #include "desktop.h"
 #include "loop.h"
 #include "secret.h"
@@ -61,15 +64,25 @@ int runServe(std::span<const std::string> args) {
     }
 
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
+    /* The desktop holds its home: commands started beside it run here. */
+    auto dir = store::Home::defaultDirectory();
+    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    if (!holder) {
+        Host::complain(holder.message());
+        return kFault;
+    }
     IconCache icons;
-    DesktopViews views;
     std::unique_ptr<Server> server;
-    Desktop desktop(loop, views, icons, [&server](std::string message) {
+    Desktop desktop(loop, icons, [&server](std::string message) {
         if (server) server->send(std::move(message));
     });
     auto front = std::make_shared<WebFrontEnd>(desktop);
-    Host host(HostFront{front, &views});
+    Host host(HostFront{front});
     if (!host.start()) return kFault;
+    /* Served between events only: the loop does not watch it during a dialog. */
+    loop.watch((*holder)->listenFd(), [&] {
+        (*holder)->serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
+    });
 
     ServerConfig config;
     config.port = port;
@@ -85,7 +98,6 @@ int runServe(std::span<const std::string> args) {
         host.stop();
         return kFault;
     }
-    /* The holder of the home plugs in here: loop.watch(socketFd, serveOne). */
     std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + *token;
     std::cout << "Open the desktop at " << address << std::endl;
     std::optional<Opener> opener;

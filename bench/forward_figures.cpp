@@ -1,0 +1,169 @@
+/*
+** forward_figures.cpp: a command beside a running shell.  On a home of
+** 10,000 folders, the round trip of `workplace info OBJECT` handed to a
+** session that holds the home, against the same command in a process
+** that opens the home itself (and wakes every folder).  Both are whole
+** processes, started and waited for, so the figure is what a script sees.
+*/
+#include "bench.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/home.h"
+
+extern char **environ;
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kFolders = 10000;
+constexpr int kRepetitions = 20;
+
+struct Figures {
+    bool ok = false;
+    double forwardMs = 0, oneShotMs = 0;
+};
+
+fs::path workplaceProgram() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "workplace";
+}
+
+/* A home of kFolders plain folders on the desktop, and a runtime directory. */
+struct Scratch {
+    fs::path dir, home, runtime;
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "kivro-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        dir = pattern;
+        home = dir / "home";
+        runtime = dir / "run";
+        ::mkdir(runtime.c_str(), 0700);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+    bool fill() {
+        std::vector<store::ObjectRecord> all(kFolders + 1);
+        for (unsigned h = 1; h <= kFolders + 1; ++h) {
+            store::ObjectRecord &o = all[h - 1];
+            o.handle = h;
+            o.className = h == 1 ? "WPDesktop" : "WPFolder";
+            o.folder = h == 1 ? 0 : 1;
+            o.title = h == 1 ? "Desktop" : "Folder " + std::to_string(h);
+            o.state.setText("WPObject", 1, o.title);
+            o.state.setNumber("WPObject", 2, 0);
+        }
+        auto opened = store::Home::open(home);
+        return opened && opened->objects().saveObjects(all);
+    }
+};
+
+/* The program with the home's settings; its output goes nowhere, its input
+** is `in` (-1: none). */
+pid_t start(const Scratch &s, const std::vector<std::string> &args, int in) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (!entry.starts_with("WORKPLACE_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=")) env.push_back(entry);
+    }
+    env.push_back("WORKPLACE_HOME=" + s.home.string());
+    env.push_back("XDG_RUNTIME_DIR=" + s.runtime.string());
+    std::vector<char *> argv, envp;
+    std::string program = workplaceProgram().string();
+    argv.push_back(program.data());
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int finish(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/* The best time of `workplace info` over the repetitions; NaN when one failed. */
+double timeInfo(const Scratch &s) {
+    bool ok = true;
+    double best = bestOfMs(kRepetitions, [&] { ok = finish(start(s, {"info", "5000"}, -1)) == 0 && ok; });
+    return ok ? best : failed();
+}
+
+/* A serving session: its lock file says so once it listens. */
+bool serving(const Scratch &s) {
+    for (const auto &entry : fs::directory_iterator(s.runtime / "workplace")) {
+        if (entry.path().extension() != ".lock") continue;
+        std::FILE *f = std::fopen(entry.path().c_str(), "r");
+        char line[64] = {};
+        bool says = f != nullptr && std::fgets(line, sizeof line, f) != nullptr &&
+                    std::string(line).find("serving") != std::string::npos;
+        if (f != nullptr) std::fclose(f);
+        if (says) return true;
+    }
+    return false;
+}
+
+Figures measure() {
+    Figures f;
+    Scratch s;
+    if (s.dir.empty() || !s.fill()) {
+        std::fprintf(stderr, "kivro-bench: the home of 10,000 folders could not be made\n");
+        return f;
+    }
+    f.oneShotMs = timeInfo(s);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return f;
+    pid_t session = start(s, {}, pipeFds[0]);
+    ::close(pipeFds[0]);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (!(fs::is_directory(s.runtime / "workplace", ec) && serving(s)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.forwardMs = timeInfo(s);
+    ::close(pipeFds[1]);   /* the session's input ends: it quits */
+    f.ok = finish(session) == 0 && !std::isnan(f.forwardMs) && !std::isnan(f.oneShotMs);
+    if (!f.ok) std::fprintf(stderr, "kivro-bench: the forwarded or the one-shot command failed\n");
+    return f;
+}
+
+const Figures &figures() {
+    static Figures f = measure();
+    return f;
+}
+
+} // namespace
+
+double forwardMs() { return figures().ok ? figures().forwardMs : failed(); }
+double oneShotMs() { return figures().ok ? figures().oneShotMs : failed(); }
+double forwardRatio() { return figures().ok ? figures().forwardMs / figures().oneShotMs : failed(); }
+
+} // namespace bench

@@ -1,0 +1,88 @@
+/*
+** scope.cpp: putting a forwarded command's surroundings in force and back.
+*/
+#include "hold/scope.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "som/som_internal.h"
+
+namespace hold {
+namespace {
+
+void flushOutput() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+std::optional<std::string> setting(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void put(const std::string &name, const std::optional<std::string> &value) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+}
+
+bool known(const std::string &name) {
+    for (const char *s : kSettings)
+        if (name == s) return true;
+    return false;
+}
+
+UniqueFd currentDirectory() {
+    UniqueFd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) dir.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return dir;
+}
+
+} // namespace
+
+CommandScope::CommandScope(Request &request) {
+    flushOutput();
+    for (int fd = 0; fd < 3; ++fd) {
+        savedStd_[fd].reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        ::dup2(request.fds[kInput + fd].get(), fd);
+    }
+    savedDir_ = currentDirectory();
+    if (request.fds[kDirectory] && ::fchdir(request.fds[kDirectory].get()) != 0) {
+        /* The command's directory is gone: it runs where the holder is. */
+    }
+    for (const char *name : kSettings) savedSettings_.emplace_back(name, setting(name));
+    for (const char *name : kSettings) ::unsetenv(name);
+    for (const auto &[name, value] : request.settings)
+        if (known(name)) put(name, value);
+    savedTrace_ = SOM_TraceLevel;
+    SOM_TraceLevel = som::traceLevelFromEnvironment();
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &savedPipe_);
+}
+
+CommandScope::~CommandScope() {
+    flushOutput();
+    /* A reader that went away leaves the streams failed: the holder's own
+    ** output goes on. */
+    std::cout.clear();
+    std::cerr.clear();
+    std::clearerr(stdout);
+    std::clearerr(stderr);
+    for (int fd = 0; fd < 3; ++fd)
+        if (savedStd_[fd]) ::dup2(savedStd_[fd].get(), fd);
+    if (savedDir_ && ::fchdir(savedDir_.get()) != 0) {
+        /* Nothing better to go back to. */
+    }
+    for (const auto &[name, value] : savedSettings_) put(name, value);
+    SOM_TraceLevel = savedTrace_;
+    ::sigaction(SIGPIPE, &savedPipe_, nullptr);
+}
+
+} // namespace hold

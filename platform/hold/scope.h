@@ -1,0 +1,41 @@
+/*
+** scope.h: a forwarded command's surroundings for the length of its run:
+** its descriptors as 0, 1 and 2, its working directory, its settings in
+** the environment and the trace level, SIGPIPE ignored (a reader that
+** went away must not end the holder).  Everything is put back when the
+** scope ends.
+*/
+#ifndef HOLD_SCOPE_H
+#define HOLD_SCOPE_H
+
+#include <signal.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hold/fd.h"
+#include "hold/wire.h"
+
+namespace hold {
+
+class CommandScope {
+public:
+    explicit CommandScope(Request &request);
+    ~CommandScope();
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    std::array<UniqueFd, 3> savedStd_;
+    UniqueFd savedDir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
+    int savedTrace_ = 0;
+    struct sigaction savedPipe_{};
+};
+
+} // namespace hold
+
+#endif /* HOLD_SCOPE_H */

@@ -1,0 +1,237 @@
+/*
+** wire.cpp: requests and replies on the home's socket.
+*/
+#include "hold/wire.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hold {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x31485057;   /* "WPH1" */
+constexpr std::size_t kHeaderSize = 12;         /* magic, kind, body length */
+constexpr std::uint32_t kMaxBody = 1u << 20;
+constexpr std::uint32_t kMaxWords = 4096;
+constexpr char kGo = 'G';
+
+void putNumber(std::string &out, std::uint32_t n) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+}
+
+void putText(std::string &out, std::string_view text) {
+    putNumber(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+/* Reads the body; every read checks what is left. */
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    bool number(std::uint32_t &n) {
+        if (rest_.size() < 4) return false;
+        n = 0;
+        for (int i = 0; i < 4; ++i) n |= std::uint32_t(static_cast<unsigned char>(rest_[i])) << (8 * i);
+        rest_.remove_prefix(4);
+        return true;
+    }
+    bool text(std::string &out) {
+        std::uint32_t size = 0;
+        if (!number(size) || rest_.size() < size) return false;
+        out.assign(rest_.substr(0, size));
+        rest_.remove_prefix(size);
+        return true;
+    }
+    bool byte(unsigned char &b) {
+        if (rest_.empty()) return false;
+        b = static_cast<unsigned char>(rest_.front());
+        rest_.remove_prefix(1);
+        return true;
+    }
+    bool done() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+std::string bodyOf(const Request &request) {
+    std::string body;
+    putNumber(body, static_cast<std::uint32_t>(request.words.size()));
+    for (const std::string &word : request.words) putText(body, word);
+    putNumber(body, static_cast<std::uint32_t>(request.settings.size()));
+    for (const auto &[name, value] : request.settings) {
+        putText(body, name);
+        body.push_back(value ? 1 : 0);
+        putText(body, value ? *value : std::string());
+    }
+    return body;
+}
+
+bool parseBody(std::string_view bytes, Request &request) {
+    Reader in(bytes);
+    std::uint32_t count = 0;
+    if (!in.number(count) || count > kMaxWords) return false;
+    request.words.resize(count);
+    for (std::string &word : request.words)
+        if (!in.text(word)) return false;
+    if (!in.number(count) || count > kSettings.size()) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string name, value;
+        unsigned char present = 0;
+        if (!in.text(name) || !in.byte(present) || !in.text(value)) return false;
+        request.settings.emplace_back(std::move(name), present ? std::optional(std::move(value)) : std::nullopt);
+    }
+    return in.done();
+}
+
+store::Error failed(const char *what) { return store::Error{std::string(what) + ": " + std::strerror(errno)}; }
+
+store::Status sendAll(int sock, const char *data, std::size_t size) {
+    while (size > 0) {
+        ssize_t sent = ::send(sock, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return failed("the request cannot be sent");
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return {};
+}
+
+/* Exactly size bytes, taking the descriptors that come with them. */
+store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int> *fds) {
+    while (size > 0) {
+        iovec iov{data, size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return failed("the request cannot be read");
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < n; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                if (fds != nullptr) fds->push_back(fd);
+                else ::close(fd);
+            }
+        }
+        if ((msg.msg_flags & MSG_CTRUNC) != 0) return store::Error{"the request carried too many descriptors"};
+        if (got == 0) return store::Error{"the request ended early"};
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+} // namespace
+
+store::Status sendRequest(int sock, const Request &request) {
+    std::string body = bodyOf(request);
+    if (body.size() > kMaxBody) return store::Error{"the command is too long to be handed over"};
+    std::string bytes;
+    putNumber(bytes, kMagic);
+    putNumber(bytes, static_cast<std::uint32_t>(request.kind));
+    putNumber(bytes, static_cast<std::uint32_t>(body.size()));
+    bytes += body;
+    store::Status sent = sendAll(sock, bytes.data(), bytes.size());
+    /* A setup string among the words may hold a password. */
+    explicit_bzero(body.data(), body.size());
+    explicit_bzero(bytes.data(), bytes.size());
+    return sent;
+}
+
+store::Result<Request> receiveRequest(int sock) {
+    char header[kHeaderSize];
+    if (store::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
+    Reader in(std::string_view(header, sizeof header));
+    std::uint32_t magic = 0, kind = 0, size = 0;
+    in.number(magic), in.number(kind), in.number(size);
+    if (magic != kMagic || size > kMaxBody) return store::Error{"not a request of this program"};
+    if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
+        return store::Error{"not a request of this program"};
+    Request request;
+    request.kind = static_cast<Kind>(kind);
+    std::string body(size, '\0');
+    store::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
+    bool parsed = read && parseBody(body, request);
+    explicit_bzero(body.data(), body.size());
+    if (!read) return read.error();
+    if (!parsed) return store::Error{"the request is malformed"};
+    return request;
+}
+
+store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
+    char go = kGo;
+    iovec iov{&go, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (fds != nullptr) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * kSlots);
+        std::memcpy(CMSG_DATA(c), fds->data(), sizeof(int) * kSlots);
+    }
+    for (;;) {
+        ssize_t sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent != 1) return failed("the request cannot be sent");
+        return {};
+    }
+}
+
+store::Status receiveGo(int sock, Request &request) {
+    std::vector<int> fds;
+    char go = 0;
+    store::Status got = receiveAll(sock, &go, 1, &fds);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (i < kSlots) request.fds[i].reset(fds[i]);
+        else ::close(fds[i]);
+    }
+    if (!got) return got;
+    std::size_t wanted = request.kind == Kind::Command ? std::size_t(kSlots) : 0u;
+    if (go != kGo || fds.size() != wanted) return store::Error{"the request's descriptors are wrong"};
+    return {};
+}
+
+store::Status sendReply(int sock, Reply reply, std::int32_t value) {
+    std::string bytes(1, static_cast<char>(reply));
+    putNumber(bytes, static_cast<std::uint32_t>(value));
+    return sendAll(sock, bytes.data(), bytes.size());
+}
+
+Answer receiveReply(int sock, int timeoutMs) {
+    char bytes[5];
+    std::size_t have = 0;
+    while (have < sizeof bytes) {
+        pollfd p{sock, POLLIN, 0};
+        int ready = ::poll(&p, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return Answer{Reply::TimedOut, 0};
+        ssize_t got = ::recv(sock, bytes + have, sizeof bytes - have, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Answer{Reply::Closed, 0};
+        have += static_cast<std::size_t>(got);
+    }
+    Reader in(std::string_view(bytes + 1, 4));
+    std::uint32_t value = 0;
+    in.number(value);
+    Reply reply = static_cast<Reply>(bytes[0]);
+    if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused)
+        return Answer{Reply::Closed, 0};
+    return Answer{reply, static_cast<std::int32_t>(value)};
+}
+
+} // namespace hold

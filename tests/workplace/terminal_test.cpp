@@ -1,0 +1,134 @@
+// terminal_test.cpp: a session on a terminal (a pseudo-terminal) as a
+// person has it: the keys a message box takes, keys typed ahead, the
+// password that never echoes, and the terminal given back however the
+// program ends.
+#include "pty.h"
+#include "workplace_fixture.h"
+
+#include <csignal>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Terminal : public WorkplaceTest {
+protected:
+    std::unique_ptr<PtyProcess> session() {
+        auto p = std::make_unique<PtyProcess>(std::vector<std::string>{(bin / "workplace").string()}, env);
+        EXPECT_TRUE(p->waitFor("workplace> ")) << p->output();
+        return p;
+    }
+    // Types a command at the prompt and waits for the password prompt.
+    void openLetters(PtyProcess &p) {
+        size_t from = p.outputSize();
+        p.type("open Letters\n");
+        ASSERT_TRUE(p.waitFor("Password >[]", from)) << p.output();
+        ASSERT_TRUE(p.waitForMode(true));
+    }
+    static void expectGivenBack(const termios &before, const termios &after) {
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+};
+
+// README's session: a wrong password, the box ended with Enter, then the
+// next command runs and the right password opens the folder.  Keys typed
+// while the box waits (here a command and a password) are not taken as
+// the next command, and no password is ever echoed.
+TEST_F(Terminal, AfterAWrongPasswordTheNextCommandRunsAndNoPasswordEchoes) {
+    prepare();
+    lock();
+    auto p = session();
+    openLetters(*p);
+    size_t from = p->outputSize();
+    p->type(std::string(kWrongPassword) + "\r");
+    ASSERT_TRUE(p->waitFor("  Enter, Space or Escape closes it\n", from)) << p->output();
+    EXPECT_TRUE(p->waitFor("== Wrong password ! ==\n  Folder locked\n  < OK >\n", from));
+
+    // Other keys sound the alarm and leave the box as it is; Escape ends it.
+    p->type("x");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(contains(p->output().substr(from), "workplace> "));
+    from = p->outputSize();
+    p->type("\x1b");
+    ASSERT_TRUE(p->waitFor("workplace> ", from)) << p->output();
+
+    // Typed ahead while the next box waits: the space ends it, the rest
+    // is discarded with it.
+    openLetters(*p);
+    from = p->outputSize();
+    p->type(std::string(kWrongPassword) + "\r");
+    ASSERT_TRUE(p->waitFor("closes it\n", from));
+    from = p->outputSize();
+    p->type(std::string("open Letters ") + kMismatch + "\r");
+    ASSERT_TRUE(p->waitFor("workplace> ", from)) << p->output();
+
+    openLetters(*p);
+    from = p->outputSize();
+    p->type(std::string(kDefaultPassword) + "\r");
+    ASSERT_TRUE(p->waitFor("Letters (default view):\n", from)) << p->output();
+    ASSERT_TRUE(p->waitFor("workplace> ", from));
+    p->type("quit\n");
+    Outcome o = p->finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(contains(o.err, "unknown command")) << o.err;
+    for (const std::string &password : kPasswords)
+        EXPECT_FALSE(contains(lower(o.out), lower(password))) << password << " echoed:\n" << o.out;
+    EXPECT_FALSE(locked());
+}
+
+// The terminal is given back when a signal ends the program in a dialog
+// (raw mode) or in the lock-up prompt (echo off), and while it is stopped.
+TEST_F(Terminal, TheTerminalIsGivenBackAfterEachSignal) {
+    prepare();
+    lock();
+    struct Case {
+        int sig;
+        bool inDialog;
+    };
+    for (Case c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGQUIT, true},
+                   Case{SIGTERM, false}, Case{SIGHUP, false}}) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.inDialog ? " in a dialog" : " at the lock-up prompt"));
+        auto p = session();
+        termios before = p->settings();
+        if (c.inDialog) {
+            openLetters(*p);
+        } else {
+            p->type("lockup\n");
+            ASSERT_TRUE(p->waitFor("Lock-up password: "));
+            for (int i = 0; i < 2000 && (p->settings().c_lflag & ECHO); ++i) usleep(1000);
+            ASSERT_FALSE(p->settings().c_lflag & ECHO);
+        }
+        p->signal(c.sig);
+        Outcome o = p->finish();
+        EXPECT_EQ(o.status, 128 + c.sig) << o.err;
+        expectGivenBack(before, p->settings());
+    }
+    EXPECT_TRUE(locked());
+}
+
+TEST_F(Terminal, AStoppedSessionGivesTheTerminalBackAndTakesItUpAgain) {
+    prepare();
+    lock();
+    auto p = session();
+    termios before = p->settings();
+    openLetters(*p);
+    p->signal(SIGTSTP);
+    ASSERT_TRUE(p->waitStopped());
+    expectGivenBack(before, p->settings());
+    p->signal(SIGCONT);
+    EXPECT_TRUE(p->waitForMode(true));
+    size_t from = p->outputSize();
+    p->type(std::string(kDefaultPassword) + "\r");
+    ASSERT_TRUE(p->waitFor("Letters (default view):\n", from)) << p->output();
+    p->type("quit\n");
+    Outcome o = p->finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    expectGivenBack(before, p->settings());
+    EXPECT_FALSE(contains(o.out, kDefaultPassword));
+}
+
+}  // namespace
+}  // namespace e2e
