@@ -5,6 +5,7 @@
 #include "viewjson.h"
 
 #include <array>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -65,18 +66,39 @@ nlohmann::json toJson(const pm::MessageBoxView &box) {
     return {{"title", box.title}, {"text", box.text}, {"style", box.style}};
 }
 
+namespace {
+
+/* A field of the message, or `fallback` when it is absent or of another
+** type: a message of the wrong shape is no reason to fail. */
+std::string textField(const nlohmann::json &m, const char *name) {
+    auto it = m.find(name);
+    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+template <typename T>
+T numberField(const nlohmann::json &m, const char *name) {
+    auto it = m.find(name);
+    if (it == m.end() || !it->is_number_integer()) return T{};
+    auto value = it->get<long long>();
+    if (value < static_cast<long long>(std::numeric_limits<T>::min()) ||
+        value > static_cast<long long>(std::numeric_limits<T>::max()))
+        return T{};
+    return static_cast<T>(value);
+}
+
+} // namespace
+
 std::optional<pm::Input> inputOf(const nlohmann::json &message) {
-    const auto key = message.find("key");
-    if (key == message.end() || !key->is_string()) return std::nullopt;
-    std::string_view name = key->get_ref<const std::string &>();
+    if (!message.is_object()) return std::nullopt;
+    std::string name = textField(message, "key");
     for (const auto &[word, value] : kKeys) {
         if (word != name) continue;
         pm::Input in = pm::Input::of(value);
-        in.text = message.value("text", std::string());
-        in.target = message.value("target", HWND{0});
-        in.modifiers = message.value("mods", 0u);
-        in.x = message.value("x", 0);
-        in.y = message.value("y", 0);
+        in.text = textField(message, "text");
+        in.target = numberField<HWND>(message, "target");
+        in.modifiers = numberField<unsigned>(message, "mods");
+        in.x = numberField<int>(message, "x");
+        in.y = numberField<int>(message, "y");
         /* One character a key, as from a keyboard. */
         if (value == Key::Char && (in.text.empty() || in.text.size() > 4)) return std::nullopt;
         return in;

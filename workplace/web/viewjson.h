@@ -17,7 +17,8 @@ nlohmann::json toJson(const pm::WindowView &view);
 nlohmann::json toJson(const pm::MessageBoxView &box);
 
 /* An input message of the page ({"key": ..., "text", "target", "mods",
-** "x", "y"}); nullopt for a key the window system does not know. */
+** "x", "y"}); nullopt for a key the window system does not know.  Fields
+** of another type count as absent; it never throws. */
 std::optional<pm::Input> inputOf(const nlohmann::json &message);
 
 } // namespace workplace::web
