@@ -52,6 +52,22 @@ BOOL kivro_DefaultVerifier(PSZ pszDest);
 ** setting again; called when the class is uninitialised. */
 void kivro_ForgetDefaultVerifier(void);
 
+/* The class's instance data: the access record, then what the class keeps
+** for itself.  fVerifierDue: the folder is to get the default password's
+** verifier, which is made only when it is first needed, so that a woken
+** folder, whose own text comes from wpRestoreState, never makes the slow
+** digest for nothing. */
+typedef struct _KivroData {
+    KivroInfo info;
+    ULONG     fVerifierDue;
+} KivroData;
+
+#define KivroGetOwnData(somSelf) ((KivroData *)KivroGetData(somSelf))
+
+/* Gives a folder whose verifier is due the default password's verifier;
+** TRUE when the folder then has a verifier text. */
+BOOL kivro_SettleVerifier(Kivro *somSelf);
+
 /* The lock-up password text of LockupRecord: its bytes up to the first zero,
 ** never more than the record's 22; pszDest holds LOCKUP_PASSWORD_SIZE + 1. */
 void kivro_LockupPassword(PSZ pszDest);

@@ -44,6 +44,7 @@ BOOL kivro_AskPassword(Kivro *somSelf)
     BOOL fRight;
 
     KivroMethodDebug("Kivro", "kivro_AskPassword");
+    kivro_SettleVerifier(somSelf);
     kivro_CopyText(szStored, somThis->szPassword, sizeof(szStored));
 
     if (kivro_RunPrompt(somSelf) != DID_OK) {

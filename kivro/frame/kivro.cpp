@@ -6,6 +6,7 @@
 ** nothing here: the classes come into being only through KivroNewClass.
 */
 #include "kivro.h"
+#include "access/access.h"
 
 /* ---- Exported class-data records (zero until the classes are built) ----- */
 
@@ -187,7 +188,7 @@ static void Kivro_ClassInit(SOMClass *parentClass, SOMClass *metaClass)
     size_t i;
 
     KivroTempClassObject = _somNew(metaClass);
-    _somInitClass(KivroTempClassObject, "Kivro", parentClass, (LONG)sizeof(KivroInfo),
+    _somInitClass(KivroTempClassObject, "Kivro", parentClass, (LONG)sizeof(KivroData),
                   KIVRO_MAX_STATIC_METHODS, 1, 1);
     KivroCClassData.instanceDataToken = _somGetInstanceToken(KivroTempClassObject);
 

@@ -20,7 +20,7 @@ extern "C" {
 ** implementation stands. */
 #define KIVRO "KIVRO"
 
-/* ---- The access record: the class's whole instance data ---------------- */
+/* ---- The access record: the start of the class's instance data --------- */
 
 #define KIVRO_PASSWORD_SIZE 100
 

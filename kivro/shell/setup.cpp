@@ -70,9 +70,9 @@ BOOL kivro_wpSetup(Kivro *somSelf, PCSZ pszSetupString)
     if (_somIsA(somSelf, WPDesktopClassData.classObject))
         return Kivro_parent(WPObject, wpSetup)(somSelf, pszSetupString);
 
-    /* No verifier could be made for this folder (wpInitData): refused, so
-    ** that the shell creates no folder that no password opens. */
-    if (somThis->szPassword[0] == '\0')
+    /* No verifier could be made for this folder: refused, so that the
+    ** shell creates no folder that no password opens. */
+    if (!kivro_SettleVerifier(somSelf))
         return FALSE;
 
     if (pszSetupString != NULL && pszSetupString[0] != '\0') {

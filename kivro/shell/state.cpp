@@ -21,6 +21,7 @@ BOOL kivro_wpSaveState(Kivro *somSelf)
     KivroInfo *somThis = KivroGetData(somSelf);
 
     KivroMethodDebug("Kivro", "kivro_wpSaveState");
+    kivro_SettleVerifier(somSelf);
     _wpSaveString(somSelf, kivro_szClassKey, KIVRO_KEY_PASSWORD, somThis->szPassword);
     _wpSaveLong(somSelf, kivro_szClassKey, KIVRO_KEY_LOCKED, somThis->fLocked);
     _wpSaveLong(somSelf, kivro_szClassKey, KIVRO_KEY_SAVEDSTYLE, somThis->ulSavedStyle);
@@ -35,7 +36,12 @@ BOOL kivro_wpRestoreState(Kivro *somSelf, ULONG ulReserved)
     ULONG cbPassword = sizeof(somThis->szPassword);
 
     KivroMethodDebug("Kivro", "kivro_wpRestoreState");
-    _wpRestoreString(somSelf, kivro_szClassKey, KIVRO_KEY_PASSWORD, somThis->szPassword, &cbPassword);
+    /* A saved text is the folder's own: the default's verifier, which a
+    ** folder saved without one keeps, is then never made. */
+    if (_wpRestoreString(somSelf, kivro_szClassKey, KIVRO_KEY_PASSWORD, somThis->szPassword, &cbPassword))
+        KivroGetOwnData(somSelf)->fVerifierDue = 0;
+    else
+        kivro_SettleVerifier(somSelf);
     _wpRestoreLong(somSelf, kivro_szClassKey, KIVRO_KEY_LOCKED, &somThis->fLocked);
     _wpRestoreLong(somSelf, kivro_szClassKey, KIVRO_KEY_SAVEDSTYLE, &somThis->ulSavedStyle);
     _wpRestoreLong(somSelf, kivro_szClassKey, KIVRO_KEY_CLOSELOCK, &somThis->fCloseLock);

@@ -6,11 +6,10 @@
 #include <array>
 #include <cstring>
 
-#include <openssl/crypto.h>
-
 #include "lockup.h"
 #include "pmwin.h"
 #include "prf.h"
+#include "prf/crypto.h"
 
 namespace prf {
 namespace {
@@ -50,8 +49,8 @@ LockupCheck compare(const Record &record, std::string_view typed)
     unsigned char key = LOCKUP_DERIVE_KEY(record[LOCKUP_SEED_OFFSET]);
     for (size_t i = 0; i < stored; i++)
         work[i] = static_cast<char>(static_cast<unsigned char>(work[i]) ^ key);
-    bool same = CRYPTO_memcmp(work.data(), record.data() + LOCKUP_PASSWORD_OFFSET, stored) == 0;
-    OPENSSL_cleanse(work.data(), work.size());
+    bool same = sameBytes(work.data(), record.data() + LOCKUP_PASSWORD_OFFSET, stored);
+    explicit_bzero(work.data(), work.size());
     return same ? LockupCheck::Matches : LockupCheck::Differs;
 }
 
@@ -61,7 +60,7 @@ LockupCheck checkLockupPassword(std::string_view typed)
 {
     Record record;
     LockupCheck result = readRecord(record) ? compare(record, typed) : LockupCheck::NoPassword;
-    OPENSSL_cleanse(record.data(), record.size());
+    explicit_bzero(record.data(), record.size());
     return result;
 }
 
@@ -69,7 +68,7 @@ bool hasLockupPassword()
 {
     Record record;
     bool has = readRecord(record) && storedLength(record) != 0;
-    OPENSSL_cleanse(record.data(), record.size());
+    explicit_bzero(record.data(), record.size());
     return has;
 }
 

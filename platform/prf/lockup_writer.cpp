@@ -9,12 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include "lockup.h"
 #include "pmwin.h"
 #include "prf.h"
+#include "prf/crypto.h"
 
 namespace prf {
 namespace {
@@ -27,7 +25,7 @@ bool keyFits(unsigned char key, const std::string &text)
 bool drawSeed(const std::string &text, unsigned char &seed)
 {
     for (int tries = 0; tries < 64; tries++) {
-        if (RAND_bytes(&seed, 1) != 1)
+        if (!randomBytes({&seed, 1}))
             return false;
         if (keyFits(LOCKUP_DERIVE_KEY(seed), text))
             return true;
@@ -58,8 +56,8 @@ LockupResult writeLockupPassword(std::string_view password)
         if (PrfWriteProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, record.data(), record.size()))
             result = LockupResult::Written;
     }
-    OPENSSL_cleanse(text.data(), text.size());
-    OPENSSL_cleanse(record.data(), record.size());
+    explicit_bzero(text.data(), text.size());
+    explicit_bzero(record.data(), record.size());
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The access record and locking: a new folder's record, whole-record copies,
 // the lock and unlock table with its title marker, style and saves, and the
-// default verifier shared by folders made on several threads.
+// default verifier shared by folders made on several threads and left to
+// the first new folder by a wake.
 #include "failing_random.h"
 #include "kivro_fixture.h"
 
@@ -184,4 +185,33 @@ TEST_F(AccessTest, WithoutAVerifierNoFolderIsMadeAndAWokenOneKeepsItsText)
     WPObject *made = shell.create("Kivro", "TITLE=Made;");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::strlen(kivro.info(made).szPassword), 97u);
+}
+
+TEST_F(AccessTest, WakingFoldersLeavesTheDefaultVerifierToTheFirstNewFolder)
+{
+    WPObject *kept = folder("Kept");
+    shell.saveNow(kept);
+    ULONG handle = KV_CALL(WPObject, wpQueryHandle, kept)(kept);
+    wps::StateRecord state = home.find(handle)->state;
+    ASSERT_TRUE(shell.destroy(kept));
+
+    // A new session wakes the folder, then the setting changes: the wake
+    // made no verifier of the default, so the first new folder takes the
+    // setting as it is now.
+    shell.shutdown();
+    wps::ShellConfig config;
+    config.sink = &home;
+    config.views = &views;
+    ASSERT_TRUE(shell.start(config));
+    ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+    ASSERT_NE(shell.wake("Kivro", handle, state), nullptr);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Kivro", "DefaultPassword", "wintergreen"));
+
+    WPObject *made = shell.create("Kivro", "TITLE=Made;");
+    ASSERT_NE(made, nullptr);
+    person->type("wintergreen").press(pm::Key::Enter).press(pm::Key::Enter);
+    EXPECT_TRUE(kivro.ask(made));
+    person->type("tulipbed").press(pm::Key::Enter).press(pm::Key::Enter);
+    EXPECT_FALSE(kivro.ask(made));
+    PrfWriteProfileData(HINI_USERPROFILE, "Kivro", "DefaultPassword", nullptr, 0);
 }
