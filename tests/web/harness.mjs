@@ -47,7 +47,15 @@ export function serve(home) {
   const child = spawn(bin('workplace'), ['serve'], { env: home.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, stderr })));
+  let running = true;
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
+    running = false;
+    resolve({ code, signal, stderr });
+  }));
+  // However the tests end, the desktop does not outlive them.
+  process.on('exit', () => {
+    if (running) child.kill('SIGKILL');
+  });
   const address = new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
     lines.on('line', (line) => {
