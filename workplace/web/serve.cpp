@@ -9,18 +9,19 @@
 
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
+#include <optional>
+#include <span>
 
 #include "../host.h"
 #include "../session.h"
 #include "../text.h"
-#include "hold/holder.h"
-#include "store/home.h"
 #include "desktop.h"
+#include "hold/holder.h"
 #include "loop.h"
+#include "opener.h"
 #include "secret.h"
 #include "server.h"
-#include "opener.h"
+#include "store/home.h"
 #include "webfront.h"
 
 namespace workplace::web {
