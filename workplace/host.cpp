@@ -4,6 +4,7 @@
 */
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -53,6 +54,8 @@ std::string nameOf(WPObject *obj) {
 
 Host::Host() = default;
 
+Host::Host(HostFront front) : front_(std::move(front)) {}
+
 Host::~Host() { stop(); }
 
 /* Messages carry words as typed and texts of objects: escaped, so that
@@ -78,7 +81,7 @@ bool Host::start() {
     home_->setReport(report);
 
     /* Dialogs on standard output, keys from standard input. */
-    pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+    pm::setFrontEnd(front_.frontEnd ? front_.frontEnd : std::make_shared<pm::TextFrontEnd>(0, std::cout));
 
     wps::ShellConfig config;
     config.home = home_.get();
@@ -135,6 +138,12 @@ void Host::closeViewsSince(std::uint64_t mark) {
     /* Last opened first; a view that closed with another is left. */
     for (const OpenedViews::View &v : views_.openedSince(mark))
         if (views_.isOpen(v.hwnd)) shell_.closeView(v.obj, v.hwnd);
+}
+
+std::vector<OpenedViews::View> Host::openViews() const {
+    std::vector<OpenedViews::View> open = views_.openedSince(0);
+    std::reverse(open.begin(), open.end());
+    return open;
 }
 
 std::vector<WPObject *> Host::allObjects() {

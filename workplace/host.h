@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "opened.h"
+#include "pm/frontend.h"
 #include "wps/home.h"
 #include "wps/shell.h"
 
@@ -29,9 +30,15 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 constexpr int kFault = 2;   /* usage, unknown object, the home */
 
+/* What a front end other than the terminal's puts in front of the shell. */
+struct HostFront {
+    std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
+};
+
 class Host {
 public:
     Host();
+    explicit Host(HostFront front);
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
@@ -56,6 +63,8 @@ public:
     /* Views opened after the mark are the ones closeViewsSince closes. */
     std::uint64_t viewMark() const { return views_.mark(); }
     void closeViewsSince(std::uint64_t mark);
+    /* The views open now, in the order they opened. */
+    std::vector<OpenedViews::View> openViews() const;
 
     /* The object a word names; null, told on standard error, when none
     ** or more than one does. */
@@ -69,6 +78,7 @@ public:
     static void complain(std::string_view message);
 
 private:
+    HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
     OpenedViews views_;
     wps::Shell shell_;

@@ -3,11 +3,16 @@
 ** Each run wakes the objects of the home, carries out one command (or a
 ** session of them), closes the views it opened, saves, and ends.
 */
+#include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pm/terminal.h"
 #include "session.h"
+#ifdef WORKPLACE_WEB
+#include "web/serve.h"
+#endif
 
 int main(int argc, char *argv[]) {
     /* Dialogs put the terminal in raw mode: it is given back however the
@@ -17,10 +22,22 @@ int main(int argc, char *argv[]) {
     bool help = !words.empty() && (words[0] == "help" || words[0] == "--help" || words[0] == "-h");
     if (help && words.size() == 1) {
         workplace::printHelp(false);
+#ifdef WORKPLACE_WEB
+        std::cout << "\nworkplace serve [--port N] [--open]\n"
+                     "    the desktop in a web browser, on the loopback addresses\n";
+#endif
         return 0;
     }
     if (help && words.size() == 2) return workplace::printCommandHelp(words[1]);
     if (!workplace::environmentUsable()) return 2;
     if (words.empty()) return workplace::runSession();
+    if (words[0] == "serve") {
+#ifdef WORKPLACE_WEB
+        return workplace::web::runServe(std::span<const std::string>(words).subspan(1));
+#else
+        std::cerr << "workplace: this program was built without the browser desktop\n";
+        return 2;
+#endif
+    }
     return workplace::runOne(words);
 }

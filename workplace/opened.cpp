@@ -20,7 +20,7 @@ bool OpenedViews::isOpen(HWND hwnd) const {
 
 HWND OpenedViews::openView(WPObject *obj, ULONG view, std::string_view title) {
     HWND hwnd = windows_.openView(obj, view, title);
-    if (hwnd != NULLHANDLE) open_.push_back(View{next_++, obj, hwnd});
+    if (hwnd != NULLHANDLE) open_.push_back(View{next_++, obj, hwnd, view});
     return hwnd;
 }
 

@@ -20,6 +20,7 @@ public:
         std::uint64_t serial;
         WPObject *obj;
         HWND hwnd;
+        ULONG view;    /* OPEN_* */
     };
 
     /* Every view opened from now on has this serial or a later one. */

@@ -54,24 +54,6 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
     return status;
 }
 
-/* A command handed over by another workplace process, run as a one-shot
-** run would run it: dialogs on its descriptors, and the views it opened
-** closed when it ends. */
-int runForwarded(Host &host, std::span<const std::string> words) {
-    if (words.empty() || findCommand(words.front()) == nullptr) {
-        Host::complain(kUnknown);
-        return kFault;
-    }
-    auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
-    bool faulted = host.faulted();
-    std::uint64_t mark = host.viewMark();
-    int status = dispatch(host, words, false);
-    host.closeViewsSince(mark);
-    host.endOfEvent();
-    pm::setFrontEnd(own);
-    return !faulted && host.faulted() ? kFault : status;
-}
-
 /* Serves the commands that come until standard input has a line (or its
 ** end) to read; false when waiting fails. */
 bool awaitLine(Host &host, hold::Holder &holder) {
@@ -90,6 +72,24 @@ bool awaitLine(Host &host, hold::Holder &holder) {
 store::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
 
 } // namespace
+
+/* A command handed over by another workplace process, run as a one-shot
+** run would run it: dialogs on its descriptors, and the views it opened
+** closed when it ends. */
+int runForwarded(Host &host, std::span<const std::string> words) {
+    if (words.empty() || findCommand(words.front()) == nullptr) {
+        Host::complain(kUnknown);
+        return kFault;
+    }
+    auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
+    bool faulted = host.faulted();
+    std::uint64_t mark = host.viewMark();
+    int status = dispatch(host, words, false);
+    host.closeViewsSince(mark);
+    host.endOfEvent();
+    pm::setFrontEnd(own);
+    return !faulted && host.faulted() ? kFault : status;
+}
 
 void printHelp(bool inSession) {
     std::cout << (inSession ? "Commands, one a line:\n" : "usage: workplace [COMMAND [ARGUMENTS]]\n\n");

@@ -11,6 +11,8 @@
 
 namespace workplace {
 
+class Host;
+
 /* The help text on standard output; `inSession` adds help and quit. */
 void printHelp(bool inSession);
 /* help COMMAND: that command's usage and summary on standard output; 2,
@@ -21,6 +23,11 @@ int printCommandHelp(std::string_view name);
 ** and country); false, told on standard error, for one the platform does
 ** not know. */
 bool environmentUsable();
+
+/* A command handed over by another workplace process (hold/holder.h),
+** run on the host's shell as a one-shot run would run it: its dialogs on
+** its own descriptors, and the views it opened closed when it ends. */
+int runForwarded(Host &host, std::span<const std::string> words);
 
 /* One command (its name first) on its own run of the shell. */
 int runOne(std::span<const std::string> words);

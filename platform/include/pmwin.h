@@ -131,6 +131,7 @@ extern "C" {
 #define MIS_BREAK       0x0400u
 #define MIA_CHECKED     0x2000u
 #define MIA_DISABLED    0x4000u
+#define MIA_HILITED     0x8000u
 #define MIT_END         ((SHORT)-1)
 
 /* Button messages and notifications. */
@@ -175,6 +176,14 @@ typedef struct _ENTRYFDATA {
 #define VK_ESC         0x0F
 #define VK_SPACE       0x10
 #define VK_ENTER       0x1E
+#define VK_END         0x13
+#define VK_HOME        0x14
+#define VK_LEFT        0x15
+#define VK_UP          0x16
+#define VK_RIGHT       0x17
+#define VK_DOWN        0x18
+#define VK_F10         0x2A
+#define VK_MENU        VK_F10
 
 /* Menu messages and items. */
 #define MM_INSERTITEM          0x0180

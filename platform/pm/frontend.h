@@ -55,12 +55,24 @@ enum class Key {
     Close,       // the person closed the window
     Activate,    // a pointer chose `target` (focus it, press it, or turn to its page)
     EndOfInput,  // nothing more will come: the window is closed, and given up if it stays
+    // Keys and pointer events of a graphical desktop.  A pointer event names
+    // the window under the pointer in `target` and its place in `x`, `y`;
+    // over a menu that runs, `y` is the row of the item (0 the first).
+    Left, Right, Up, Down, Home, End,
+    F10,         // with kShift: the pop-up menu key
+    MenuKey,
+    PointerDown, PointerMove, PointerUp,
 };
+
+// Modifier keys held with an input.
+constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4;
 
 struct Input {
     Key key = Key::EndOfInput;
     std::string text;
     HWND target = NULLHANDLE;
+    unsigned modifiers = 0;     // kShift | kCtrl | kAlt
+    int x = 0, y = 0;           // pointer events: dialog units in `target`, lower-left origin
 
     static Input of(Key k) { return Input{k, {}, NULLHANDLE}; }
     static Input character(std::string utf8) { return Input{Key::Char, std::move(utf8), NULLHANDLE}; }
@@ -82,6 +94,12 @@ public:
     // Enter, Space, Escape, Close and EndOfInput end the box; the rest is ignored.
     virtual Input nextForMessageBox(const MessageBoxView &box) = 0;
     virtual void messageBoxClosed(const MessageBoxView &box) { (void)box; }
+
+    // Modeless windows (a view's frame: folder windows, Settings notebooks)
+    // run no loop of their own: the host hands them what the person did with
+    // deliverInput().  These say when one appears and goes.
+    virtual void viewOpened(HWND frame) { (void)frame; }
+    virtual void viewClosed(HWND frame) { (void)frame; }
 };
 
 // Installs the front end for every thread; nullptr restores the default
@@ -93,6 +111,18 @@ PLATFORM_API std::shared_ptr<FrontEnd> frontEnd();
 // True while any modal dialog or message box runs on any thread: the shell
 // never carries out deferred work then.
 PLATFORM_API bool dialogActive();
+
+// Carries out one input on a modeless top-level window, by the same rules
+// as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,
+// Activate and pointer events to their target.
+PLATFORM_API void deliverInput(HWND frame, const Input &in);
+// Runs a pop-up menu modally through the front end (its view a Menu with
+// MenuItem children, the highlighted one focused); the id of the item
+// chosen, 0 when the menu ended without a choice.
+PLATFORM_API ULONG runMenu(HWND menu);
+// Moves the focus of a top-level window onto a control that can take it
+// when the one it remembers is gone or hidden (after a page was turned).
+PLATFORM_API void refreshFocus(HWND frame);
 
 // A view of the window as the front ends get it.
 PLATFORM_API WindowView viewOf(HWND hwnd);

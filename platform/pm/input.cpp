@@ -62,6 +62,23 @@ void activate(HWND root, HWND target) {
     if (press) WinSendMsg(target, BM_CLICK, MPFROMSHORT(FALSE), MPVOID);
 }
 
+bool isRunMenu(HWND root, HWND target) {
+    Guard g(tableMutex());
+    Window *w = find(target);
+    return target == root && w && w->cls == WinClass::Menu;
+}
+
+// The pointer went down on a control: it takes the focus if it can.
+void pointTo(HWND root, HWND target) {
+    bool focus = false;
+    {
+        Guard g(tableMutex());
+        Window *t = find(target);
+        focus = t && target != root && isWithin(target, root) && reachable(target, root) && takesFocus(*t);
+    }
+    if (focus) WinSetFocus(HWND_DESKTOP, target);
+}
+
 }  // namespace
 
 void deliver(HWND root, const Input &in) {
@@ -83,7 +100,38 @@ void deliver(HWND root, const Input &in) {
     case Key::Close:
     case Key::EndOfInput: WinSendMsg(root, WM_CLOSE, MPVOID, MPVOID); break;
     case Key::Activate: activate(root, in.target); break;
+    case Key::Left: sendKey(root, KC_VIRTUALKEY, 0, VK_LEFT); break;
+    case Key::Right: sendKey(root, KC_VIRTUALKEY, 0, VK_RIGHT); break;
+    case Key::Up: sendKey(root, KC_VIRTUALKEY, 0, VK_UP); break;
+    case Key::Down: sendKey(root, KC_VIRTUALKEY, 0, VK_DOWN); break;
+    case Key::Home: sendKey(root, KC_VIRTUALKEY, 0, VK_HOME); break;
+    case Key::End: sendKey(root, KC_VIRTUALKEY, 0, VK_END); break;
+    case Key::F10:
+        sendKey(root, static_cast<USHORT>(KC_VIRTUALKEY | ((in.modifiers & kShift) ? KC_SHIFT : 0)), 0, VK_F10);
+        break;
+    case Key::MenuKey: sendKey(root, KC_VIRTUALKEY, 0, VK_MENU); break;
+    // A press focuses what it lands on; the release over it presses it.
+    case Key::PointerDown:
+        if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);
+        else pointTo(root, in.target);
+        break;
+    case Key::PointerUp:
+        if (isRunMenu(root, in.target)) menuPointer(root, in.y, true);
+        else activate(root, in.target);
+        break;
+    case Key::PointerMove: break;
     }
 }
 
 }  // namespace pm::detail
+
+namespace pm {
+
+void deliverInput(HWND frame, const Input &in) {
+    detail::refocusAfterChange(frame);
+    detail::deliver(frame, in);
+}
+
+void refreshFocus(HWND frame) { detail::refocusAfterChange(frame); }
+
+}  // namespace pm

@@ -144,6 +144,7 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (doomed) WinDestroyWindow(doomed);
         return r;
     }
+    if (msg == WM_CHAR && trackedMenuKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

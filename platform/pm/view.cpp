@@ -39,6 +39,8 @@ void menuItems(const Window &w, WindowView &v, int depth) {
         iv.length = item.text.size();
         iv.enabled = v.enabled && !(item.attribute & MIA_DISABLED);
         iv.checkState = (item.attribute & MIA_CHECKED) ? 1 : 0;
+        iv.focused = (item.attribute & MIA_HILITED) != 0;
+        iv.visible = !(item.style & MIS_SEPARATOR);
         if (const Window *sub = detail::find(item.submenu); sub && depth < 16) menuItems(*sub, iv, depth + 1);
         v.children.push_back(std::move(iv));
     }

@@ -112,6 +112,14 @@ MRESULT staticProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entryFieldProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT buttonProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT menuProc(HWND, ULONG, MPARAM, MPARAM);
+// A menu run by runMenu (menutrack.cpp): its keys, and a pointer on an item row.
+MRESULT trackedMenuKey(HWND menu, MPARAM mp1, MPARAM mp2);
+void menuPointer(HWND menu, int row, bool release);
+bool choosable(const MenuEntry &e);
+int hilited(const Window &w);
+void hilite(Window &w, int at);
+int nextChoosable(const Window &w, int from, int step);
+char mnemonicOf(const std::string &text);
 MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
 
 // Creates one window of a given class; the caller sends WM_CREATE.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calls.h"
+#include "pm/frontend.h"
 #include "pmwin.h"
 #include "procs.h"
 #include "shellcore.h"
@@ -137,16 +138,36 @@ BOOL insertMenuTemplate(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuI
     return TRUE;
 }
 
-std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
+namespace {
+
+/* The menu window with the shell's items and the class's; 0 when it
+** cannot be made. */
+HWND makePopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
     HWND menu = newMenuWindow(HWND_DESKTOP, hwndCnr, 0);
-    if (menu == NULLHANDLE) return {};
+    if (menu == NULLHANDLE) return NULLHANDLE;
     ULONG style = WPS_CALL(WPObject, wpQueryStyle, obj);
     insertShellItems(menu, kLeadingItems, style);
     insertShellItems(menu, kTrailingItems, style);
     WPS_CALL(WPObject, wpModifyPopupMenu, obj, menu, hwndCnr, classPosition);
+    return menu;
+}
+
+} // namespace
+
+std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
+    HWND menu = makePopupMenu(obj, hwndCnr, classPosition);
+    if (menu == NULLHANDLE) return {};
     std::vector<PopupItem> items = readMenu(menu, 0);
     WinDestroyWindow(menu);
     return items;
+}
+
+ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
+    HWND menu = makePopupMenu(obj, hwndCnr, classPosition);
+    if (menu == NULLHANDLE) return 0;
+    ULONG chosen = pm::runMenu(menu);
+    WinDestroyWindow(menu);
+    return chosen;
 }
 
 } // namespace wps

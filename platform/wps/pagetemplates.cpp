@@ -63,11 +63,61 @@ res::DialogTemplate viewPage() {
     return t;
 }
 
+res::DialogItem maskedField(int16_t x, int16_t y, uint16_t id) {
+    res::DialogItem field = item(kEntryClass, "", WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOSCROLL |
+                                 ES_MARGIN | ES_UNREADABLE, x, y, 88, 8, id);
+    field.controlData = entryFieldData(kLockupFieldLimit);
+    return field;
+}
+
+/* The desktop's lock-up password, typed twice after the current one, and
+** the minutes without input until the desktop locks itself. */
+res::DialogTemplate lockupPage() {
+    constexpr uint32_t kRight = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_RIGHT | DT_TOP;
+    res::DialogTemplate t;
+    t.frame = item(kFrameClass, "Lockup", kPageStyle, 0, 0, 170, 157, kLockupPageDlg);
+    res::DialogItem minutes = item(kEntryClass, "", WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_MARGIN, 76, 50,
+                                   24, 8, kLockupMinutesId);
+    minutes.controlData = entryFieldData(4);
+    t.frame.children = {
+        item(kStaticClass, "All passwords are hidden", kRight, 10, 135, 150, 8, 40),
+        item(kStaticClass, "Current password:", kRight, 2, 115, 70, 8, 41),
+        maskedField(76, 115, kLockupCurrentId),
+        item(kStaticClass, "New password:", kRight, 2, 100, 70, 8, 42),
+        maskedField(76, 100, kLockupNewId),
+        item(kStaticClass, "Verification:", kRight, 2, 85, 70, 8, 43),
+        maskedField(76, 85, kLockupVerifyId),
+        item(kStaticClass, "Lock up after:", kRight, 2, 50, 70, 8, 44),
+        std::move(minutes),
+        item(kStaticClass, "minutes (0: never)", kLabelStyle, 104, 50, 66, 8, 45),
+        item(kButtonClass, "Apply", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 37, 7, 99, 14, DID_OK),
+    };
+    return t;
+}
+
+/* The lock-up: system-modal, a title bar only, until the password is typed. */
+res::DialogTemplate lockupDialog() {
+    res::DialogTemplate t;
+    t.frame = item(kFrameClass, "Desktop locked", WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_SYSMODAL |
+                   FS_DLGBORDER, 65, 61, 212, 57, kLockupDlg);
+    t.frameCreateFlags = FCF_TITLEBAR;
+    t.frame.children = {
+        item(kStaticClass, "Type the lock-up password.", kLabelStyle, 6, 43, 204, 8, 46),
+        item(kStaticClass, "Password", kLabelStyle, 7, 28, 60, 8, 47),
+        maskedField(78, 28, kLockupPasswordId),
+        item(kButtonClass, "OK", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 62, 6, 88, 14, DID_OK),
+    };
+    t.frame.children[2].cx = 96;
+    return t;
+}
+
 class ShellTemplates final : public pm::TemplateSource {
 public:
     explicit ShellTemplates(std::shared_ptr<pm::TemplateSource> below) : below_(std::move(below)) {
         own_.add(kShellModule, kGeneralPageDlg, generalPage());
         own_.add(kShellModule, kViewPageDlg, viewPage());
+        own_.add(kShellModule, kLockupPageDlg, lockupPage());
+        own_.add(kShellModule, kLockupDlg, lockupDialog());
     }
     std::optional<res::DialogTemplate> dialog(HMODULE hmod, ULONG id) override {
         if (hmod == kShellModule) return own_.dialog(hmod, id);

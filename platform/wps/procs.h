@@ -72,6 +72,11 @@ ULONG   wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations);
 BOOL    wpfld_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);
 WPObject *wpfld_wpCopyObject(WPFolder *somSelf, WPFolder *Folder, BOOL fLock);   /* foldercopy.cpp */
 
+/* WPDesktop: the lock-up (lockup.cpp). */
+BOOL wpdsk_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);
+BOOL wpdsk_wpModifyPopupMenu(WPFolder *somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition);
+BOOL wpdsk_wpMenuItemSelected(WPFolder *somSelf, HWND hwndFrame, ULONG ulMenuId);
+
 PSZ   wpfldcls_wpclsQueryTitle(M_WPFolder *somSelf);
 ULONG wpfldcls_wpclsQueryStyle(M_WPFolder *somSelf);
 ULONG wpfldcls_wpclsQueryDefaultView(M_WPFolder *somSelf);

@@ -336,6 +336,11 @@ public:
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */
     std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
+    /* Builds the same menu and runs it through the window system's front
+    ** end (the person chooses with the keys or the pointer), then calls
+    ** wpMenuItemSelected with the item chosen.  FALSE when none was chosen
+    ** or the object did not carry it out. */
+    BOOL runPopupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
     /* wpMenuItemSelected: TRUE when the object carried the command out. */
     BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
     /* What an open view shows (ViewHost::shows). */
@@ -343,6 +348,14 @@ public:
     std::vector<std::string> settingsTabs(HWND view) const;
     HWND turnToPage(HWND view, std::string_view tab);
     bool runPage(HWND view, std::string_view tab);
+
+    /* ---- Lock-up ---- */
+    /* Closes every view and runs the lock-up dialog until the lock-up
+    ** password is typed; nothing when none is set.  The desktop's "Lockup
+    ** now" does the same; a host calls it after the minutes without input
+    ** that the Lockup page sets (prf::autoLockupMinutes). */
+    void lockUp();
+    bool lockedUp() const;
 
     /* ---- Saves ---- */
     bool requestSave(WPObject *obj);   /* wpSaveDeferred */

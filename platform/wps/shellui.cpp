@@ -15,6 +15,12 @@ std::vector<PopupItem> Shell::popupMenu(WPObject *obj, HWND hwndCnr) {
     return buildPopupMenu(obj, hwndCnr, kClassMenuPosition);
 }
 
+BOOL Shell::runPopupMenu(WPObject *obj, HWND hwndCnr) {
+    if (core_ == nullptr || obj == nullptr) return FALSE;
+    ULONG id = trackPopupMenu(obj, hwndCnr, kClassMenuPosition);
+    return id != 0 && selectMenuItem(obj, id);
+}
+
 BOOL Shell::selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame) {
     if (core_ == nullptr || obj == nullptr) return FALSE;
     return WPS_CALL(WPObject, wpMenuItemSelected, obj, hwndFrame, id);

@@ -30,6 +30,9 @@ BOOL insertMenuTemplate(HWND hwndMenu, ULONG position, HMODULE hmod, ULONG menuI
 ** items' position; the items as they then stand.  The menu window is gone
 ** when this returns. */
 std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
+/* The same menu run through the window system's front end (pm::runMenu);
+** the id chosen, 0 for none. */
+ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
 
 /* ---- The shell's own pages (pagetemplates.cpp, pages.cpp) ---- */
 
@@ -42,6 +45,24 @@ constexpr USHORT  kTitleLabelId = 10;
 constexpr USHORT  kTitleFieldId = 11;
 /* The longest title the General page edits (the entry field's limit). */
 constexpr USHORT  kTitleFieldLimit = 255;
+
+/* ---- The desktop's lock-up (lockup.cpp) ---- */
+
+constexpr USHORT  kLockupPageDlg = 3;
+constexpr USHORT  kLockupDlg = 4;
+constexpr USHORT  kLockupCurrentId = 31;
+constexpr USHORT  kLockupNewId = 32;
+constexpr USHORT  kLockupVerifyId = 33;
+constexpr USHORT  kLockupMinutesId = 34;
+constexpr USHORT  kLockupPasswordId = 35;
+/* The record holds at most this many characters. */
+constexpr USHORT  kLockupFieldLimit = 22;
+
+MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+/* Closes every view, then asks for the lock-up password until it is typed;
+** nothing when no lock-up password is set. */
+void lockUpDesktop();
+bool desktopLockedUp();
 
 /* Serves the shell's page templates under kShellModule and hands every
 ** other request to `below`. */

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "calls.h"
+#include "pm/frontend.h"
 #include "pmwin.h"
 #include "shellcore.h"
 #include "ui.h"
@@ -79,6 +80,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     }
     /* The pages are described now and made when first turned to. */
     if (notebook != NULLHANDLE) WPS_CALL(WPObject, wpAddSettingsPages, obj, notebook);
+    pm::frontEnd()->viewOpened(frame);
     return frame;
 }
 
@@ -89,6 +91,7 @@ void WindowViewHost::closeView(HWND hwnd) {
         if (state_->views.erase(hwnd) == 0) return;
     }
     WinDestroyWindow(hwnd);
+    pm::frontEnd()->viewClosed(hwnd);
 }
 
 std::string WindowViewHost::shows(HWND view) {

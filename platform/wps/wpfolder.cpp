@@ -70,8 +70,13 @@ void M_WPFolder_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {
 }
 
 void WPDesktop_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {
+    static const wps::Override overrides[] = {
+        {"wpAddSettingsPages", wps::proc(wpdsk_wpAddSettingsPages)},
+        {"wpModifyPopupMenu", wps::proc(wpdsk_wpModifyPopupMenu)},
+        {"wpMenuItemSelected", wps::proc(wpdsk_wpMenuItemSelected)},
+    };
     static const wps::ClassPlan plan = {
-        "WPDesktop", 0, 1, 2, {}, {},
+        "WPDesktop", 0, 1, 2, {}, overrides,
         &wps::asClassData(WPDesktopClassData), &WPDesktopCClassData.parentMtab,
         &WPDesktopCClassData.instanceDataToken, &WPDesktopTempClassObject,
     };

@@ -278,7 +278,7 @@ TEST_F(Commands, TheStartScriptBuildsWithoutTheTestFramework) {
 
     Environment scripted = env;
     scripted["WORKPLACE_BUILD_DIR"] = tree;
-    Outcome first = run({script}, "quit\n", scripted);
+    Outcome first = run({script, "--text"}, "quit\n", scripted);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(count(first.err, "\n"), 1u) << first.err;
     EXPECT_TRUE(contains(first.err, "start-workplace: building")) << first.err;
@@ -286,7 +286,7 @@ TEST_F(Commands, TheStartScriptBuildsWithoutTheTestFramework) {
     EXPECT_FALSE(std::filesystem::exists(tree + "/bin/workplace_errors_test"));
 
     // Built already: nothing more is said.
-    Outcome again = run({script}, "quit\n", scripted);
+    Outcome again = run({script, "--text"}, "quit\n", scripted);
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(again.err.empty()) << again.err;
 

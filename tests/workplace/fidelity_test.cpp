@@ -95,14 +95,14 @@ TEST_F(Fidelity, TheStartScriptPreparesAHomeOnce) {
     Environment scripted = env;
     scripted["WORKPLACE_BUILD_DIR"] = buildDir;
     std::string script = std::string(WP_SOURCE_DIR) + "/scripts/start-workplace";
-    Outcome first = run({script}, "menu Letters \"~Lock access\"\nquit\n", scripted);
+    Outcome first = run({script, "--text"}, "menu Letters \"~Lock access\"\nquit\n", scripted);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(contains(first.out, "First start of the home " + home)) << first.out;
     EXPECT_TRUE(contains(first.out, "open Letters")) << first.out;
     EXPECT_TRUE(contains(wp({"classes"}).out, "replacements:\nWPFolder\tKivro\n"));
     EXPECT_TRUE(locked());
 
-    Outcome again = run({script}, std::string("open Letters\n") + kDefaultPassword + "\nquit\n", scripted);
+    Outcome again = run({script, "--text"}, std::string("open Letters\n") + kDefaultPassword + "\nquit\n", scripted);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(contains(again.out, "First start"));
     EXPECT_TRUE(contains(again.out, "Letters (default view):"));

@@ -1,0 +1,15 @@
+// The automatic lock-up: off unless set, and no more than 9999 minutes.
+#include <gtest/gtest.h>
+
+#include "prf/autolockup.h"
+
+TEST(AutoLockup, IsOffUntilSet)
+{
+    EXPECT_EQ(prf::autoLockupMinutes(), 0u);
+    ASSERT_TRUE(prf::setAutoLockupMinutes(15));
+    EXPECT_EQ(prf::autoLockupMinutes(), 15u);
+    EXPECT_FALSE(prf::setAutoLockupMinutes(10000));
+    EXPECT_EQ(prf::autoLockupMinutes(), 15u);
+    ASSERT_TRUE(prf::setAutoLockupMinutes(0));
+    EXPECT_EQ(prf::autoLockupMinutes(), 0u);
+}

@@ -1,0 +1,442 @@
+// run.mjs: the desktop in headless Chromium along the user's path, on a
+// scratch home.  Skips (77) where chromium or the node modules are
+// missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
+import { execFile, execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { SKIP, artifacts, assert, bin, build, findOnPath, makeHome, runAll, serve, until } from './harness.mjs';
+
+const required = process.env.WORKPLACE_BROWSER_TESTS === 'required';
+function skip(why) {
+  console.log(`browser tests skipped: ${why}`);
+  process.exit(required ? 1 : SKIP);
+}
+
+if (!build) skip('WP_BUILD_DIR is not set');
+const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
+if (!chromiumPath) skip('chromium is not on PATH');
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  skip('playwright-core is not installed (npm ci in tests/web)');
+}
+
+const home = makeHome();
+const server = serve(home);
+const address = await server.address;
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
+const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
+let page = await context.newPage();
+const errors = [];
+page.on('pageerror', (e) => errors.push(e.message));
+
+const icon = (name, within = page) => within.getByRole('button', { name, exact: true });
+const onDesktop = (name) => page.locator('#desktop').getByRole('button', { name, exact: true });
+// Read also while the lock-up hides the desktop from the accessibility tree.
+const titleOf = (name) => page.locator(`#desktop .icon[aria-label="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
+const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
+const folderWindow = (name) => page.locator('section.window.folder').filter({ has: page.getByText(name, { exact: true }) });
+const visible = (locator) => locator.isVisible();
+const gone = async (locator) => (await locator.count()) === 0;
+const shot = (name) => page.screenshot({ path: join(artifacts, name) });
+let password = 'tulipbed';
+
+async function menu(name, item) {
+  await onDesktop(name).click({ button: 'right' });
+  const m = page.getByRole('menu', { name });
+  await m.waitFor();
+  await m.getByRole('menuitem', { name: item, exact: true }).click();
+}
+
+async function typePassword(text) {
+  await until(() => visible(prompt()), 'the password prompt');
+  await page.keyboard.type(text);
+  await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).innerText()).length === text.length,
+    'one placeholder per character');
+  await page.keyboard.press('Enter');
+}
+
+const tests = [
+  ['the desktop shows the sample folder', async () => {
+    await page.goto(address);
+    await onDesktop('Letters').waitFor();
+    assert(!page.url().includes('token'), 'the token gone from the address bar');
+    const width = await onDesktop('Letters').locator('img').evaluate(async (img) => {
+      await img.decode();
+      return img.naturalWidth;
+    });
+    assert(width === 32, 'the class icon as a 32 x 32 image');
+    assert((await titleOf('Letters')) === 'Letters', 'an unlocked title of one line');
+  }],
+
+  ['the desktop works by keyboard alone', async () => {
+    await page.locator('#desktop').focus();
+    await page.keyboard.press('Tab');
+    await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'the first icon focused');
+    await page.keyboard.press('ArrowRight');
+    await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
+    await page.keyboard.press('Enter');
+    const win = page.getByRole('dialog', { name: 'Drafts', exact: true });
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the Drafts window open with the focus');
+    await page.keyboard.press('F6');
+    await until(() => page.evaluate(() => document.getElementById('desktop').contains(document.activeElement)), 'F6 back to the desktop');
+    await page.keyboard.press('F6');
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'F6 on to the window');
+    await win.getByRole('button', { name: 'Close' }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => gone(win), 'the window closed');
+  }],
+
+  ['the pop-up menu works by keyboard and locks the folder', async () => {
+    await onDesktop('Letters').focus();
+    await page.keyboard.press('Shift+F10');
+    const m = page.getByRole('menu', { name: 'Letters' });
+    await m.waitFor();
+    const items = await m.getByRole('menuitem').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    for (const wanted of ['Open', 'Settings', 'Lock access', 'Copy...', 'Delete...'])
+      assert(items.includes(wanted), `the menu item ${wanted} in ${items}`);
+    assert((await m.locator('u').count()) >= items.length, 'the mnemonic letters underlined');
+    await page.keyboard.press('Escape');
+    await until(() => gone(page.getByRole('menu')), 'the menu closed by Escape');
+    await page.keyboard.press('Shift+F10');
+    await m.waitFor();
+    await page.keyboard.press('l');
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'the <Private> line');
+    const description = await onDesktop('Letters').evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent);
+    assert(description === 'locked', 'the locked folder described as locked');
+    await shot('desktop-locked.png');
+  }],
+
+  ['the prompt is system-modal', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    assert(await visible(prompt().getByRole('textbox', { name: 'Password' })), 'the entry field labelled Password');
+    assert(await visible(prompt().getByRole('button', { name: 'OK' })), 'an OK button');
+    const box = await onDesktop('Drafts').boundingBox();
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+    await page.waitForTimeout(200);
+    assert(await gone(page.getByRole('menu')), 'no menu behind the prompt');
+    assert(await gone(page.locator('section.window')), 'no window behind the prompt');
+    assert(await visible(prompt()), 'the prompt still there');
+    await page.keyboard.type('abc');
+    await shot('prompt.png');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
+    await until(async () => (await prompt().getByRole('textbox').innerText()) === '', 'an empty field');
+  }],
+
+  ['tab order and the default button are the window system\'s', async () => {
+    const ok = prompt().getByRole('button', { name: 'OK' });
+    assert(await ok.evaluate((b) => b.classList.contains('default')), 'OK marked as the default button');
+    await page.keyboard.press('Tab');
+    await until(() => ok.evaluate((b) => b.hasAttribute('data-focused')), 'OK focused after Tab');
+    await page.keyboard.press('Shift+Tab');
+    await until(() => prompt().getByRole('textbox').evaluate((b) => b.hasAttribute('data-focused')), 'the field focused again');
+  }],
+
+  ['a wrong password gives the message box and keeps the lock', async () => {
+    await typePassword('wrong');
+    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+    await until(() => visible(box), 'the message box');
+    const text = await box.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby')).textContent);
+    assert(text === 'Folder locked', 'the box described by its text');
+    await page.keyboard.press('Enter');
+    await until(() => gone(page.getByRole('alertdialog')), 'the box closed');
+    await until(() => gone(page.getByRole('dialog', { name: 'Folder access' })), 'the prompt ended');
+    assert(await gone(page.locator('section.window')), 'no window opened');
+    assert((await titleOf('Letters')) === 'Letters <Private>', 'the folder still locked');
+  }],
+
+  ['the right password opens the folder window and gives it the focus', async () => {
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    await until(() => visible(win), 'the folder window');
+    await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the focus in the folder window');
+    assert((await titleOf('Letters')) === 'Letters', 'the folder unlocked by its password');
+    await win.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(win), 'the window closed');
+  }],
+
+  ['the Access page changes the password typed twice and reports a mismatch', async () => {
+    await menu('Letters', 'Settings');
+    const settings = page.getByRole('dialog', { name: 'Letters Settings' });
+    await until(() => visible(settings), 'the Settings notebook');
+    await settings.getByRole('tab', { name: 'Access' }).click();
+    const fresh = settings.getByRole('textbox', { name: 'New password:' });
+    await until(() => visible(fresh), 'the Access page');
+    assert(await visible(settings.getByRole('textbox', { name: 'Verification:' })), 'the verification field');
+    await fresh.click();
+    await page.keyboard.type('rosebush');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('rosebusx');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const mismatch = page.getByRole('alertdialog', { name: 'Wrong verification !' });
+    await until(() => visible(mismatch), 'the mismatch reported');
+    await page.keyboard.press('Enter');
+    await until(() => gone(mismatch), 'the box closed');
+    // Both fields again, and "Always locked" on.
+    await fresh.click();
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('rosebush');
+    const verify = settings.getByRole('textbox', { name: 'Verification:' });
+    await verify.click();
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('rosebush');
+    const always = settings.getByRole('checkbox', { name: 'Always locked' });
+    await always.click();
+    await until(async () => (await always.getAttribute('aria-checked')) === 'true', 'Always locked checked');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
+    await until(() => visible(applied), 'the change applied');
+    await page.keyboard.press('Enter');
+    password = 'rosebush';
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
+  ['"Always locked" locks again when the window closes', async () => {
+    // Closing the Settings, its view, locked it already.
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked as the Settings closed');
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    await until(() => visible(win), 'the folder window');
+    assert((await titleOf('Letters')) === 'Letters', 'unlocked while its window is open');
+    // An open folder takes a drop: Drafts moves in, and back out onto the desktop.
+    const drag = async (from, to) => {
+      await page.mouse.move(from.x + from.width / 2, from.y + 16);
+      await page.mouse.down();
+      await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
+      await page.mouse.move(to.x, to.y, { steps: 8 });
+      await until(() => page.evaluate(() => document.getElementById('status').textContent === 'Drop allowed'), 'the drop allowed');
+      await page.mouse.up();
+    };
+    const body = await win.locator('.body').boundingBox();
+    await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
+    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'Drafts in the Letters window');
+    assert(await gone(onDesktop('Drafts')), 'Drafts gone from the desktop');
+    await drag(await win.getByRole('button', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
+    await until(() => visible(onDesktop('Drafts')), 'Drafts back on the desktop');
+    // With Ctrl held a copy goes in and Drafts stays.
+    await page.keyboard.down('Control');
+    await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
+    await page.keyboard.up('Control');
+    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'a copy of Drafts in Letters');
+    assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
+    await win.getByRole('button', { name: 'Close' }).click();
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked again');
+  }],
+
+  ['a drag onto the locked folder shows "no drop" and changes nothing', async () => {
+    const from = await onDesktop('Drafts').boundingBox();
+    const to = await onDesktop('Letters').boundingBox();
+    await page.mouse.move(from.x + from.width / 2, from.y + 16);
+    await page.mouse.down();
+    await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
+    await page.mouse.move(to.x + to.width / 2, to.y + 16, { steps: 8 });
+    await until(() => page.evaluate(() => document.body.classList.contains('nodrop')), 'the "no drop" pointer');
+    await shot('drag-no-drop.png');
+    await page.mouse.up();
+    await page.waitForTimeout(200);
+    assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
+    assert((await titleOf('Letters')) === 'Letters <Private>', 'Letters still locked');
+  }],
+];
+
+tests.push(
+  ['a title changed on the General page shows at once', async () => {
+    await menu('Drafts', 'Settings');
+    const named = page.getByRole('dialog', { name: 'Drafts Settings' });
+    await until(() => visible(named), 'the Settings of Drafts');
+    // The window by its frame: its name changes with the title.
+    const settings = page.locator(`section[data-frame="${await named.getAttribute('data-frame')}"]`);
+    await settings.getByRole('tab', { name: 'General' }).click();
+    const title = settings.getByRole('textbox', { name: 'Title:' });
+    await until(() => visible(title), 'the General page');
+    const retitle = async (text) => {
+      await title.click();
+      const length = (await title.innerText()).length;
+      for (let i = 0; i < length; ++i) await page.keyboard.press('Backspace');
+      await page.keyboard.type(text);
+      await settings.getByRole('button', { name: 'Apply' }).click();
+      await until(() => visible(onDesktop(text)), `the icon titled ${text}`);
+    };
+    await retitle('Notes');
+    assert(await visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
+    await retitle('Drafts');
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
+  ['the desktop\'s Lockup page sets the lock-up password', async () => {
+    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    const m = page.getByRole('menu', { name: 'Desktop' });
+    await m.waitFor();
+    assert(await gone(m.getByRole('menuitem', { name: 'Lockup now' })), 'no "Lockup now" before a password is set');
+    await m.getByRole('menuitem', { name: 'Settings', exact: true }).click();
+    const settings = page.getByRole('dialog', { name: 'Desktop Settings' });
+    await until(() => visible(settings), 'the desktop\'s Settings');
+    // Ctrl+PageDown turns the pages up to the last, Lockup.
+    await settings.getByRole('tab', { name: 'View' }).waitFor();
+    await settings.focus();
+    const tabCount = await settings.getByRole('tab').count();
+    for (let i = 1; i < tabCount; ++i) {
+      const before = await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label');
+      await page.keyboard.press('Control+PageDown');
+      await until(async () => (await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label')) !== before, 'the next page');
+    }
+    assert((await settings.locator('[role=tab][aria-selected=true]').getAttribute('aria-label')) === 'Lockup', 'Lockup the last page');
+    const current = settings.getByRole('textbox', { name: 'Current password:' });
+    await until(() => visible(current), 'the Lockup page');
+    assert((await current.getAttribute('aria-disabled')) === 'true', 'no current password asked while none is set');
+    await settings.getByRole('textbox', { name: 'New password:' }).click();
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('moonlit');
+    await settings.getByRole('button', { name: 'Apply' }).click();
+    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
+    await until(() => visible(applied), 'the change applied');
+    await page.keyboard.press('Enter');
+    await until(async () => (await current.getAttribute('aria-disabled')) === null, 'the current password asked from now on');
+    await settings.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(settings), 'the Settings closed');
+  }],
+
+  ['lock-up closes every window and relocks', async () => {
+    await onDesktop('Letters').dblclick();
+    await typePassword(password);
+    await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+    await onDesktop('Drafts').dblclick();
+    await until(() => visible(page.getByRole('dialog', { name: 'Drafts', exact: true })), 'the Drafts window');
+    assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
+    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+    const lock = page.getByRole('dialog', { name: 'Desktop locked' });
+    await until(() => visible(lock), 'the lock-up dialog');
+    assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
+    await until(() => gone(page.locator('section.window')), 'every window closed');
+    assert((await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
+    await shot('lockup.png');
+    await page.keyboard.type('wrong');
+    await page.keyboard.press('Enter');
+    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+    await until(() => visible(box), 'the wrong lock-up password refused');
+    await page.keyboard.press('Enter');
+    await until(() => gone(box), 'the box closed');
+    assert(await visible(lock), 'still locked');
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Enter');
+    await until(() => gone(lock), 'the lock-up ended');
+    await until(async () => !(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
+  }],
+
+  ['speed of a key in the prompt against a bare echo', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    const figures = await page.evaluate(async (n) => {
+      const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+      const modal = document.getElementById('modal');
+      const root = Number(modal.querySelector('[role=dialog]').dataset.hwnd);
+      const shown = () => modal.querySelector('[role=textbox] .entry-text')?.textContent.length ?? -1;
+      const changed = (before) => new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (shown() !== before) {
+            observer.disconnect();
+            resolve();
+          }
+        });
+        observer.observe(modal, { subtree: true, childList: true, characterData: true });
+      });
+      const keys = [];
+      for (let i = 0; i < n; ++i) {
+        const before = shown();
+        const redrawn = changed(before);
+        const t0 = performance.now();
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'Backspace' : 'a', bubbles: true }));
+        await redrawn;
+        keys.push(performance.now() - t0);
+      }
+      const size = JSON.stringify({ t: 'input', root, key: 'Char', text: 'a', mods: 0 }).length;
+      const bare = JSON.stringify({ t: 'echo', pad: '' });
+      const echo = JSON.stringify({ t: 'echo', pad: 'x'.repeat(Math.max(0, size - bare.length)) });
+      const echoes = [];
+      for (let i = 0; i < n; ++i) {
+        const back = new Promise((resolve) => window.workplaceLive.on('echo', resolve));
+        const t0 = performance.now();
+        window.workplaceLive.sendText(echo);
+        await back;
+        echoes.push(performance.now() - t0);
+      }
+      return { key: median(keys), echo: median(echoes) };
+    }, 100);
+    console.log(`web_key_ms = ${figures.key.toFixed(3)}`);
+    console.log(`web_echo_ms = ${figures.echo.toFixed(3)}`);
+    console.log(`web_key_ratio = ${(figures.key / figures.echo).toFixed(2)}`);
+    await page.keyboard.press('Escape');
+    await until(() => gone(prompt()), 'the prompt cancelled');
+  }],
+
+  ['a workplace command from a script shows on the page', async () => {
+    const run = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8' });
+    run('create', 'WPFolder', 'Scripted', '<WP_DESKTOP>', 'OBJECTID=<SCRIPTED>');
+    await until(() => visible(onDesktop('Scripted')), 'the folder the script made');
+    run('rename', '<SCRIPTED>', 'Jotted');
+    await until(() => visible(onDesktop('Jotted')), 'the title the script gave');
+    run('menu', 'Jotted', '~Lock access');
+    await until(async () => (await titleOf('Jotted')) === 'Jotted <Private>', 'the lock the script made');
+  }],
+
+  ['a script\'s command waits while a modal dialog runs', async () => {
+    await onDesktop('Letters').dblclick();
+    await until(() => visible(prompt()), 'the password prompt');
+    let done = null;
+    const child = execFile(bin('workplace'), ['info', 'Drafts'], { env: home.env, encoding: 'utf8' },
+      (error, stdout) => { done = { code: error ? error.code : 0, stdout }; });
+    await page.waitForTimeout(500);
+    assert(done === null, 'the command waiting for the dialog to end');
+    await page.keyboard.press('Escape');
+    await until(() => done !== null, 'the command carried out once the dialog ended', 10000);
+    assert(done.code === 0 && done.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(done)}`);
+    child.unref();
+  }],
+
+  ['a newer page takes over and the older one says so', async () => {
+    const older = page;
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(address.replace(/\?.*/, ''));
+    await onDesktop('Letters').waitFor();
+    await until(async () => (await older.getByRole('alertdialog').innerText()).includes('another page'), 'the older page told');
+    await older.close();
+  }],
+);
+
+const failed = await runAll(tests, () => page);
+if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+
+// SIGTERM with a window of an "Always locked" folder open: the run ends
+// cleanly, the view closes and the folder is locked again in the home.
+let status = failed || errors.length ? 1 : 0;
+try {
+  await onDesktop('Letters').dblclick();
+  await typePassword(password);
+  await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+  server.child.kill('SIGTERM');
+  const end = await server.exited;
+  assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);
+  await until(async () => (await page.getByRole('alertdialog').count()) > 0, 'the page told that the shell ended');
+  const items = execFileSync(bin('workplace'), ['menu', 'Letters'], { env: home.env, encoding: 'utf8' });
+  assert(items.includes('~Unlock access'), 'Letters locked again in the home');
+  console.log('ok      SIGTERM ends the desktop cleanly and "Always locked" locks again');
+} catch (e) {
+  console.log(`FAILED  SIGTERM ends the desktop cleanly\n        ${e.stack || e}`);
+  server.child.kill('SIGKILL');
+  status = 1;
+}
+await browser.close();
+home.remove();
+process.exit(status);

@@ -1,0 +1,116 @@
+/*
+** icons.cpp: decoding pointer images and encoding PNG with libpng.
+*/
+#include "icons.h"
+
+#include <csetjmp>
+#include <png.h>
+
+namespace workplace::web {
+namespace {
+
+constexpr unsigned kIconSize = 32;
+
+bool bitAt(const std::vector<uint8_t> &mask, unsigned width, unsigned x, unsigned row) {
+    size_t stride = (width + 7) / 8;
+    size_t at = row * stride + x / 8;
+    return at < mask.size() && (mask[at] & (0x80u >> (x % 8))) != 0;
+}
+
+const res::PointerImage *ordinaryImage(const res::Pointer &pointer) {
+    const res::PointerImage *any = nullptr;
+    for (const auto &image : pointer.images) {
+        if (image.cx != kIconSize || image.cy != kIconSize) continue;
+        if (image.cxDisplay == 0 || image.cxDisplay == 1024 || image.cxDisplay == 640) return &image;
+        if (any == nullptr) any = &image;
+    }
+    return any;
+}
+
+void put(Rgba &img, unsigned x, unsigned y, uint32_t rgb, uint8_t alpha = 255) {
+    size_t at = (static_cast<size_t>(y) * img.width + x) * 4;
+    img.pixels[at] = static_cast<uint8_t>(rgb >> 16);
+    img.pixels[at + 1] = static_cast<uint8_t>(rgb >> 8);
+    img.pixels[at + 2] = static_cast<uint8_t>(rgb);
+    img.pixels[at + 3] = alpha;
+}
+
+void fill(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x) put(img, x, y, rgb);
+}
+
+void frame(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
+    for (unsigned x = x0; x < x1; ++x) put(img, x, y0, rgb), put(img, x, y1 - 1, rgb);
+    for (unsigned y = y0; y < y1; ++y) put(img, x0, y, rgb), put(img, x1 - 1, y, rgb);
+}
+
+} // namespace
+
+std::optional<Rgba> pointerIcon(const res::Pointer &pointer) {
+    const res::PointerImage *image = ordinaryImage(pointer);
+    if (image == nullptr) return std::nullopt;
+    const unsigned w = image->cx, h = image->cy;
+    if (image->pixels.size() < static_cast<size_t>(w) * h) return std::nullopt;
+    Rgba out{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0)};
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned row = h - 1 - y;   /* the resource's rows run bottom-up */
+        for (unsigned x = 0; x < w; ++x) {
+            bool keep = bitAt(image->andMask, w, x, row);
+            bool invert = bitAt(image->xorMask, w, x, row);
+            if (keep && !invert) continue;                 /* clear */
+            if (keep) {                                    /* inverts the screen: shown dark */
+                put(out, x, y, 0x000000, 128);
+                continue;
+            }
+            uint8_t index = image->pixels[static_cast<size_t>(row) * w + x];
+            uint32_t rgb = index < image->palette.size() ? image->palette[index] : 0;
+            put(out, x, y, rgb);
+        }
+    }
+    return out;
+}
+
+Rgba drawnIcon(bool folder) {
+    Rgba img{kIconSize, kIconSize, std::vector<uint8_t>(kIconSize * kIconSize * 4, 0)};
+    if (folder) {
+        fill(img, 3, 7, 14, 11, 0xE0B040);    /* the tab */
+        fill(img, 3, 10, 29, 27, 0xF0C850);
+        frame(img, 3, 10, 29, 27, 0x806020);
+        fill(img, 4, 13, 28, 14, 0xFFE8A0);
+    } else {
+        fill(img, 7, 3, 25, 29, 0xFFFFFF);
+        frame(img, 7, 3, 25, 29, 0x404040);
+        for (unsigned y = 8; y < 26; y += 4) fill(img, 10, y, 22, y + 1, 0x8080A0);
+    }
+    return img;
+}
+
+std::optional<std::string> encodePng(const Rgba &image) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() < size_t{image.width} * image.height * 4)
+        return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    std::string out;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        return std::nullopt;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (unsigned y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace workplace::web

@@ -1,0 +1,393 @@
+// desktop.js: the desktop's icons, the modeless windows (folder windows
+// and Settings notebooks) and the modal windows on top, drawn from what
+// the shell pushes.  Everything the person does is sent to the shell; the
+// page only moves windows and the keyboard focus between icons itself.
+import { send } from './socket.js';
+import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
+import { inputOf, modifiers } from './keys.js';
+import { element, firstLine, morph } from './text.js';
+import { startDrag } from './drag.js';
+
+const desktopEl = document.getElementById('desktop');
+const windowsEl = document.getElementById('windows');
+const modalEl = document.getElementById('modal');
+const statusEl = document.getElementById('status');
+
+let objects = new Map();
+let desktopHandle = 0;
+const frames = new Map();        // frame -> {el, kind, h, x, y}
+let modals = [];                 // [{hwnd, kind, view, el}]
+let menuPlace = null;            // where the next pop-up menu shows, and for whom
+let nextPlace = 0;
+
+export function objectOf(h) {
+  return objects.get(h);
+}
+
+export function desktop() {
+  return desktopHandle;
+}
+
+export function say(text) {
+  statusEl.textContent = text;
+}
+
+/* ---- Icons ---------------------------------------------------------------- */
+
+function askMenu(h, x, y) {
+  const obj = objects.get(h);
+  menuPlace = { x, y, name: obj ? firstLine(obj.title) : 'Desktop' };
+  send({ t: 'menu', h });
+}
+
+function moveAmong(button, step) {
+  const all = [...button.parentElement.querySelectorAll(':scope > .icon')];
+  const at = all.indexOf(button);
+  const next = all[Math.min(all.length - 1, Math.max(0, at + step))];
+  if (next) next.focus();
+}
+
+function iconKeys(e, button) {
+  const h = Number(button.dataset.h);
+  const perRow = Math.max(1, Math.floor(button.parentElement.clientWidth / button.offsetWidth));
+  if (e.key === 'Enter') send({ t: 'open', h });
+  else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
+    const r = button.getBoundingClientRect();
+    askMenu(h, r.left + r.width / 2, r.top + r.height / 2);
+  } else if (e.key === 'ArrowRight') moveAmong(button, 1);
+  else if (e.key === 'ArrowLeft') moveAmong(button, -1);
+  else if (e.key === 'ArrowDown') moveAmong(button, perRow);
+  else if (e.key === 'ArrowUp') moveAmong(button, -perRow);
+  else if (e.key === 'Home') moveAmong(button, -1e6);
+  else if (e.key === 'End') moveAmong(button, 1e6);
+  else return;
+  e.preventDefault();
+  e.stopPropagation();
+}
+
+function makeIcon(obj) {
+  const button = element('button', { type: 'button', class: 'icon', 'data-h': obj.h });
+  button.addEventListener('dblclick', () => send({ t: 'open', h: Number(button.dataset.h) }));
+  button.addEventListener('keydown', (e) => iconKeys(e, button));
+  button.addEventListener('contextmenu', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    button.focus();
+    askMenu(Number(button.dataset.h), e.clientX, e.clientY);
+  });
+  button.addEventListener('pointerdown', (e) => {
+    if (e.button === 0) startDrag(e, Number(button.dataset.h), button);
+  });
+  return button;
+}
+
+function updateIcon(button, obj) {
+  const key = `${obj.title}|${obj.cls}|${obj.locked}`;
+  if (button.dataset.key === key) return;
+  button.dataset.key = key;
+  button.setAttribute('aria-label', firstLine(obj.title));
+  const descId = `desc-${obj.h}-${button.closest('[data-container]')?.dataset.container ?? 'x'}`;
+  const lines = obj.title.split('\n').map((line) => element('span', { class: 'line' }, line));
+  button.replaceChildren(element('img', { src: `/icon/${encodeURIComponent(obj.cls)}.png`, alt: '', draggable: 'false' }),
+    element('span', { class: 'title' }, ...lines));
+  button.dataset.folder = obj.folder ? 'yes' : 'no';
+  if (obj.locked) {
+    button.append(element('span', { id: descId, class: 'hidden' }, 'locked'));
+    button.setAttribute('aria-describedby', descId);
+    button.dataset.locked = 'yes';
+  } else {
+    button.removeAttribute('aria-describedby');
+    delete button.dataset.locked;
+  }
+}
+
+// The icons of the folder `h` in `container`, kept by handle so that the
+// focus stays where it was.
+function drawIcons(container, h) {
+  const wanted = [...objects.values()].filter((o) => o.parent === h);
+  const have = new Map([...container.querySelectorAll(':scope > .icon')].map((b) => [Number(b.dataset.h), b]));
+  let before = container.firstElementChild;
+  for (const obj of wanted) {
+    let button = have.get(obj.h);
+    have.delete(obj.h);
+    if (!button) button = makeIcon(obj);
+    if (button !== before) container.insertBefore(button, before);
+    else before = before.nextElementSibling;
+    updateIcon(button, obj);
+  }
+  for (const gone of have.values()) gone.remove();
+}
+
+/* ---- Modeless windows ------------------------------------------------------ */
+
+function windowHandlers(frame) {
+  return {
+    pointer: (target, key, e) => send({ t: 'input', root: frame, key, target, mods: modifiers(e) }),
+    turn: (page) => send({ t: 'tab', frame, tab: page.tab }),
+  };
+}
+
+function moveWithTitleBar(bar, record) {
+  bar.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0 || e.target.closest('button')) return;
+    const startX = e.clientX - record.x;
+    const startY = e.clientY - record.y;
+    bar.setPointerCapture(e.pointerId);
+    const move = (m) => {
+      record.x = Math.max(0, m.clientX - startX);
+      record.y = Math.max(0, m.clientY - startY);
+      record.el.style.left = `${record.x}px`;
+      record.el.style.top = `${record.y}px`;
+    };
+    const up = () => {
+      bar.removeEventListener('pointermove', move);
+      bar.removeEventListener('pointerup', up);
+    };
+    bar.addEventListener('pointermove', move);
+    bar.addEventListener('pointerup', up);
+  });
+}
+
+function makeWindow(w) {
+  const titleId = `w${w.frame}-title`;
+  const el = element('section', {
+    class: `window ${w.kind}`, role: 'dialog', 'aria-modal': 'false', 'aria-labelledby': titleId,
+    'data-frame': w.frame, 'data-h': w.h, tabindex: -1,
+  });
+  const label = element('span', { id: titleId, class: 'label' });
+  const close = element('button', { type: 'button', class: 'close', 'aria-label': 'Close' }, '\u00d7');
+  close.addEventListener('click', () => send({ t: 'input', root: w.frame, key: 'Close' }));
+  const bar = element('div', { class: 'titlebar' }, label, close);
+  const body = element('div', { class: 'body', 'data-container': w.frame });
+  el.append(bar, body);
+  const record = { el, kind: w.kind, h: w.h, x: 140 + (nextPlace % 6) * 36, y: 110 + (nextPlace % 6) * 30, body, label };
+  ++nextPlace;
+  el.style.left = `${record.x}px`;
+  el.style.top = `${record.y}px`;
+  moveWithTitleBar(bar, record);
+  el.addEventListener('pointerdown', () => raise(record));
+  if (w.kind === 'folder') {
+    body.setAttribute('role', 'group');
+    body.dataset.folderWindow = w.h;
+  } else if (w.kind === 'settings') {
+    el.addEventListener('keydown', (e) => {
+      if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
+      if (e.ctrlKey && (e.key === 'PageDown' || e.key === 'PageUp')) {
+        e.preventDefault();
+        turnBy(record, e.key === 'PageDown' ? 1 : -1);
+        return;
+      }
+      const input = inputOf(e);
+      if (!input) return;
+      e.preventDefault();
+      send({ t: 'input', root: w.frame, ...input });
+    });
+  }
+  windowsEl.append(el);
+  return record;
+}
+
+// Ctrl+PageDown and Ctrl+PageUp turn a notebook's pages.
+function turnBy(record, step) {
+  const tabs = record.tabs || [];
+  if (!tabs.length) return;
+  const at = Math.max(0, tabs.indexOf(record.topTab));
+  send({ t: 'tab', frame: Number(record.el.dataset.frame), tab: tabs[(at + step + tabs.length) % tabs.length] });
+}
+
+function raise(record) {
+  if (windowsEl.lastElementChild !== record.el) windowsEl.append(record.el);
+}
+
+function drawWindow(record, w) {
+  const name = w.kind === 'settings' ? `${firstLine(w.title)} Settings` : firstLine(w.title);
+  record.label.textContent = name;
+  if (w.kind === 'folder') {
+    record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
+    drawIcons(record.body, w.h);
+  } else if (w.kind === 'settings') {
+    record.tabs = w.tabs;
+    const pages = w.view.children.flatMap((c) => c.children).filter((c) => c.kind === 'page');
+    record.topTab = (pages.find((p) => p.top) || pages[0] || {}).tab;
+    const hadFocus = record.el.contains(document.activeElement);
+    const fresh = record.body.cloneNode(false);
+    drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
+    record.body = morph(record.body, fresh);
+    const focused = record.body.querySelector('[data-focused]');
+    if (hadFocus && document.activeElement !== (focused || record.el)) (focused || record.el).focus();
+  } else {
+    record.body.textContent = w.title;
+  }
+}
+
+/* ---- State ---------------------------------------------------------------- */
+
+export function stateArrived(message) {
+  objects = new Map(message.objects.map((o) => [o.h, o]));
+  // A locked-up desktop is covered whole.
+  document.body.classList.toggle('lockedup', message.lockedUp);
+  desktopHandle = message.desktop;
+  desktopEl.dataset.h = desktopHandle;
+  drawIcons(desktopEl, desktopHandle);
+  const seen = new Set();
+  let opened = null;
+  for (const w of message.windows) {
+    seen.add(w.frame);
+    let record = frames.get(w.frame);
+    if (!record) {
+      record = makeWindow(w);
+      frames.set(w.frame, record);
+      opened = record;
+    }
+    drawWindow(record, w);
+  }
+  for (const [frame, record] of frames) {
+    if (seen.has(frame)) continue;
+    const hadFocus = record.el.contains(document.activeElement);
+    record.el.remove();
+    frames.delete(frame);
+    if (hadFocus) desktopEl.querySelector(`.icon[data-h="${record.h}"]`)?.focus();
+  }
+  // A window that opens gets the focus.
+  if (opened && !modals.length) {
+    raise(opened);
+    (opened.body.querySelector('.icon, [data-focused]') || opened.el).focus();
+  }
+}
+
+/* ---- Modal windows --------------------------------------------------------- */
+
+function modalHandlers(hwnd) {
+  return {
+    pointer: (target, key, e, row = 0) => send({ t: 'input', root: hwnd, key, target, mods: modifiers(e), y: row }),
+    turn: (page) => page.hwnd && send({ t: 'input', root: hwnd, key: 'Activate', target: page.hwnd }),
+    key: (key) => send({ t: 'input', root: hwnd, key }),
+  };
+}
+
+function drawModals() {
+  const blocked = modals.length > 0;
+  desktopEl.inert = blocked;
+  windowsEl.inert = blocked;
+  modalEl.hidden = !blocked;
+  const top = modals[modals.length - 1];
+  modalEl.classList.toggle('menuonly', blocked && top.kind === 'menu');
+  let focused = null;
+  const keep = new Set();
+  for (const m of modals) {
+    const handlers = modalHandlers(m.hwnd);
+    const drawn = m.kind === 'menu' ? drawMenu(m.view, m.place.name, handlers)
+      : m.kind === 'dialog' ? drawDialog(m.view, handlers) : drawMessageBox(m.hwnd, m.view, handlers);
+    if (m.kind === 'menu') placeMenu(drawn.frame, m.place);
+    if (m.el && m.el.parentElement === modalEl && m.el.dataset.hwnd === drawn.frame.dataset.hwnd) {
+      // The same window redrawn: its nodes stay, listeners of the fresh
+      // drawing are taken where the shape changed.
+      m.el = morph(m.el, drawn.frame);
+      drawn.focused = m.el.querySelector('[data-focused]') || (m.kind === 'msgbox' ? m.el.querySelector('.push.default') : null);
+    } else {
+      m.el = drawn.frame;
+      modalEl.append(m.el);
+    }
+    keep.add(m.el);
+    focused = drawn.focused || m.el;
+  }
+  for (const child of [...modalEl.children]) if (!keep.has(child)) child.remove();
+  modals.forEach((m, i) => m.el.classList.toggle('behind', i < modals.length - 1));
+  if (focused) {
+    if (!focused.hasAttribute('tabindex') && focused.tagName !== 'BUTTON') focused.setAttribute('tabindex', '-1');
+    if (document.activeElement !== focused) focused.focus();
+  } else if (!blocked) {
+    restoreFocus();
+  }
+}
+
+let focusBeforeModal = null;
+
+function restoreFocus() {
+  const target = focusBeforeModal;
+  focusBeforeModal = null;
+  const last = windowsEl.lastElementChild;
+  if (target && document.contains(target)) target.focus();
+  else if (last) (last.querySelector('[data-focused], .icon') || last).focus();
+}
+
+// A menu stays inside the page at the place it was asked for.
+function placeMenu(el, place) {
+  el.style.left = `${Math.max(0, Math.min(place.x, innerWidth - 200))}px`;
+  el.style.top = `${Math.max(0, Math.min(place.y, innerHeight - 30 * 8))}px`;
+}
+
+export function modalArrived(message, kind) {
+  let m = modals.find((x) => x.hwnd === message.hwnd);
+  if (!m) {
+    if (!modals.length) focusBeforeModal = document.activeElement;
+    const menu = kind === 'dialog' && message.view.kind === 'menu';
+    m = { hwnd: message.hwnd, kind: menu ? 'menu' : kind, place: menu ? (menuPlace || { x: 40, y: 40, name: 'Menu' }) : null };
+    if (menu) menuPlace = null;
+    modals.push(m);
+  }
+  m.view = message.view;
+  drawModals();
+}
+
+export function modalClosed(message) {
+  const before = modals.length;
+  modals = modals.filter((m) => m.hwnd !== message.hwnd);
+  if (modals.length !== before) drawModals();
+}
+
+export function resetModals() {
+  modals = [];
+  drawModals();
+}
+
+// Keys while a modal window runs go to it, whatever has the focus.
+document.addEventListener('keydown', (e) => {
+  if (!modals.length) return;
+  const input = inputOf(e);
+  e.preventDefault();
+  e.stopPropagation();
+  if (input) send({ t: 'input', root: modals[modals.length - 1].hwnd, ...input });
+}, true);
+
+// A press beside a pop-up menu ends it, as closing it does.
+modalEl.addEventListener('pointerdown', (e) => {
+  const top = modals[modals.length - 1];
+  if (!top || top.kind !== 'menu' || top.el.contains(e.target)) return;
+  e.preventDefault();
+  send({ t: 'input', root: top.hwnd, key: 'Close' });
+});
+
+// F6 moves the focus from the desktop to each open window in turn.
+document.addEventListener('keydown', (e) => {
+  if (modals.length || e.key !== 'F6') return;
+  e.preventDefault();
+  const stops = [desktopEl, ...windowsEl.querySelectorAll(':scope > .window')];
+  const at = stops.findIndex((el) => el.contains(document.activeElement));
+  const next = stops[(at + (e.shiftKey ? -1 : 1) + stops.length) % stops.length];
+  if (next !== desktopEl) raise(frames.get(Number(next.dataset.frame)));
+  (next.querySelector('[data-focused], .icon') || next).focus();
+}, true);
+
+// The desktop's own pop-up menu.
+desktopEl.addEventListener('contextmenu', (e) => {
+  if (e.target !== desktopEl) return;
+  e.preventDefault();
+  askMenu(desktopHandle, e.clientX, e.clientY);
+});
+desktopEl.addEventListener('keydown', (e) => {
+  if (e.target !== desktopEl) return;
+  if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
+    e.preventDefault();
+    askMenu(desktopHandle, 40, 40);
+  }
+});
+
+export function blockedForGood(text) {
+  desktopEl.inert = true;
+  windowsEl.inert = true;
+  modalEl.hidden = false;
+  modalEl.replaceChildren(element('div', { class: 'frame msgbox', role: 'alertdialog', 'aria-label': 'Desktop' },
+    element('p', { class: 'text' }, text)));
+}
+
