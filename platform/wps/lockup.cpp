@@ -158,15 +158,7 @@ using namespace wps;
 
 BOOL wpdsk_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook) {
     BOOL parent = WPS_PARENT(WPDesktopCClassData, WPObject, wpAddSettingsPages)(somSelf, hwndNotebook);
-    PAGEINFO page{};
-    page.cb = sizeof(PAGEINFO);
-    page.pfnwp = lockupPageProc;
-    page.resid = kShellModule;
-    page.pCreateParams = somSelf;
-    page.dlgid = kLockupPageDlg;
-    page.usPageStyleFlags = BKA_MAJOR;
-    page.usPageInsertFlags = BKA_LAST;
-    page.pszName = kLockupTab;
+    PAGEINFO page = shellPage(somSelf, lockupPageProc, kLockupPageDlg, BKA_LAST, kLockupTab);
     BOOL inserted = WPS_CALL(WPObject, wpInsertSettingsPage, somSelf, hwndNotebook, &page) != 0;
     return parent && inserted ? TRUE : FALSE;
 }

@@ -20,19 +20,6 @@ char kViewTab[] = "View";
 const char kRenameRefusedText[] = "This object cannot be renamed.";
 const char kRenameRefusedTitle[] = "Title not changed";
 
-PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab) {
-    PAGEINFO page{};
-    page.cb = sizeof(PAGEINFO);
-    page.pfnwp = proc;
-    page.resid = kShellModule;
-    page.pCreateParams = obj;
-    page.dlgid = dlgid;
-    page.usPageStyleFlags = BKA_MAJOR;
-    page.usPageInsertFlags = order;
-    page.pszName = tab;
-    return page;
-}
-
 void showTitle(HWND page, WPObject *obj) {
     PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
     WinSetDlgItemText(page, kTitleFieldId, title != nullptr ? title : "");
@@ -58,6 +45,20 @@ void applyTitle(HWND page) {
 }
 
 } // namespace
+
+/* A page of the shell's own module, inserted as order says. */
+PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab) {
+    PAGEINFO page{};
+    page.cb = sizeof(PAGEINFO);
+    page.pfnwp = proc;
+    page.resid = kShellModule;
+    page.pCreateParams = obj;
+    page.dlgid = dlgid;
+    page.usPageStyleFlags = BKA_MAJOR;
+    page.usPageInsertFlags = order;
+    page.pszName = tab;
+    return page;
+}
 
 MRESULT generalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

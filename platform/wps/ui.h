@@ -94,6 +94,9 @@ struct WindowViewHost::State {
     std::shared_ptr<pm::TemplateSource> previous;
 };
 
+/* The insertion record of one of the shell's own pages (a major tab). */
+PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);
+
 } // namespace wps
 
 #endif /* WPS_UI_H */

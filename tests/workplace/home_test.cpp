@@ -9,27 +9,12 @@
 #include <sqlite3.h>
 
 #include "../smalldisk.h"
+#include "../sqlrows.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs SQL on the home's objects.db outside the shell; the rows it gives.
-std::string rawSql(const std::string &home, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    std::string rows;
-    EXPECT_EQ(sqlite3_open((home + "/objects.db").c_str(), &db), SQLITE_OK);
-    auto add = [](void *out, int n, char **values, char **) {
-        auto *text = static_cast<std::string *>(out);
-        for (int i = 0; i < n; ++i) *text += std::string(values[i] != nullptr ? values[i] : "NULL") + "|";
-        *text += "\n";
-        return 0;
-    };
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), add, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return rows;
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

@@ -12,29 +12,13 @@
 #include <string>
 
 #include "home_fix.h"
+#include "../sqlrows.h"
 
 namespace {
 
 using store::StateValue;
 using testhome::inChild;
 using testhome::storedValue;
-
-/* Runs SQL on objects.db outside the shell; the text of every row it
-** gives, a line each. */
-std::string rawSql(const std::filesystem::path &dir, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    std::string rows;
-    EXPECT_EQ(sqlite3_open((dir / "objects.db").c_str(), &db), SQLITE_OK);
-    auto add = [](void *out, int n, char **values, char **) {
-        auto *text = static_cast<std::string *>(out);
-        for (int i = 0; i < n; ++i) *text += std::string(values[i] != nullptr ? values[i] : "NULL") + "|";
-        *text += "\n";
-        return 0;
-    };
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), add, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return rows;
-}
 
 size_t occurrences(const std::string &text, const std::string &part) {
     size_t n = 0;
