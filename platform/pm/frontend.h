@@ -61,6 +61,8 @@ enum class Key {
     Left, Right, Up, Down, Home, End,
     F10,         // with kShift: the pop-up menu key
     MenuKey,
+    PageUp, PageDown,   // with kCtrl: a notebook's previous and next page
+    F6,          // the next top-level window (kShift: the one before)
     PointerDown, PointerMove, PointerUp,
 };
 

@@ -254,18 +254,21 @@ void Desktop::handle(const json &message) {
     }
 }
 
-/* A Settings notebook opens on its first page. */
-void Desktop::openFirstPages() {
+/* A Settings notebook opens on its first page, and a page turned to from
+** the keyboard is made when it first shows. */
+void Desktop::makeTopPages() {
     for (const OpenedViews::View &v : host_->openViews()) {
         if (v.view != OPEN_SETTINGS || !openView(v.hwnd)) continue;
         pm::WindowView shown = pm::viewOf(v.hwnd);
-        bool made = false;
-        for (const auto &notebook : shown.children)
-            for (const auto &page : notebook.children) made = made || (page.topPage && !page.children.empty());
         std::vector<std::string> tabs = host_->shell().settingsTabs(v.hwnd);
-        if (made || tabs.empty()) continue;
-        host_->shell().turnToPage(v.hwnd, tabs.front());
-        pm::refreshFocus(v.hwnd);
+        for (const auto &notebook : shown.children) {
+            for (size_t i = 0; i < notebook.children.size() && i < tabs.size(); ++i) {
+                const pm::WindowView &page = notebook.children[i];
+                if (!page.topPage || !page.children.empty()) continue;
+                host_->shell().turnToPage(v.hwnd, tabs[i]);
+                pm::refreshFocus(v.hwnd);
+            }
+        }
     }
 }
 
@@ -303,7 +306,7 @@ void Desktop::run(Host &host) {
             }
         }
         host.endOfEvent();
-        openFirstPages();
+        makeTopPages();
         publish();
     }
 }

@@ -72,7 +72,7 @@ private:
     WPObject *object(const nlohmann::json &message, const char *field);
     /* The open view of that frame; nullopt for another window. */
     std::optional<OpenedViews::View> openView(HWND frame) const;
-    void openFirstPages();
+    void makeTopPages();
     int idleTimeout() const;
 
     EventLoop &loop_;

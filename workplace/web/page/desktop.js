@@ -172,11 +172,6 @@ function makeWindow(w) {
   } else if (w.kind === 'settings') {
     el.addEventListener('keydown', (e) => {
       if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
-      if (e.ctrlKey && (e.key === 'PageDown' || e.key === 'PageUp')) {
-        e.preventDefault();
-        turnBy(record, e.key === 'PageDown' ? 1 : -1);
-        return;
-      }
       const input = inputOf(e);
       if (!input) return;
       e.preventDefault();
@@ -185,14 +180,6 @@ function makeWindow(w) {
   }
   windowsEl.append(el);
   return record;
-}
-
-// Ctrl+PageDown and Ctrl+PageUp turn a notebook's pages.
-function turnBy(record, step) {
-  const tabs = record.tabs || [];
-  if (!tabs.length) return;
-  const at = Math.max(0, tabs.indexOf(record.topTab));
-  send({ t: 'tab', frame: Number(record.el.dataset.frame), tab: tabs[(at + step + tabs.length) % tabs.length] });
 }
 
 function raise(record) {
@@ -206,9 +193,6 @@ function drawWindow(record, w) {
     record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
     drawIcons(record.body, w.h);
   } else if (w.kind === 'settings') {
-    record.tabs = w.tabs;
-    const pages = w.view.children.flatMap((c) => c.children).filter((c) => c.kind === 'page');
-    record.topTab = (pages.find((p) => p.top) || pages[0] || {}).tab;
     const hadFocus = record.el.contains(document.activeElement);
     const fresh = record.body.cloneNode(false);
     drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
