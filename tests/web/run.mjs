@@ -429,6 +429,8 @@ try {
   const end = await server.exited;
   assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);
   await until(async () => (await page.getByRole('alertdialog').count()) > 0, 'the page told that the shell ended');
+  const told = await page.getByRole('alertdialog').textContent();
+  assert(told.includes('The desktop has ended.'), `the page says the desktop ended, not "${told}"`);
   const items = execFileSync(bin('workplace'), ['menu', 'Letters'], { env: home.env, encoding: 'utf8' });
   assert(items.includes('~Unlock access'), 'Letters locked again in the home');
   console.log('ok      SIGTERM ends the desktop cleanly and "Always locked" locks again');

@@ -18,7 +18,7 @@ on('takenover', () => {
 on('ended', () => {
   ended = true;
   resetModals();
-  blockedForGood('The shell has ended.');
+  blockedForGood('The desktop has ended.');
 });
 on('lost', () => {
   if (!ended) blockedForGood('The connection to the shell is lost.');
