@@ -122,6 +122,11 @@ PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // MenuItem children, the highlighted one focused); the id of the item
 // chosen, 0 when the menu ended without a choice.
 PLATFORM_API ULONG runMenu(HWND menu);
+// F6 (Shift+F6 backwards): the window after the one `from` lies in, among
+// the desktop and the visible top-level frames in the order they were made,
+// round the end; it takes the focus it remembers.  HWND_DESKTOP stands for
+// the desktop (also as `from`); a window that runs modally is kept.
+PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);

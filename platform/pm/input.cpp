@@ -142,7 +142,7 @@ void deliver(HWND root, const Input &in) {
     case Key::MenuKey: sendKey(root, KC_VIRTUALKEY, 0, VK_MENU); break;
     case Key::PageUp: pageKey(root, VK_PAGEUP, in.modifiers); break;
     case Key::PageDown: pageKey(root, VK_PAGEDOWN, in.modifiers); break;
-    case Key::F6: break;
+    case Key::F6: switchWindow(root, in.modifiers); break;
     // A press focuses what it lands on; the release over it presses it.
     case Key::PointerDown:
         if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);

@@ -149,3 +149,54 @@ TEST_F(NotebookKeysTest, TheFocusFollowsOntoThePageShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// F6 and Shift+F6 go round the desktop and the visible top-level frames in
+// the order they were made; a window takes back the focus it had.
+class SwitchTest : public WindowSystemTest {
+protected:
+    HWND frame(const char *title, ULONG style) {
+        HWND h = WinCreateWindow(HWND_DESKTOP, WC_FRAME, title, style, 0, 0, 300, 200, NULLHANDLE, HWND_TOP, 1,
+                                 nullptr, nullptr);
+        made.push_back(h);
+        return h;
+    }
+    void TearDown() override {
+        for (HWND h : made) WinDestroyWindow(h);
+        WindowSystemTest::TearDown();
+    }
+    std::vector<HWND> made;
+};
+
+TEST_F(SwitchTest, F6GoesRoundTheDesktopAndTheShownWindows) {
+    HWND a = frame("A", WS_VISIBLE), hidden = frame("Hidden", 0), c = frame("C", WS_VISIBLE);
+    HWND page = WinLoadDlg(a, a, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
+    WinShowWindow(page, TRUE);
+    ASSERT_TRUE(hidden && page);
+    HWND field = WinWindowFromID(page, ID_VERIFYPWD);
+    struct Case {
+        HWND from;
+        unsigned mods;
+        HWND to;
+    } cases[] = {
+        {HWND_DESKTOP, 0, a},
+        {a, 0, c},                      // the hidden frame is no stop
+        {c, 0, HWND_DESKTOP},           // round the end
+        {HWND_DESKTOP, pm::kShift, c},
+        {a, pm::kShift, HWND_DESKTOP},
+        {field, 0, c},                  // from inside a window: its frame's next
+        {NULLHANDLE, 0, a},             // from nowhere known: as from the desktop
+    };
+    for (const Case &k : cases) EXPECT_EQ(pm::switchWindow(k.from, k.mods), k.to) << "from " << k.from;
+
+    WinSetFocus(HWND_DESKTOP, field);
+    EXPECT_EQ(pm::switchWindow(a, 0), c);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c);
+    pm::deliverInput(c, pm::Input::of(pm::Key::F6));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), NULLHANDLE);   // the desktop
+    EXPECT_EQ(pm::switchWindow(HWND_DESKTOP, 0), a);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);        // what A had
+}
+
+}  // namespace

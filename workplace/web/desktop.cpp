@@ -203,7 +203,15 @@ void Desktop::handleInput(const json &message) {
     HWND frame = message.value("root", HWND{0});
     std::optional<OpenedViews::View> view = openView(frame);
     std::optional<pm::Input> in = inputOf(message);
-    if (!view || !in) return;
+    if (!in) return;
+    /* F6 from the desktop (root 0) or a window: the page shows the
+    ** window the window system switched to (0 the desktop). */
+    if (in->key == pm::Key::F6) {
+        HWND to = pm::switchWindow(view ? frame : HWND_DESKTOP, in->modifiers);
+        send_(json{{"t", "active"}, {"frame", to == HWND_DESKTOP ? HWND{0} : to}}.dump());
+        return;
+    }
+    if (!view) return;
     if (in->key == pm::Key::Close) {
         host_->shell().closeView(view->obj, frame);
         return;

@@ -342,16 +342,21 @@ modalEl.addEventListener('pointerdown', (e) => {
   send({ t: 'input', root: top.hwnd, key: 'Close' });
 });
 
-// F6 moves the focus from the desktop to each open window in turn.
+// F6 goes to the window system, which says the window it switched to.
 document.addEventListener('keydown', (e) => {
   if (modals.length || e.key !== 'F6') return;
   e.preventDefault();
-  const stops = [desktopEl, ...windowsEl.querySelectorAll(':scope > .window')];
-  const at = stops.findIndex((el) => el.contains(document.activeElement));
-  const next = stops[(at + (e.shiftKey ? -1 : 1) + stops.length) % stops.length];
-  if (next !== desktopEl) raise(frames.get(Number(next.dataset.frame)));
-  (next.querySelector('[data-focused], .icon') || next).focus();
+  e.stopPropagation();
+  const win = document.activeElement?.closest?.('#windows > .window');
+  send({ t: 'input', root: win ? Number(win.dataset.frame) : 0, key: 'F6', mods: modifiers(e) });
 }, true);
+
+export function activeArrived(message) {
+  const record = frames.get(message.frame);
+  const stop = record ? record.el : desktopEl;
+  if (record) raise(record);
+  (stop.querySelector('[data-focused], .icon') || stop).focus();
+}
 
 // The desktop's own pop-up menu.
 desktopEl.addEventListener('contextmenu', (e) => {

@@ -1,7 +1,7 @@
 // main.js: the desktop page.  The token leaves the address bar at once
 // (the cookie carries it from now on); then the live connection opens.
 import { connect, on, sendText } from './socket.js';
-import { blockedForGood, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
+import { activeArrived, blockedForGood, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
 
 if (location.search) history.replaceState(null, '', '/');
 
@@ -10,6 +10,7 @@ on('state', stateArrived);
 on('dialog', (m) => modalArrived(m, 'dialog'));
 on('msgbox', (m) => modalArrived(m, 'msgbox'));
 on('closed', modalClosed);
+on('active', activeArrived);
 on('takenover', () => {
   ended = true;
   resetModals();
