@@ -127,6 +127,10 @@ PLATFORM_API ULONG runMenu(HWND menu);
 // round the end; it takes the focus it remembers.  HWND_DESKTOP stands for
 // the desktop (also as `from`); a window that runs modally is kept.
 PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
+// The icon a key moves to in a view of `count` icons laid out in rows of
+// `perRow` (the front end's layout): Left/Right one icon, Up/Down one row,
+// Home/End the first and last, stopping at the ends; `at` for other keys.
+PLATFORM_API size_t iconAfterKey(size_t at, size_t count, size_t perRow, Key key);
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);

@@ -200,3 +200,27 @@ TEST_F(SwitchTest, F6GoesRoundTheDesktopAndTheShownWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrows, Home and End through seven icons laid out three to a row,
+// stopping at the ends.
+TEST(IconCursor, KeysMoveByIconAndRowAndStopAtTheEnds) {
+    struct Case {
+        size_t at;
+        pm::Key key;
+        size_t to;
+    } cases[] = {
+        {0, pm::Key::Right, 1}, {2, pm::Key::Right, 3}, {6, pm::Key::Right, 6},
+        {1, pm::Key::Left, 0},  {0, pm::Key::Left, 0},
+        {1, pm::Key::Down, 4},  {5, pm::Key::Down, 6},  // the last row is short
+        {4, pm::Key::Up, 1},    {2, pm::Key::Up, 0},
+        {4, pm::Key::Home, 0},  {1, pm::Key::End, 6},
+        {3, pm::Key::Tab, 3},   {9, pm::Key::Left, 5},  // a stale place counts from the last
+    };
+    for (const Case &c : cases) EXPECT_EQ(pm::iconAfterKey(c.at, 7, 3, c.key), c.to) << "from " << c.at;
+    EXPECT_EQ(pm::iconAfterKey(0, 0, 3, pm::Key::End), 0u);
+    EXPECT_EQ(pm::iconAfterKey(0, 4, 0, pm::Key::Down), 1u);   // no layout: one to a row
+}
+
+}  // namespace

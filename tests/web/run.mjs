@@ -76,6 +76,10 @@ const tests = [
     await page.locator('#desktop').focus();
     await page.keyboard.press('Tab');
     await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'the first icon focused');
+    await page.keyboard.press('End');
+    await until(() => page.evaluate(() => document.activeElement === document.querySelector('#desktop > .icon:last-of-type')), 'End on the last icon');
+    await page.keyboard.press('Home');
+    await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'Home back on the first icon');
     await page.keyboard.press('ArrowRight');
     await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
     await page.keyboard.press('Enter');

@@ -4,6 +4,7 @@
 */
 #include "desktop.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "../text.h"
@@ -225,6 +226,20 @@ void Desktop::handleMenu(const json &message) {
     if (WPObject *obj = object(message, "h")) host_->shell().runPopupMenu(obj);
 }
 
+/* Arrows, Home and End among a view's icons (the page says how many it
+** lays out in a row); the page focuses the icon reported. */
+void Desktop::handleIconKey(const json &message) {
+    WPObject *folder = object(message, "folder");
+    std::optional<pm::Input> in = inputOf(message);
+    if (folder == nullptr || !isFolder(folder) || !in) return;
+    std::vector<WPObject *> icons = host_->shell().contents(folder);
+    auto at = std::find(icons.begin(), icons.end(), object(message, "h"));
+    if (at == icons.end()) return;
+    size_t to = pm::iconAfterKey(static_cast<size_t>(at - icons.begin()), icons.size(),
+                                 message.value("perRow", size_t{1}), in->key);
+    send_(json{{"t", "cursor"}, {"folder", handleOf(folder)}, {"h", handleOf(icons[to])}}.dump());
+}
+
 void Desktop::handleDrag(const json &message, bool drop) {
     WPObject *target = object(message, "target");
     std::vector<WPObject *> dragged;
@@ -252,6 +267,8 @@ void Desktop::handle(const json &message) {
         if (obj != nullptr) shell.selectMenuItem(obj, message.value("id", ULONG{0}));
     } else if (type == "input") {
         handleInput(message);
+    } else if (type == "iconkey") {
+        handleIconKey(message);
     } else if (type == "tab") {
         HWND frame = message.value("frame", HWND{0});
         if (!openView(frame)) return;

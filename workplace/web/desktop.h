@@ -64,6 +64,7 @@ private:
     void handle(const nlohmann::json &message);
     void handleInput(const nlohmann::json &message);
     void handleMenu(const nlohmann::json &message);
+    void handleIconKey(const nlohmann::json &message);
     void handleDrag(const nlohmann::json &message, bool drop);
     void publish(bool force = false);
     nlohmann::json state();

@@ -1,7 +1,7 @@
 // desktop.js: the desktop's icons, the modeless windows (folder windows
 // and Settings notebooks) and the modal windows on top, drawn from what
 // the shell pushes.  Everything the person does is sent to the shell; the
-// page only moves windows and the keyboard focus between icons itself.
+// page only moves windows itself.
 import { send } from './socket.js';
 import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
 import { inputOf, modifiers } from './keys.js';
@@ -40,29 +40,32 @@ function askMenu(h, x, y) {
   send({ t: 'menu', h });
 }
 
-function moveAmong(button, step) {
-  const all = [...button.parentElement.querySelectorAll(':scope > .icon')];
-  const at = all.indexOf(button);
-  const next = all[Math.min(all.length - 1, Math.max(0, at + step))];
-  if (next) next.focus();
-}
+// Arrows, Home and End among a view's icons are the window system's rule:
+// the page says which icon has the focus and how many it lays out in a row.
+const iconKeysNamed = { ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', Home: 'Home', End: 'End' };
 
 function iconKeys(e, button) {
   const h = Number(button.dataset.h);
-  const perRow = Math.max(1, Math.floor(button.parentElement.clientWidth / button.offsetWidth));
   if (e.key === 'Enter') send({ t: 'open', h });
   else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     const r = button.getBoundingClientRect();
     askMenu(h, r.left + r.width / 2, r.top + r.height / 2);
-  } else if (e.key === 'ArrowRight') moveAmong(button, 1);
-  else if (e.key === 'ArrowLeft') moveAmong(button, -1);
-  else if (e.key === 'ArrowDown') moveAmong(button, perRow);
-  else if (e.key === 'ArrowUp') moveAmong(button, -perRow);
-  else if (e.key === 'Home') moveAmong(button, -1e6);
-  else if (e.key === 'End') moveAmong(button, 1e6);
-  else return;
+  } else if (iconKeysNamed[e.key]) {
+    const container = button.parentElement;
+    const perRow = Math.max(1, Math.floor(container.clientWidth / button.offsetWidth));
+    const folder = Number(container.dataset.folderWindow ?? container.dataset.h);
+    send({ t: 'iconkey', folder, h, key: iconKeysNamed[e.key], perRow });
+  } else return;
   e.preventDefault();
   e.stopPropagation();
+}
+
+// The icon the window system moved the cursor to takes the focus, in the
+// view the key came from.
+export function cursorArrived(message) {
+  const from = document.activeElement?.closest?.('[data-container], #desktop');
+  const container = from && Number(from.dataset.folderWindow ?? from.dataset.h) === message.folder ? from : null;
+  container?.querySelector(`:scope > .icon[data-h="${message.h}"]`)?.focus();
 }
 
 function makeIcon(obj) {
