@@ -182,6 +182,9 @@ typedef struct _ENTRYFDATA {
 #define VK_UP          0x16
 #define VK_RIGHT       0x17
 #define VK_DOWN        0x18
+#define VK_PAGEUP      0x11
+#define VK_PAGEDOWN    0x12
+#define VK_F6          0x25
 #define VK_F10         0x2A
 #define VK_MENU        VK_F10
 

@@ -61,6 +61,8 @@ enum class Key {
     Left, Right, Up, Down, Home, End,
     F10,         // with kShift: the pop-up menu key
     MenuKey,
+    PageUp, PageDown,   // with kCtrl: a notebook's previous and next page
+    F6,          // the next top-level window (kShift: the one before)
     PointerDown, PointerMove, PointerUp,
 };
 
@@ -120,6 +122,15 @@ PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // MenuItem children, the highlighted one focused); the id of the item
 // chosen, 0 when the menu ended without a choice.
 PLATFORM_API ULONG runMenu(HWND menu);
+// F6 (Shift+F6 backwards): the window after the one `from` lies in, among
+// the desktop and the visible top-level frames in the order they were made,
+// round the end; it takes the focus it remembers.  HWND_DESKTOP stands for
+// the desktop (also as `from`); a window that runs modally is kept.
+PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
+// The icon a key moves to in a view of `count` icons laid out in rows of
+// `perRow` (the front end's layout): Left/Right one icon, Up/Down one row,
+// Home/End the first and last, stopping at the ends; `at` for other keys.
+PLATFORM_API size_t iconAfterKey(size_t at, size_t count, size_t perRow, Key key);
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);

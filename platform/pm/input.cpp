@@ -62,6 +62,36 @@ void activate(HWND root, HWND target) {
     if (press) WinSendMsg(target, BM_CLICK, MPFROMSHORT(FALSE), MPVOID);
 }
 
+// The notebook a page key is for: the one around the key's target, else
+// the first one that shows in the window.
+HWND notebookFor(HWND root) {
+    HWND from = keyTarget(root);
+    Guard g(tableMutex());
+    for (HWND h = from; h != NULLHANDLE && h != root;) {
+        Window *w = find(h);
+        if (!w) break;
+        if (w->cls == WinClass::Notebook) return h;
+        h = w->parent;
+    }
+    for (HWND h : allBelow(root)) {
+        Window *w = find(h);
+        if (w && w->cls == WinClass::Notebook && reachable(h, root)) return h;
+    }
+    return NULLHANDLE;
+}
+
+// Ctrl+PageDown and Ctrl+PageUp turn a notebook wherever the focus is in
+// it; without Ctrl the keys go to the focus.
+void pageKey(HWND root, USHORT vk, unsigned modifiers) {
+    if (!(modifiers & kCtrl)) {
+        sendKey(root, KC_VIRTUALKEY, 0, vk);
+        return;
+    }
+    if (HWND notebook = notebookFor(root))
+        WinSendMsg(notebook, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY | KC_CTRL, 1), MPFROM2SHORT(0, vk));
+    refocusAfterChange(root);
+}
+
 bool isRunMenu(HWND root, HWND target) {
     Guard g(tableMutex());
     Window *w = find(target);
@@ -110,6 +140,9 @@ void deliver(HWND root, const Input &in) {
         sendKey(root, static_cast<USHORT>(KC_VIRTUALKEY | ((in.modifiers & kShift) ? KC_SHIFT : 0)), 0, VK_F10);
         break;
     case Key::MenuKey: sendKey(root, KC_VIRTUALKEY, 0, VK_MENU); break;
+    case Key::PageUp: pageKey(root, VK_PAGEUP, in.modifiers); break;
+    case Key::PageDown: pageKey(root, VK_PAGEDOWN, in.modifiers); break;
+    case Key::F6: switchWindow(root, in.modifiers); break;
     // A press focuses what it lands on; the release over it presses it.
     case Key::PointerDown:
         if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);

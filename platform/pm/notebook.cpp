@@ -59,6 +59,17 @@ ULONG queryPageId(Window &w, ULONG relative, USHORT which) {
     return 0;
 }
 
+// Ctrl+PageDown and Ctrl+PageUp: the page after or before the top one,
+// round the end; 0 for any other key.
+ULONG pageForKey(Window &w, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+    if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY) || !(fs & KC_CTRL) || w.pages.empty()) return 0;
+    if (vk != VK_PAGEDOWN && vk != VK_PAGEUP) return 0;
+    size_t n = w.pages.size();
+    size_t at = static_cast<size_t>(pageOf(w, topOf(w)) - w.pages.begin());
+    return w.pages[vk == VK_PAGEDOWN ? (at + 1) % n : (at + n - 1) % n].id;
+}
+
 }  // namespace
 
 MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -88,6 +99,15 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             w->topPage = id;
             refocus = syncPages(*w);
             r = MRFROMLONG(TRUE);
+            break;
+        case WM_CHAR:
+            if (ULONG to = pageForKey(*w, mp1, mp2)) {
+                w->topPage = to;
+                refocus = syncPages(*w);
+                r = MRFROMLONG(TRUE);
+            } else {
+                passOn = true;
+            }
             break;
         case BKM_QUERYPAGECOUNT:
             return MRFROMLONG(static_cast<ULONG>(w->pages.size()));

@@ -5,6 +5,8 @@
 // not use changing nothing.
 #include "fixtures.h"
 
+#include <algorithm>
+
 using namespace pmtest;
 
 namespace {
@@ -68,6 +70,157 @@ TEST_F(ModelessTest, APointerPressFocusesAndItsReleasePresses) {
     pm::deliverInput(frame, pointer(pm::Key::PointerDown, ID_NEWPWD));
     pm::deliverInput(frame, pm::Input::of(pm::Key::Enter));
     EXPECT_EQ(seenOf(WM_COMMAND).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+PageDown and Ctrl+PageUp turn a modeless notebook round its ends,
+// from wherever the focus is in it; the focus follows onto the page shown.
+class NotebookKeysTest : public WindowSystemTest {
+protected:
+    void SetUp() override {
+        WindowSystemTest::SetUp();
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Settings", WS_VISIBLE, 0, 0, 300, 200, NULLHANDLE,
+                                HWND_TOP, 1, nullptr, nullptr);
+        nb = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE, 0, 0, 300, 200, frame, HWND_TOP, 2, nullptr,
+                             nullptr);
+        access = WinLoadDlg(nb, nb, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
+        prompt = WinLoadDlg(nb, nb, promptProc, kModule, IDD_PASSWORD, nullptr);
+        HWND windows[] = {access, prompt, NULLHANDLE};
+        for (HWND w : windows) {
+            ULONG id = LONGFROMMR(WinSendMsg(nb, BKM_INSERTPAGE, MPVOID, MPFROM2SHORT(BKA_MAJOR, BKA_LAST)));
+            if (w != NULLHANDLE) WinSendMsg(nb, BKM_SETPAGEWINDOWHWND, MPFROMLONG(id), MPFROMHWND(w));
+            pages.push_back(id);
+        }
+    }
+    void TearDown() override {
+        WinDestroyWindow(frame);
+        WindowSystemTest::TearDown();
+    }
+    size_t top() {
+        ULONG id = LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, 0)));
+        return static_cast<size_t>(std::find(pages.begin(), pages.end(), id) - pages.begin());
+    }
+
+    HWND frame = NULLHANDLE, nb = NULLHANDLE, access = NULLHANDLE, prompt = NULLHANDLE;
+    std::vector<ULONG> pages;
+};
+
+TEST_F(NotebookKeysTest, CtrlPageKeysTurnRoundTheEnds) {
+    struct Case {
+        size_t from;
+        pm::Key key;
+        unsigned mods;
+        size_t to;
+    } cases[] = {
+        {0, pm::Key::PageDown, pm::kCtrl, 1},
+        {1, pm::Key::PageDown, pm::kCtrl, 2},          // onto a page not made yet
+        {2, pm::Key::PageDown, pm::kCtrl, 0},          // round the end
+        {0, pm::Key::PageUp, pm::kCtrl, 2},
+        {1, pm::Key::PageUp, pm::kCtrl | pm::kShift, 0},
+        {0, pm::Key::PageDown, 0, 0},                  // without Ctrl it is the focus's key
+        {1, pm::Key::PageUp, pm::kAlt, 1},
+    };
+    for (const Case &c : cases) {
+        WinSendMsg(nb, BKM_TURNTOPAGE, MPFROMLONG(pages[c.from]), MPVOID);
+        pm::refreshFocus(frame);
+        pm::Input in = pm::Input::of(c.key);
+        in.modifiers = c.mods;
+        pm::deliverInput(frame, in);
+        EXPECT_EQ(top(), c.to) << "from page " << c.from;
+    }
+}
+
+TEST_F(NotebookKeysTest, TheFocusFollowsOntoThePageShown) {
+    WinSendMsg(nb, BKM_TURNTOPAGE, MPFROMLONG(pages[0]), MPVOID);
+    pm::deliverInput(frame, pm::Input::of(pm::Key::Tab));
+    EXPECT_TRUE(findById(pm::viewOf(frame), ID_VERIFYPWD)->focused);
+    pm::Input in = pm::Input::of(pm::Key::PageDown);
+    in.modifiers = pm::kCtrl;
+    pm::deliverInput(frame, in);
+    EXPECT_TRUE(findById(pm::viewOf(frame), ID_PASSWORD)->focused);
+    // Keys go on to the new page's focus, not the hidden one's.
+    pm::deliverInput(frame, pm::Input::character("x"));
+    char buf[8] = "";
+    EXPECT_EQ(WinQueryDlgItemText(access, ID_VERIFYPWD, sizeof buf, buf), 0u);
+    EXPECT_EQ(WinQueryDlgItemText(prompt, ID_PASSWORD, sizeof buf, buf), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// F6 and Shift+F6 go round the desktop and the visible top-level frames in
+// the order they were made; a window takes back the focus it had.
+class SwitchTest : public WindowSystemTest {
+protected:
+    HWND frame(const char *title, ULONG style) {
+        HWND h = WinCreateWindow(HWND_DESKTOP, WC_FRAME, title, style, 0, 0, 300, 200, NULLHANDLE, HWND_TOP, 1,
+                                 nullptr, nullptr);
+        made.push_back(h);
+        return h;
+    }
+    void TearDown() override {
+        for (HWND h : made) WinDestroyWindow(h);
+        WindowSystemTest::TearDown();
+    }
+    std::vector<HWND> made;
+};
+
+TEST_F(SwitchTest, F6GoesRoundTheDesktopAndTheShownWindows) {
+    HWND a = frame("A", WS_VISIBLE), hidden = frame("Hidden", 0), c = frame("C", WS_VISIBLE);
+    HWND page = WinLoadDlg(a, a, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
+    WinShowWindow(page, TRUE);
+    ASSERT_TRUE(hidden && page);
+    HWND field = WinWindowFromID(page, ID_VERIFYPWD);
+    struct Case {
+        HWND from;
+        unsigned mods;
+        HWND to;
+    } cases[] = {
+        {HWND_DESKTOP, 0, a},
+        {a, 0, c},                      // the hidden frame is no stop
+        {c, 0, HWND_DESKTOP},           // round the end
+        {HWND_DESKTOP, pm::kShift, c},
+        {a, pm::kShift, HWND_DESKTOP},
+        {field, 0, c},                  // from inside a window: its frame's next
+        {NULLHANDLE, 0, a},             // from nowhere known: as from the desktop
+    };
+    for (const Case &k : cases) EXPECT_EQ(pm::switchWindow(k.from, k.mods), k.to) << "from " << k.from;
+
+    WinSetFocus(HWND_DESKTOP, field);
+    EXPECT_EQ(pm::switchWindow(a, 0), c);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c);
+    pm::deliverInput(c, pm::Input::of(pm::Key::F6));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), NULLHANDLE);   // the desktop
+    EXPECT_EQ(pm::switchWindow(HWND_DESKTOP, 0), a);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);        // what A had
+}
+
+}  // namespace
+
+namespace {
+
+// Arrows, Home and End through seven icons laid out three to a row,
+// stopping at the ends.
+TEST(IconCursor, KeysMoveByIconAndRowAndStopAtTheEnds) {
+    struct Case {
+        size_t at;
+        pm::Key key;
+        size_t to;
+    } cases[] = {
+        {0, pm::Key::Right, 1}, {2, pm::Key::Right, 3}, {6, pm::Key::Right, 6},
+        {1, pm::Key::Left, 0},  {0, pm::Key::Left, 0},
+        {1, pm::Key::Down, 4},  {5, pm::Key::Down, 6},  // the last row is short
+        {4, pm::Key::Up, 1},    {2, pm::Key::Up, 0},
+        {4, pm::Key::Home, 0},  {1, pm::Key::End, 6},
+        {3, pm::Key::Tab, 3},   {9, pm::Key::Left, 5},  // a stale place counts from the last
+    };
+    for (const Case &c : cases) EXPECT_EQ(pm::iconAfterKey(c.at, 7, 3, c.key), c.to) << "from " << c.at;
+    EXPECT_EQ(pm::iconAfterKey(0, 0, 3, pm::Key::End), 0u);
+    EXPECT_EQ(pm::iconAfterKey(0, 4, 0, pm::Key::Down), 1u);   // no layout: one to a row
 }
 
 }  // namespace

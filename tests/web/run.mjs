@@ -76,6 +76,10 @@ const tests = [
     await page.locator('#desktop').focus();
     await page.keyboard.press('Tab');
     await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'the first icon focused');
+    await page.keyboard.press('End');
+    await until(() => page.evaluate(() => document.activeElement === document.querySelector('#desktop > .icon:last-of-type')), 'End on the last icon');
+    await page.keyboard.press('Home');
+    await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'Home back on the first icon');
     await page.keyboard.press('ArrowRight');
     await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
     await page.keyboard.press('Enter');
@@ -429,6 +433,8 @@ try {
   const end = await server.exited;
   assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);
   await until(async () => (await page.getByRole('alertdialog').count()) > 0, 'the page told that the shell ended');
+  const told = await page.getByRole('alertdialog').textContent();
+  assert(told.includes('The desktop has ended.'), `the page says the desktop ended, not "${told}"`);
   const items = execFileSync(bin('workplace'), ['menu', 'Letters'], { env: home.env, encoding: 'utf8' });
   assert(items.includes('~Unlock access'), 'Letters locked again in the home');
   console.log('ok      SIGTERM ends the desktop cleanly and "Always locked" locks again');

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -157,6 +158,20 @@ TEST_F(ServerTest, ANewerPageTakesOverAndTheOlderIsTold) {
     buffer.clear();
     second.read(buffer);
     EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"state"})");
+}
+
+TEST_F(ServerTest, TheLivePageIsToldThatTheDesktopEndedBeforeItCloses) {
+    websocket::stream<tcp::socket> ws(io);
+    ASSERT_FALSE(upgrade(ws, "http://" + host, cookie()));
+    std::thread stopping([this] { server->stop(); });
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);
+    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"ended"})");
+    buffer.clear();
+    ws.read(buffer, ec);
+    EXPECT_EQ(ec, websocket::error::closed);
+    stopping.join();
 }
 
 TEST_F(ServerTest, NothingListensButTheLoopbackAddresses) {

@@ -4,6 +4,7 @@
 */
 #include "desktop.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "../text.h"
@@ -203,7 +204,15 @@ void Desktop::handleInput(const json &message) {
     HWND frame = message.value("root", HWND{0});
     std::optional<OpenedViews::View> view = openView(frame);
     std::optional<pm::Input> in = inputOf(message);
-    if (!view || !in) return;
+    if (!in) return;
+    /* F6 from the desktop (root 0) or a window: the page shows the
+    ** window the window system switched to (0 the desktop). */
+    if (in->key == pm::Key::F6) {
+        HWND to = pm::switchWindow(view ? frame : HWND_DESKTOP, in->modifiers);
+        send_(json{{"t", "active"}, {"frame", to == HWND_DESKTOP ? HWND{0} : to}}.dump());
+        return;
+    }
+    if (!view) return;
     if (in->key == pm::Key::Close) {
         host_->shell().closeView(view->obj, frame);
         return;
@@ -215,6 +224,20 @@ void Desktop::handleInput(const json &message) {
 ** the item chosen goes to the object's wpMenuItemSelected. */
 void Desktop::handleMenu(const json &message) {
     if (WPObject *obj = object(message, "h")) host_->shell().runPopupMenu(obj);
+}
+
+/* Arrows, Home and End among a view's icons (the page says how many it
+** lays out in a row); the page focuses the icon reported. */
+void Desktop::handleIconKey(const json &message) {
+    WPObject *folder = object(message, "folder");
+    std::optional<pm::Input> in = inputOf(message);
+    if (folder == nullptr || !isFolder(folder) || !in) return;
+    std::vector<WPObject *> icons = host_->shell().contents(folder);
+    auto at = std::find(icons.begin(), icons.end(), object(message, "h"));
+    if (at == icons.end()) return;
+    size_t to = pm::iconAfterKey(static_cast<size_t>(at - icons.begin()), icons.size(),
+                                 message.value("perRow", size_t{1}), in->key);
+    send_(json{{"t", "cursor"}, {"folder", handleOf(folder)}, {"h", handleOf(icons[to])}}.dump());
 }
 
 void Desktop::handleDrag(const json &message, bool drop) {
@@ -244,6 +267,8 @@ void Desktop::handle(const json &message) {
         if (obj != nullptr) shell.selectMenuItem(obj, message.value("id", ULONG{0}));
     } else if (type == "input") {
         handleInput(message);
+    } else if (type == "iconkey") {
+        handleIconKey(message);
     } else if (type == "tab") {
         HWND frame = message.value("frame", HWND{0});
         if (!openView(frame)) return;
@@ -254,18 +279,21 @@ void Desktop::handle(const json &message) {
     }
 }
 
-/* A Settings notebook opens on its first page. */
-void Desktop::openFirstPages() {
+/* A Settings notebook opens on its first page, and a page turned to from
+** the keyboard is made when it first shows. */
+void Desktop::makeTopPages() {
     for (const OpenedViews::View &v : host_->openViews()) {
         if (v.view != OPEN_SETTINGS || !openView(v.hwnd)) continue;
         pm::WindowView shown = pm::viewOf(v.hwnd);
-        bool made = false;
-        for (const auto &notebook : shown.children)
-            for (const auto &page : notebook.children) made = made || (page.topPage && !page.children.empty());
         std::vector<std::string> tabs = host_->shell().settingsTabs(v.hwnd);
-        if (made || tabs.empty()) continue;
-        host_->shell().turnToPage(v.hwnd, tabs.front());
-        pm::refreshFocus(v.hwnd);
+        for (const auto &notebook : shown.children) {
+            for (size_t i = 0; i < notebook.children.size() && i < tabs.size(); ++i) {
+                const pm::WindowView &page = notebook.children[i];
+                if (!page.topPage || !page.children.empty()) continue;
+                host_->shell().turnToPage(v.hwnd, tabs[i]);
+                pm::refreshFocus(v.hwnd);
+            }
+        }
     }
 }
 
@@ -303,7 +331,7 @@ void Desktop::run(Host &host) {
             }
         }
         host.endOfEvent();
-        openFirstPages();
+        makeTopPages();
         publish();
     }
 }

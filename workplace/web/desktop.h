@@ -64,6 +64,7 @@ private:
     void handle(const nlohmann::json &message);
     void handleInput(const nlohmann::json &message);
     void handleMenu(const nlohmann::json &message);
+    void handleIconKey(const nlohmann::json &message);
     void handleDrag(const nlohmann::json &message, bool drop);
     void publish(bool force = false);
     nlohmann::json state();
@@ -72,7 +73,7 @@ private:
     WPObject *object(const nlohmann::json &message, const char *field);
     /* The open view of that frame; nullopt for another window. */
     std::optional<OpenedViews::View> openView(HWND frame) const;
-    void openFirstPages();
+    void makeTopPages();
     int idleTimeout() const;
 
     EventLoop &loop_;

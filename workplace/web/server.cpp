@@ -5,8 +5,11 @@
 */
 #include "server.h"
 
+#include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -35,6 +38,8 @@ constexpr const char *kPolicy =
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 constexpr size_t kMessageLimit = 64 * 1024;
 constexpr const char *kTakenOver = R"({"t":"takenover"})";
+constexpr const char *kEnded = R"({"t":"ended"})";
+constexpr auto kEndWait = std::chrono::seconds(2);
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -111,6 +116,14 @@ public:
         send(kTakenOver);
     }
 
+    /* The desktop ends: the page is told so; `done` runs once the
+    ** connection is closed or has failed. */
+    void ended(std::function<void()> done) {
+        closing_ = true;
+        done_ = std::move(done);
+        send(kEnded);
+    }
+
 private:
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -135,12 +148,16 @@ private:
     void write() {
         ws_.text(true);
         ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) return;
+            if (ec) return self->finished();
             self->queue_.pop_front();
             if (!self->queue_.empty()) self->write();
             else if (self->closing_)
-                self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {});
+                self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->finished(); });
         });
+    }
+
+    void finished() {
+        if (done_) std::exchange(done_, nullptr)();
     }
 
     Server::Impl &server_;
@@ -148,6 +165,7 @@ private:
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     bool closing_ = false;
+    std::function<void()> done_;
 };
 
 void Server::Impl::adopt(const std::shared_ptr<WsSession> &session) {
@@ -328,6 +346,16 @@ bool Server::start(std::string &error) {
 void Server::stop() {
     Impl &s = *impl_;
     if (!s.thread.joinable()) return;
+    /* The live page hears that the desktop ended, not that it was cut off;
+    ** a page that does not answer is not waited for long. */
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    asio::post(s.io, [&s, closed] {
+        auto live = s.live.lock();
+        if (!live) return closed->set_value();
+        live->ended([closed] { closed->set_value(); });
+    });
+    done.wait_for(kEndWait);
     s.io.stop();
     s.thread.join();
     s.acceptors.clear();

@@ -33,12 +33,13 @@ const char *kindName(Kind kind) {
     return "other";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 21> kKeys{{
+constexpr std::array<std::pair<std::string_view, Key>, 24> kKeys{{
     {"Char", Key::Char}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BackTab", Key::BackTab},
     {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
     {"Close", Key::Close}, {"Activate", Key::Activate}, {"EndOfInput", Key::EndOfInput},
     {"Left", Key::Left}, {"Right", Key::Right}, {"Up", Key::Up}, {"Down", Key::Down},
     {"Home", Key::Home}, {"End", Key::End}, {"F10", Key::F10}, {"MenuKey", Key::MenuKey},
+    {"PageUp", Key::PageUp}, {"PageDown", Key::PageDown}, {"F6", Key::F6},
     {"PointerDown", Key::PointerDown}, {"PointerMove", Key::PointerMove}, {"PointerUp", Key::PointerUp},
 }};
 

@@ -1,7 +1,7 @@
 // desktop.js: the desktop's icons, the modeless windows (folder windows
 // and Settings notebooks) and the modal windows on top, drawn from what
 // the shell pushes.  Everything the person does is sent to the shell; the
-// page only moves windows and the keyboard focus between icons itself.
+// page only moves windows itself.
 import { send } from './socket.js';
 import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
 import { inputOf, modifiers } from './keys.js';
@@ -40,29 +40,32 @@ function askMenu(h, x, y) {
   send({ t: 'menu', h });
 }
 
-function moveAmong(button, step) {
-  const all = [...button.parentElement.querySelectorAll(':scope > .icon')];
-  const at = all.indexOf(button);
-  const next = all[Math.min(all.length - 1, Math.max(0, at + step))];
-  if (next) next.focus();
-}
+// Arrows, Home and End among a view's icons are the window system's rule:
+// the page says which icon has the focus and how many it lays out in a row.
+const iconKeysNamed = { ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', Home: 'Home', End: 'End' };
 
 function iconKeys(e, button) {
   const h = Number(button.dataset.h);
-  const perRow = Math.max(1, Math.floor(button.parentElement.clientWidth / button.offsetWidth));
   if (e.key === 'Enter') send({ t: 'open', h });
   else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     const r = button.getBoundingClientRect();
     askMenu(h, r.left + r.width / 2, r.top + r.height / 2);
-  } else if (e.key === 'ArrowRight') moveAmong(button, 1);
-  else if (e.key === 'ArrowLeft') moveAmong(button, -1);
-  else if (e.key === 'ArrowDown') moveAmong(button, perRow);
-  else if (e.key === 'ArrowUp') moveAmong(button, -perRow);
-  else if (e.key === 'Home') moveAmong(button, -1e6);
-  else if (e.key === 'End') moveAmong(button, 1e6);
-  else return;
+  } else if (iconKeysNamed[e.key]) {
+    const container = button.parentElement;
+    const perRow = Math.max(1, Math.floor(container.clientWidth / button.offsetWidth));
+    const folder = Number(container.dataset.folderWindow ?? container.dataset.h);
+    send({ t: 'iconkey', folder, h, key: iconKeysNamed[e.key], perRow });
+  } else return;
   e.preventDefault();
   e.stopPropagation();
+}
+
+// The icon the window system moved the cursor to takes the focus, in the
+// view the key came from.
+export function cursorArrived(message) {
+  const from = document.activeElement?.closest?.('[data-container], #desktop');
+  const container = from && Number(from.dataset.folderWindow ?? from.dataset.h) === message.folder ? from : null;
+  container?.querySelector(`:scope > .icon[data-h="${message.h}"]`)?.focus();
 }
 
 function makeIcon(obj) {
@@ -172,11 +175,6 @@ function makeWindow(w) {
   } else if (w.kind === 'settings') {
     el.addEventListener('keydown', (e) => {
       if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
-      if (e.ctrlKey && (e.key === 'PageDown' || e.key === 'PageUp')) {
-        e.preventDefault();
-        turnBy(record, e.key === 'PageDown' ? 1 : -1);
-        return;
-      }
       const input = inputOf(e);
       if (!input) return;
       e.preventDefault();
@@ -185,14 +183,6 @@ function makeWindow(w) {
   }
   windowsEl.append(el);
   return record;
-}
-
-// Ctrl+PageDown and Ctrl+PageUp turn a notebook's pages.
-function turnBy(record, step) {
-  const tabs = record.tabs || [];
-  if (!tabs.length) return;
-  const at = Math.max(0, tabs.indexOf(record.topTab));
-  send({ t: 'tab', frame: Number(record.el.dataset.frame), tab: tabs[(at + step + tabs.length) % tabs.length] });
 }
 
 function raise(record) {
@@ -206,9 +196,6 @@ function drawWindow(record, w) {
     record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
     drawIcons(record.body, w.h);
   } else if (w.kind === 'settings') {
-    record.tabs = w.tabs;
-    const pages = w.view.children.flatMap((c) => c.children).filter((c) => c.kind === 'page');
-    record.topTab = (pages.find((p) => p.top) || pages[0] || {}).tab;
     const hadFocus = record.el.contains(document.activeElement);
     const fresh = record.body.cloneNode(false);
     drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
@@ -358,16 +345,21 @@ modalEl.addEventListener('pointerdown', (e) => {
   send({ t: 'input', root: top.hwnd, key: 'Close' });
 });
 
-// F6 moves the focus from the desktop to each open window in turn.
+// F6 goes to the window system, which says the window it switched to.
 document.addEventListener('keydown', (e) => {
   if (modals.length || e.key !== 'F6') return;
   e.preventDefault();
-  const stops = [desktopEl, ...windowsEl.querySelectorAll(':scope > .window')];
-  const at = stops.findIndex((el) => el.contains(document.activeElement));
-  const next = stops[(at + (e.shiftKey ? -1 : 1) + stops.length) % stops.length];
-  if (next !== desktopEl) raise(frames.get(Number(next.dataset.frame)));
-  (next.querySelector('[data-focused], .icon') || next).focus();
+  e.stopPropagation();
+  const win = document.activeElement?.closest?.('#windows > .window');
+  send({ t: 'input', root: win ? Number(win.dataset.frame) : 0, key: 'F6', mods: modifiers(e) });
 }, true);
+
+export function activeArrived(message) {
+  const record = frames.get(message.frame);
+  const stop = record ? record.el : desktopEl;
+  if (record) raise(record);
+  (stop.querySelector('[data-focused], .icon') || stop).focus();
+}
 
 // The desktop's own pop-up menu.
 desktopEl.addEventListener('contextmenu', (e) => {

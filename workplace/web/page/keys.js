@@ -4,6 +4,7 @@ const named = {
   Tab: 'Tab', Enter: 'Enter', Escape: 'Escape', Backspace: 'Backspace', ' ': 'Space',
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down',
   Home: 'Home', End: 'End', F10: 'F10', ContextMenu: 'MenuKey',
+  PageUp: 'PageUp', PageDown: 'PageDown', F6: 'F6',
 };
 
 export function modifiers(event) {

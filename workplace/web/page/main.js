@@ -1,7 +1,7 @@
 // main.js: the desktop page.  The token leaves the address bar at once
 // (the cookie carries it from now on); then the live connection opens.
 import { connect, on, sendText } from './socket.js';
-import { blockedForGood, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
+import { activeArrived, blockedForGood, cursorArrived, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
 
 if (location.search) history.replaceState(null, '', '/');
 
@@ -10,6 +10,8 @@ on('state', stateArrived);
 on('dialog', (m) => modalArrived(m, 'dialog'));
 on('msgbox', (m) => modalArrived(m, 'msgbox'));
 on('closed', modalClosed);
+on('active', activeArrived);
+on('cursor', cursorArrived);
 on('takenover', () => {
   ended = true;
   resetModals();
@@ -18,7 +20,7 @@ on('takenover', () => {
 on('ended', () => {
   ended = true;
   resetModals();
-  blockedForGood('The shell has ended.');
+  blockedForGood('The desktop has ended.');
 });
 on('lost', () => {
   if (!ended) blockedForGood('The connection to the shell is lost.');
