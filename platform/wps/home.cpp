@@ -145,10 +145,6 @@ std::optional<std::string> ShellHome::writeUnsaved(std::vector<store::ObjectReco
         }
         unsaved_.clear();
     }
-    for (auto it = undeleted_.begin(); it != undeleted_.end();) {
-        if (store::Status s = home_.objects().deleteObject(*it); !s) return failed(undeleted_.size(), s.message());
-        it = undeleted_.erase(it);
-    }
     return succeeded();
 }
 
@@ -157,8 +153,8 @@ bool ShellHome::flush() {
     bool clean = false;
     {
         std::lock_guard guard(lock_);
-        if (!unsaved_.empty() || !undeleted_.empty()) message = writeUnsaved();
-        clean = unsaved_.empty() && undeleted_.empty();
+        if (!unsaved_.empty()) message = writeUnsaved();
+        clean = unsaved_.empty();
     }
     tell(message);
     return clean;
@@ -166,14 +162,13 @@ bool ShellHome::flush() {
 
 size_t ShellHome::unsavedCount() const {
     std::lock_guard guard(lock_);
-    return unsaved_.size() + undeleted_.size();
+    return unsaved_.size();
 }
 
 std::vector<std::pair<ULONG, std::string>> ShellHome::unsaved() const {
     std::lock_guard guard(lock_);
     std::vector<std::pair<ULONG, std::string>> left;
     for (const auto &[handle, record] : unsaved_) left.emplace_back(handle, record.title);
-    for (ULONG handle : undeleted_) left.emplace_back(handle, std::string());
     return left;
 }
 
@@ -207,24 +202,7 @@ void ShellHome::objectSaved(const SavedObject &saved) {
             message = failed(1, s.message());
         } else {
             unsaved_.erase(record.handle);
-            if (unsaved_.empty() && undeleted_.empty()) message = succeeded();
-        }
-    }
-    tell(message);
-}
-
-void ShellHome::objectDeleted(ULONG handle) {
-    std::optional<std::string> message;
-    {
-        std::lock_guard guard(lock_);
-        if (auto inBatch = batchIndex_.find(handle); inBatch != batchIndex_.end()) {
-            batch_[inBatch->second].handle = 0;   /* dropped when the batch is written */
-            batchIndex_.erase(inBatch);
-        }
-        unsaved_.erase(handle);
-        if (store::Status s = home_.objects().deleteObject(handle); !s) {
-            undeleted_.insert(handle);
-            message = failed(1, s.message());
+            if (unsaved_.empty()) message = succeeded();
         }
     }
     tell(message);
@@ -256,7 +234,6 @@ bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why)
             batchIndex_.erase(inBatch);
         }
         unsaved_.erase(handle);
-        undeleted_.erase(handle);
     }
     return true;
 }

@@ -88,7 +88,7 @@ public:
     ** `unreadable`, and stay in the home as they are. */
     store::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
 
-    /* Writes the saves and deletions that failed before.  True when
+    /* Writes the saves that failed before.  True when
     ** nothing is left unsaved. */
     bool flush();
     size_t unsavedCount() const;
@@ -99,7 +99,6 @@ public:
 
     /* ---- StateSink ---- */
     void objectSaved(const SavedObject &saved) override;
-    void objectDeleted(ULONG handle) override;
     void beginBatch() override;
     void endBatch() override;
     bool assignsHandles() const override { return true; }
@@ -128,10 +127,8 @@ private:
     std::vector<store::ObjectRecord>    batch_;
     std::unordered_map<ULONG, size_t>   batchIndex_;
 
-    /* Failed writes, written again later.  Handles are never reused, so
-    ** a handle is in at most one of them. */
+    /* Failed writes, written again later. */
     std::map<ULONG, store::ObjectRecord> unsaved_;
-    std::set<ULONG>                      undeleted_;
     bool        failing_ = false;
     std::string lastError_;
 };
