@@ -52,9 +52,8 @@ public:
 
     wps::Shell &shell() { return shell_; }
     wps::ShellHome &home() { return *home_; }
-    /* True once the home has reported a fault; how many it reported. */
+    /* True once the home has reported a fault. */
     bool faulted() const { return faults_ > 0; }
-    int faults() const { return faults_; }
 
     /* The end of one event: the deferred saves. */
     void endOfEvent();
