@@ -259,9 +259,6 @@ void Desktop::handle(const json &message) {
         if (WPObject *obj = object(message, "h")) shell.open(obj);
     } else if (type == "menu") {
         handleMenu(message);
-    } else if (type == "select") {
-        WPObject *obj = object(message, "h");
-        if (obj != nullptr) shell.selectMenuItem(obj, message.value("id", ULONG{0}));
     } else if (type == "input") {
         handleInput(message);
     } else if (type == "iconkey") {
