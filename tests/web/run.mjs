@@ -51,6 +51,23 @@ async function menu(name, item) {
   await m.getByRole('menuitem', { name: item, exact: true }).click();
 }
 
+// A new password and its verification, the second field reached by Tab.
+async function typeTwice(field, typed, verified) {
+  await field.click();
+  await page.keyboard.type(typed);
+  await page.keyboard.press('Tab');
+  await page.keyboard.type(verified);
+}
+
+// Apply, then the message box it answers with, dismissed by Enter.
+async function applyAnswered(settings, answer, what) {
+  await settings.getByRole('button', { name: 'Apply' }).click();
+  const box = page.getByRole('alertdialog', { name: answer });
+  await until(() => visible(box), what);
+  await page.keyboard.press('Enter');
+  return box;
+}
+
 async function typePassword(text) {
   await until(() => visible(prompt()), 'the password prompt');
   await page.keyboard.type(text);
@@ -173,14 +190,8 @@ const tests = [
     const fresh = settings.getByRole('textbox', { name: 'New password:' });
     await until(() => visible(fresh), 'the Access page');
     assert(await visible(settings.getByRole('textbox', { name: 'Verification:' })), 'the verification field');
-    await fresh.click();
-    await page.keyboard.type('rosebush');
-    await page.keyboard.press('Tab');
-    await page.keyboard.type('rosebusx');
-    await settings.getByRole('button', { name: 'Apply' }).click();
-    const mismatch = page.getByRole('alertdialog', { name: 'Wrong verification !' });
-    await until(() => visible(mismatch), 'the mismatch reported');
-    await page.keyboard.press('Enter');
+    await typeTwice(fresh, 'rosebush', 'rosebusx');
+    const mismatch = await applyAnswered(settings, 'Wrong verification !', 'the mismatch reported');
     await until(() => gone(mismatch), 'the box closed');
     // Both fields again, and "Always locked" on.
     await fresh.click();
@@ -193,10 +204,7 @@ const tests = [
     const always = settings.getByRole('checkbox', { name: 'Always locked' });
     await always.click();
     await until(async () => (await always.getAttribute('aria-checked')) === 'true', 'Always locked checked');
-    await settings.getByRole('button', { name: 'Apply' }).click();
-    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
-    await until(() => visible(applied), 'the change applied');
-    await page.keyboard.press('Enter');
+    await applyAnswered(settings, 'Change applied !', 'the change applied');
     password = 'rosebush';
     await settings.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(settings), 'the Settings closed');
@@ -297,14 +305,8 @@ tests.push(
     const current = settings.getByRole('textbox', { name: 'Current password:' });
     await until(() => visible(current), 'the Lockup page');
     assert((await current.getAttribute('aria-disabled')) === 'true', 'no current password asked while none is set');
-    await settings.getByRole('textbox', { name: 'New password:' }).click();
-    await page.keyboard.type('moonlit');
-    await page.keyboard.press('Tab');
-    await page.keyboard.type('moonlit');
-    await settings.getByRole('button', { name: 'Apply' }).click();
-    const applied = page.getByRole('alertdialog', { name: 'Change applied !' });
-    await until(() => visible(applied), 'the change applied');
-    await page.keyboard.press('Enter');
+    await typeTwice(settings.getByRole('textbox', { name: 'New password:' }), 'moonlit', 'moonlit');
+    await applyAnswered(settings, 'Change applied !', 'the change applied');
     await until(async () => (await current.getAttribute('aria-disabled')) === null, 'the current password asked from now on');
     await settings.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(settings), 'the Settings closed');

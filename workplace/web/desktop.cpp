@@ -115,9 +115,6 @@ json Desktop::windowsState() {
         json w = {{"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
         if (v.view == OPEN_SETTINGS) {
             w["kind"] = "settings";
-            json tabs = json::array();
-            for (const std::string &tab : host_->shell().settingsTabs(v.hwnd)) tabs.push_back(toTerminal(tab));
-            w["tabs"] = std::move(tabs);
             w["view"] = toJson(pm::viewOf(v.hwnd));
         } else {
             w["kind"] = isFolder(v.obj) ? "folder" : "object";
@@ -262,9 +259,6 @@ void Desktop::handle(const json &message) {
         if (WPObject *obj = object(message, "h")) shell.open(obj);
     } else if (type == "menu") {
         handleMenu(message);
-    } else if (type == "select") {
-        WPObject *obj = object(message, "h");
-        if (obj != nullptr) shell.selectMenuItem(obj, message.value("id", ULONG{0}));
     } else if (type == "input") {
         handleInput(message);
     } else if (type == "iconkey") {

@@ -263,15 +263,9 @@ Response Server::Impl::respond(const Request &req, bool &refused) {
         body = readFile(config.pageDir / path.substr(6));
         type = contentType(path);
     }
-    if (!body) {
-        refused = true;
-        res.result(http::status::not_found);
-        res.set(http::field::content_type, "text/plain; charset=utf-8");
-        res.body() = "Not found.\n";
-    } else {
-        res.set(http::field::content_type, type);
-        res.body() = std::move(*body);
-    }
+    if (!body) return fail(http::status::not_found, "Not found.");
+    res.set(http::field::content_type, type);
+    res.body() = std::move(*body);
     res.prepare_payload();
     return res;
 }

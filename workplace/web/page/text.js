@@ -31,12 +31,6 @@ export function mnemonicNodes(text) {
   return nodes;
 }
 
-// The letter after the tilde, lower case; '' when there is none.
-export function mnemonicOf(text) {
-  const m = /~([^~])/.exec(text);
-  return m ? m[1].toLowerCase() : '';
-}
-
 export function firstLine(title) {
   return title.split('\n')[0];
 }
