@@ -15,7 +15,28 @@ constexpr ULONG kLockMask = 0x194E;
 
 }  // namespace
 
-using AccessTest = KivroTest;
+class AccessTest : public KivroTest {
+protected:
+    // Saves the folder, keeps its handle and state, destroys it.
+    void keepAndDestroy(WPObject *f, ULONG &handle, wps::StateRecord &state)
+    {
+        shell.saveNow(f);
+        handle = KV_CALL(WPObject, wpQueryHandle, f)(f);
+        state = home.find(handle)->state;
+        ASSERT_TRUE(shell.destroy(f));
+    }
+
+    // A new shell session over the same saved states.
+    void restartShell()
+    {
+        shell.shutdown();
+        wps::ShellConfig config;
+        config.sink = &home;
+        config.views = &views;
+        ASSERT_TRUE(shell.start(config));
+        ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+    }
+};
 
 TEST_F(AccessTest, NewFolderIsUnlockedWithTheDefaultVerifier)
 {
@@ -157,18 +178,12 @@ TEST_F(AccessTest, WithoutAVerifierNoFolderIsMadeAndAWokenOneKeepsItsText)
 {
     WPObject *kept = folder("Kept");
     std::string keptText = kivro.info(kept).szPassword;
-    shell.saveNow(kept);
-    ULONG handle = KV_CALL(WPObject, wpQueryHandle, kept)(kept);
-    wps::StateRecord state = home.find(handle)->state;
-    ASSERT_TRUE(shell.destroy(kept));
+    ULONG handle = 0;
+    wps::StateRecord state;
+    ASSERT_NO_FATAL_FAILURE(keepAndDestroy(kept, handle, state));
 
     // A new shell session: the default verifier is made at its first use.
-    shell.shutdown();
-    wps::ShellConfig config;
-    config.sink = &home;
-    config.views = &views;
-    ASSERT_TRUE(shell.start(config));
-    ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(restartShell());
 
     {
         FailingRandom broken;
@@ -190,20 +205,14 @@ TEST_F(AccessTest, WithoutAVerifierNoFolderIsMadeAndAWokenOneKeepsItsText)
 TEST_F(AccessTest, WakingFoldersLeavesTheDefaultVerifierToTheFirstNewFolder)
 {
     WPObject *kept = folder("Kept");
-    shell.saveNow(kept);
-    ULONG handle = KV_CALL(WPObject, wpQueryHandle, kept)(kept);
-    wps::StateRecord state = home.find(handle)->state;
-    ASSERT_TRUE(shell.destroy(kept));
+    ULONG handle = 0;
+    wps::StateRecord state;
+    ASSERT_NO_FATAL_FAILURE(keepAndDestroy(kept, handle, state));
 
     // A new session wakes the folder, then the setting changes: the wake
     // made no verifier of the default, so the first new folder takes the
     // setting as it is now.
-    shell.shutdown();
-    wps::ShellConfig config;
-    config.sink = &home;
-    config.views = &views;
-    ASSERT_TRUE(shell.start(config));
-    ASSERT_NE(shell.loadClass("Kivro", "kivro"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(restartShell());
     ASSERT_NE(shell.wake("Kivro", handle, state), nullptr);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Kivro", "DefaultPassword", "wintergreen"));
 

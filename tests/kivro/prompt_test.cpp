@@ -381,23 +381,21 @@ TEST_F(ParentTest, DragAnswersAreTheParentsWhileUnlockedAndNeverDropWhileLocked)
     ParentStandIn drag(exports.cclassData, WPObjectClassData.wpDragOver,
                        reinterpret_cast<somMethodPtr>(answersByOperation));
     WPObject *f = folder();
-    auto dragOver = KV_CALL(WPObject, wpDragOver, f);
-    const USHORT operations[] = {DO_MOVE, DO_COPY, DO_LINK, DO_DEFAULT};
-    for (USHORT op : operations) {
+    auto dragOver = [f](USHORT op) {
         DRAGINFO info{};
         info.cbDraginfo = sizeof(info);
         info.usOperation = op;
-        EXPECT_EQ(dragOver(f, NULLHANDLE, &info), MRFROM2SHORT(DOR_NODROPOP, 0x4000 | op)) << op;
+        return KV_CALL(WPObject, wpDragOver, f)(f, NULLHANDLE, &info);
+    };
+    const USHORT operations[] = {DO_MOVE, DO_COPY, DO_LINK, DO_DEFAULT};
+    for (USHORT op : operations) {
+        EXPECT_EQ(dragOver(op), MRFROM2SHORT(DOR_NODROPOP, 0x4000 | op)) << op;
         EXPECT_EQ(parentCalls.lastOperation, op);
     }
     EXPECT_EQ(parentCalls.drag, 4);
 
     kivro.lock(f);
-    for (USHORT op : operations) {
-        DRAGINFO info{};
-        info.cbDraginfo = sizeof(info);
-        info.usOperation = op;
-        EXPECT_EQ(dragOver(f, NULLHANDLE, &info), MRFROM2SHORT(DOR_NEVERDROP, 0)) << op;
-    }
+    for (USHORT op : operations)
+        EXPECT_EQ(dragOver(op), MRFROM2SHORT(DOR_NEVERDROP, 0)) << op;
     EXPECT_EQ(parentCalls.drag, 4);
 }

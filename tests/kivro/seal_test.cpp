@@ -65,6 +65,14 @@ std::string lockupText()
     return text;
 }
 
+// No default-password setting, and the default verifier made anew at its
+// next use.
+void withoutDefaultSetting()
+{
+    PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
+    kivro_ForgetDefaultVerifier();
+}
+
 }  // namespace
 
 TEST(Seal, VerifierLayout)
@@ -197,8 +205,7 @@ TEST(Seal, UnterminatedLockupPasswordIsReadWithinTheRecord)
 
 TEST(Seal, DefaultVerifierIsMadeOnceForAllThreads)
 {
-    PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
-    kivro_ForgetDefaultVerifier();
+    withoutDefaultSetting();
     std::vector<std::string> seen(8);
     std::vector<std::thread> threads;
     for (auto &s : seen)
@@ -221,11 +228,10 @@ namespace {
 // The default verifier made anew with the setting (absent when null).
 std::string defaultVerifierWith(const char *setting)
 {
-    if (setting == nullptr)
-        PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
-    else
+    withoutDefaultSetting();
+    if (setting != nullptr) {
         EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, setting));
-    kivro_ForgetDefaultVerifier();
+    }
     CHAR text[KIVRO_PASSWORD_SIZE];
     EXPECT_TRUE(kivro_DefaultVerifier(text));
     return text;
@@ -264,8 +270,7 @@ TEST(DefaultPassword, TakenOnlyWhenItCanBeTypedAtThePrompt)
 
 TEST(DefaultPassword, NoVerifierWithoutARandomSource)
 {
-    PrfWriteProfileData(HINI_USERPROFILE, KIVRO_SETTINGS_APP, KIVRO_SETTING_DEFAULTPWD, nullptr, 0);
-    kivro_ForgetDefaultVerifier();
+    withoutDefaultSetting();
     {
         FailingRandom broken;
         CHAR text[KIVRO_PASSWORD_SIZE];

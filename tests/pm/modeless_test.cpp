@@ -11,12 +11,17 @@ using namespace pmtest;
 
 namespace {
 
+// A top-level frame on the desktop, as a view's frame is made.
+HWND topFrame(const char *title, ULONG style = WS_VISIBLE) {
+    return WinCreateWindow(HWND_DESKTOP, WC_FRAME, title, style, 0, 0, 300, 200, NULLHANDLE, HWND_TOP, 1, nullptr,
+                           nullptr);
+}
+
 class ModelessTest : public WindowSystemTest {
 protected:
     void SetUp() override {
         WindowSystemTest::SetUp();
-        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Letters", WS_VISIBLE, 0, 0, 300, 200, NULLHANDLE,
-                                HWND_TOP, 1, nullptr, nullptr);
+        frame = topFrame("Letters");
         page = WinLoadDlg(frame, frame, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
         ASSERT_NE(page, NULLHANDLE);
         WinShowWindow(page, TRUE);
@@ -82,8 +87,7 @@ class NotebookKeysTest : public WindowSystemTest {
 protected:
     void SetUp() override {
         WindowSystemTest::SetUp();
-        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Settings", WS_VISIBLE, 0, 0, 300, 200, NULLHANDLE,
-                                HWND_TOP, 1, nullptr, nullptr);
+        frame = topFrame("Settings");
         nb = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE, 0, 0, 300, 200, frame, HWND_TOP, 2, nullptr,
                              nullptr);
         access = WinLoadDlg(nb, nb, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
@@ -157,8 +161,7 @@ namespace {
 class SwitchTest : public WindowSystemTest {
 protected:
     HWND frame(const char *title, ULONG style) {
-        HWND h = WinCreateWindow(HWND_DESKTOP, WC_FRAME, title, style, 0, 0, 300, 200, NULLHANDLE, HWND_TOP, 1,
-                                 nullptr, nullptr);
+        HWND h = topFrame(title, style);
         made.push_back(h);
         return h;
     }
