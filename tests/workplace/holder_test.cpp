@@ -212,20 +212,14 @@ TEST_F(HolderTest, TheCommandRestoresItsTerminalWhenTheHolderDies) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
-    std::vector<std::string> argv = workplaceArgv({"open", "Letters"});
-    std::vector<std::string> envText = environmentWith(env);
+    const ExecArrays exec(workplaceArgv({"open", "Letters"}), env);
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
         ::dup2(slave, 0);
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
-        std::vector<char *> args, envp;
-        for (auto &a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        for (auto &e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        ::execve(args[0], args.data(), envp.data());
+        ::execve(exec.args()[0], exec.args(), exec.envp());
         ::_exit(127);
     }
     ::close(out[1]);

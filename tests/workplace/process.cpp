@@ -47,17 +47,20 @@ std::vector<std::string> environmentWith(const Environment &changes) {
     return env;
 }
 
+ExecArrays::ExecArrays(const std::vector<std::string> &argv, const Environment &changes)
+    : argv_(argv), env_(environmentWith(changes)) {
+    for (auto &a : argv_) args_.push_back(a.data());
+    args_.push_back(nullptr);
+    for (auto &e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+}
+
 Process::Process(const std::vector<std::string> &argv, const Environment &changes) {
     int in[2], out[2], err[2];
     pipeOrThrow(in);
     pipeOrThrow(out);
     pipeOrThrow(err);
-    std::vector<std::string> env = environmentWith(changes);
-    std::vector<char *> args, envp;
-    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto &e : env) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
+    const ExecArrays exec(argv, changes);
 
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -66,7 +69,7 @@ Process::Process(const std::vector<std::string> &argv, const Environment &change
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::setsid();   // no controlling terminal: nothing rings or reads a tty
-        ::execve(args[0], args.data(), envp.data());
+        ::execve(exec.args()[0], exec.args(), exec.envp());
         ::_exit(127);
     }
     ::close(in[0]);

@@ -23,6 +23,21 @@ using Environment = std::map<std::string, std::string>;
 // the variable, an empty value removes it.
 std::vector<std::string> environmentWith(const Environment &changes);
 
+// The argument and environment arrays execve takes, with `changes` made to
+// this process's environment; the strings live as long as this does.
+class ExecArrays {
+public:
+    ExecArrays(const std::vector<std::string> &argv, const Environment &changes);
+    ExecArrays(const ExecArrays &) = delete;
+    ExecArrays &operator=(const ExecArrays &) = delete;
+    char *const *args() const { return args_.data(); }
+    char *const *envp() const { return envp_.data(); }
+
+private:
+    std::vector<std::string> argv_, env_;
+    std::vector<char *> args_, envp_;
+};
+
 // A running program.  Its standard input stays open until closeInput().
 class Process {
 public:

@@ -31,12 +31,7 @@ PtyProcess::PtyProcess(const std::vector<std::string> &argv, const Environment &
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> env = environmentWith(changes);
-    std::vector<char *> args, envp;
-    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto &e : env) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
+    const ExecArrays exec(argv, changes);
 
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
@@ -50,7 +45,7 @@ PtyProcess::PtyProcess(const std::vector<std::string> &argv, const Environment &
         ::setpgid(0, 0);
         rlimit none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
-        ::execve(args[0], args.data(), envp.data());
+        ::execve(exec.args()[0], exec.args(), exec.envp());
         ::_exit(127);
     }
     ::close(err[1]);
