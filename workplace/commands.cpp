@@ -45,6 +45,10 @@ constexpr std::array kCommands{
             "sets the desktop lock-up password (typed twice on standard input),\n"
             "      or removes it; the current one is asked for first, when there is one",
             runLockup},
+    Command{"address", "[--open]",
+            "prints a new address of the desktop in the browser, good for one page,\n"
+            "      or opens it there (--open); only while workplace serve holds the home",
+            runAddress},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 **   views.cpp     open, close, settings
 **   menu.cpp      menu, drag
 **   lockup.cpp    lockup
+**   address.cpp   address
 */
 #ifndef WORKPLACE_COMMANDS_H
 #define WORKPLACE_COMMANDS_H
@@ -68,6 +69,8 @@ int runMenu(const Call &call);
 int runDrag(const Call &call);
 
 int runLockup(const Call &call);
+
+int runAddress(const Call &call);
 
 /* The setup string of a command's words: the text itself, or the contents
 ** of the file after --setup-file ("-": standard input), in the shell's code

@@ -67,6 +67,22 @@ export function serve(home) {
   return { child, address, exited };
 }
 
+// An init script that keeps the page's WebSocket and every message it
+// hears (window.liveProbe), for tests that speak on the page's own
+// connection or look at what it was sent.
+export function liveConnectionProbe() {
+  const Native = window.WebSocket;
+  const probe = { socket: null, heard: [] };
+  window.liveProbe = probe;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      probe.socket = this;
+      this.addEventListener('message', (e) => probe.heard.push(String(e.data)));
+    }
+  };
+}
+
 export async function until(check, what, timeout = 5000) {
   const end = Date.now() + timeout;
   let last;
