@@ -67,7 +67,7 @@ void WsSession::read() {
 /* The live page is not read while the shell has too much waiting. */
 void WsSession::readNext() {
     if (stage_ == Stage::Live && server_.readPaused) {
-        server_.stalled.push_back(weak_from_this());
+        server_.stalled.push_back(shared_from_this());
         return;
     }
     read();

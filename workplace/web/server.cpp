@@ -228,9 +228,8 @@ void Server::resume() {
     Impl &s = *impl_;
     asio::post(s.io, [&s] {
         s.readPaused = false;
-        std::vector<std::weak_ptr<WsSession>> stalled = std::exchange(s.stalled, {});
-        for (const auto &weak : stalled)
-            if (auto session = weak.lock()) session->resumeReading();
+        std::vector<std::shared_ptr<WsSession>> stalled = std::exchange(s.stalled, {});
+        for (const auto &session : stalled) session->resumeReading();
     });
 }
 

@@ -72,9 +72,10 @@ struct Server::Impl {
     std::vector<std::weak_ptr<WsSession>> pages;
 
     /* While the shell has too much waiting, the live page is not read;
-    ** the sessions that stopped are read again on resume(). */
+    ** the sessions that stopped (kept here, as no read holds them) are
+    ** read again on resume(). */
     bool readPaused = false;
-    std::vector<std::weak_ptr<WsSession>> stalled;
+    std::vector<std::shared_ptr<WsSession>> stalled;
 
     explicit Impl(ServerConfig c);
     void loadPage();
