@@ -36,7 +36,6 @@ let away = false;   // another page shows the desktop
 let secret = null;
 
 function showHere() {
-  away = false;
   ended = false;
   connect(secret, true);
 }
