@@ -5,7 +5,7 @@
 // nothing of a locked folder but its icon and title, nothing while the
 // desktop is locked up, and its requests for what it was not shown are
 // refused.  Skips (77) like run.mjs.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { SKIP, assert, bin, build, findOnPath, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
@@ -43,6 +43,9 @@ const drafts = handleOf('<DRAFTS>');
 const bin_ = handleOf('<BIN>');
 const letters = handleOf('<LETTERS>');
 
+// No browser is at hand for the desktop to start.
+delete home.env.DISPLAY;
+delete home.env.WAYLAND_DISPLAY;
 const server = serve(home);
 const firstAddress = await server.address;
 const port = Number(new URL(firstAddress).port);
@@ -258,11 +261,43 @@ tests.push(
   }],
 );
 
+// `workplace address` reaches only a desktop that holds the home.
+const status = (args, input = '') => {
+  try {
+    execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input, stdio: ['pipe', 'pipe', 'pipe'] });
+    return { code: 0, err: '' };
+  } catch (e) {
+    return { code: e.status, err: String(e.stderr) };
+  }
+};
+tests.push(['workplace address answers only where a desktop holds the home', async () => {
+  const noBrowser = status(['address', '--open']);
+  assert(noBrowser.code === 1 && noBrowser.err.includes('no browser'), `no browser at hand: ${JSON.stringify(noBrowser)}`);
+  assert(status(['address', 'extra']).code === 2, 'a usage error');
+  await browser.close();
+  server.child.kill('SIGTERM');
+  await server.exited;
+  const alone = status(['address']);
+  assert(alone.code === 2 && alone.err.includes('no desktop holds the home'), `a one-shot run: ${JSON.stringify(alone)}`);
+  // A text session holds the home: the command is forwarded there, and
+  // answered the same.
+  const session = spawn(bin('workplace'), [], { env: home.env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let out = '';
+  session.stdout.on('data', (d) => { out += d; });
+  const ended = new Promise((resolve) => session.on('exit', resolve));
+  session.stdin.write('info <WP_DESKTOP>\n');
+  await until(() => out.includes('handle:'), 'the session holding the home', 20000);
+  const forwarded = status(['address']);
+  session.stdin.end('quit\n');
+  await ended;
+  assert(forwarded.code === 2 && forwarded.err.includes('no desktop holds the home'), `in a session: ${JSON.stringify(forwarded)}`);
+}]);
+
 const failed = await runAll(tests, () => page);
 if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-await browser.close();
+await browser.close().catch(() => {});
 other.close();
-server.child.kill('SIGTERM');
+if (server.child.exitCode === null) server.child.kill('SIGTERM');
 await server.exited;
 home.remove();
 process.exit(failed || errors.length ? 1 : 0);
