@@ -7,23 +7,9 @@
 // refused.  Skips (77) like run.mjs.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { SKIP, assert, bin, build, findOnPath, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
-const required = process.env.WORKPLACE_BROWSER_TESTS === 'required';
-function skip(why) {
-  console.log(`browser tests skipped: ${why}`);
-  process.exit(required ? 1 : SKIP);
-}
-
-if (!build) skip('WP_BUILD_DIR is not set');
-const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
-if (!chromiumPath) skip('chromium is not on PATH');
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci in tests/web)');
-}
+const launch = await browserOrSkip();
 
 // The sample home, and inside Letters two folders: Inner, which nothing
 // shows, and Hidden, which a shadow on the desktop stands for.  Bin takes
@@ -64,10 +50,7 @@ const other = createServer((req, res) => {
 await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
 const otherAddress = `http://127.0.0.1:${other.address().port}/`;
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launch();
 const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
 await context.addInitScript(liveConnectionProbe);
 let page = await context.newPage();

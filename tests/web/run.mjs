@@ -3,31 +3,14 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { SKIP, artifacts, assert, bin, build, findOnPath, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { artifacts, assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
-const required = process.env.WORKPLACE_BROWSER_TESTS === 'required';
-function skip(why) {
-  console.log(`browser tests skipped: ${why}`);
-  process.exit(required ? 1 : SKIP);
-}
-
-if (!build) skip('WP_BUILD_DIR is not set');
-const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
-if (!chromiumPath) skip('chromium is not on PATH');
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci in tests/web)');
-}
+const launch = await browserOrSkip();
 
 const home = makeHome();
 const server = serve(home);
 const address = await server.address;
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launch();
 const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
 // The page ships no hook: the speed figures reach its live connection here.
 await context.addInitScript(liveConnectionProbe);

@@ -43,7 +43,9 @@ struct ServerLimits {
     /* The most cookies a browser keeps for one host fit: other local
     ** servers' cookies reach this one too and must not shut it out. */
     size_t headerBytes = 1024 * 1024;
-    size_t toPageBytes = 8 * 1024 * 1024;
+    /* Far above the snapshots of a large desktop pushed at once to a new
+    ** page: what a page that never reads costs at most. */
+    size_t toPageBytes = 64 * 1024 * 1024;
     size_t shellPause = 1024 * 1024;
     size_t shellResume = 256 * 1024;
     size_t shellLimit = 4 * 1024 * 1024;
