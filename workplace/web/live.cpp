@@ -142,6 +142,7 @@ void WsSession::waits() {
 void WsSession::takenOver() { finishWith(kTakenOver, websocket::close_code::normal); }
 
 void WsSession::ended(std::function<void()> done) {
+    if (over_) return done();
     done_ = std::move(done);
     finishWith(kEnded, websocket::close_code::normal);
 }
@@ -222,6 +223,7 @@ void WsSession::shut() {
 }
 
 void WsSession::finished() {
+    over_ = true;
     stage_ = Stage::Closing;
     deadline_.cancel();
     if (done_) std::exchange(done_, nullptr)();

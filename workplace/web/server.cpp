@@ -180,20 +180,22 @@ bool Server::start(std::string &error) {
 void Server::stop() {
     Impl &s = *impl_;
     if (!s.thread.joinable()) return;
-    /* Every page hears that the desktop ended, not that it was cut off;
-    ** the live one is waited for, not for long. */
+    /* Every page hears that the desktop ended, not that it was cut off; a
+    ** page that does not answer is not waited for long. */
     auto closed = std::make_shared<std::promise<void>>();
     std::future<void> done = closed->get_future();
     asio::post(s.io, [&s, closed] {
-        std::shared_ptr<WsSession> live;
-        {
-            std::lock_guard guard(s.liveMutex);
-            live = s.live.lock();
+        pruneExpired(s.pages);
+        auto left = std::make_shared<size_t>(s.pages.size());
+        if (*left == 0) return closed->set_value();
+        for (const auto &weak : s.pages) {
+            auto page = weak.lock();
+            auto one = [closed, left] {
+                if (--*left == 0) closed->set_value();
+            };
+            if (page) page->ended(one);
+            else one();
         }
-        for (const auto &weak : s.pages)
-            if (auto page = weak.lock(); page && page != live) page->ended(nullptr);
-        if (!live) return closed->set_value();
-        live->ended([closed] { closed->set_value(); });
     });
     done.wait_for(kEndWait);
     s.io.stop();

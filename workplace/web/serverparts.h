@@ -135,6 +135,7 @@ private:
     asio::steady_timer deadline_;
     Stage stage_ = Stage::Unproven;
     bool reading_ = false;
+    bool over_ = false;    /* closed or failed */
     std::string secret_;
     std::string inFlight_;
     std::function<void()> done_;
