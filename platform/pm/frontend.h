@@ -206,6 +206,9 @@ PLATFORM_API std::shared_ptr<FrontEnd> frontEnd();
 // True while any modal dialog or message box runs on any thread: the shell
 // never carries out deferred work then.
 PLATFORM_API bool dialogActive();
+// True while the window itself runs modally (a dialog, a box, a page that
+// has the keyboard): closing it then ends that loop, not the window.
+PLATFORM_API bool runsModally(HWND hwnd);
 
 // Carries out one input on a modeless top-level window, by the same rules
 // as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,

@@ -118,6 +118,7 @@ public:
         own_.add(kShellModule, kViewPageDlg, viewPage());
         own_.add(kShellModule, kLockupPageDlg, lockupPage());
         own_.add(kShellModule, kLockupDlg, lockupDialog());
+        addShellDialogs(own_);
     }
     std::optional<res::DialogTemplate> dialog(HMODULE hmod, ULONG id) override {
         if (hmod == kShellModule) return own_.dialog(hmod, id);

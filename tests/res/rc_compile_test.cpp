@@ -153,8 +153,8 @@ const BadScript kBadScripts[] = {
     {"unknown id name", "\n\nMENU IDM_NOWHERE\nBEGIN\nEND\n", "test.rc:3: unknown name 'IDM_NOWHERE'"},
     {"unknown class name",
      "DLGTEMPLATE 1\nBEGIN\n  DIALOG \"t\", 1, 0, 0, 9, 9\n  BEGIN\n"
-     "    CONTROL \"c\", 2, 0, 0, 1, 1, WC_LISTBOX, 0\n  END\nEND\n",
-     "test.rc:5: unknown name 'WC_LISTBOX'"},
+     "    CONTROL \"c\", 2, 0, 0, 1, 1, WC_SPINBUTTON, 0\n  END\nEND\n",
+     "test.rc:5: unknown name 'WC_SPINBUTTON'"},
     {"number where a class belongs",
      "DLGTEMPLATE 1\nBEGIN\n  DIALOG \"t\", 1, 0, 0, 9, 9\n  BEGIN\n"
      "    CONTROL \"c\", 2, 0, 0, 1, 1, 5, 0\n  END\nEND\n",
