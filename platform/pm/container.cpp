@@ -18,7 +18,8 @@
 // background drops the selection and draws a selection rectangle while it
 // moves (with Ctrl adding to the selection; Escape puts the selection back);
 // a press on a record that moves on becomes a drag of the selection
-// (cnrdrag.cpp).  The front end tells the container the size it shows and
+// (cnrdrag.cpp); the pointer's menu request names the record under it
+// (selecting it alone unless it was selected), or none for the background.  The front end tells the container the size it shows and
 // how far it scrolled it; the wheel scrolls a row a notch.
 #include "pm/container.h"
 #include "pm/window.h"
@@ -261,6 +262,8 @@ void bandSelect(Window &w) {
     int left = std::min(c.bandX0, c.bandX1), right = std::max(c.bandX0, c.bandX1);
     int top = std::min(c.bandY0, c.bandY1), bottom = std::max(c.bandY0, c.bandY1);
     c.selected = c.bandAdds ? c.before : std::set<ULONG>{};
+    // A press that has not moved yet draws no rectangle.
+    if (left == right || top == bottom) return;
     for (size_t i = 0; i < c.records.size(); ++i) {
         int x = 0, y = 0;
         cellOf(w, i, x, y);
@@ -303,7 +306,8 @@ Notice pointer(HWND hwnd, Window &w, const Input &in, bool &startDrag) {
         if (c.banding) {
             c.bandX1 = in.x, c.bandY1 = in.y;
             bandSelect(w);
-        } else if (c.pressed && (in.target != hwnd || std::abs(in.x - c.pressX) >= kDragDistance ||
+        } else if (c.pressed && (in.target != hwnd || in.item != c.pressed ||
+                                 std::abs(in.x - c.pressX) >= kDragDistance ||
                                  std::abs(in.y - c.pressY) >= kDragDistance)) {
             // A record dragged that is not selected is dragged alone.
             if (!c.selected.count(c.pressed)) selectOnly(c, c.pressed), c.anchor = c.pressed;
@@ -329,6 +333,16 @@ Notice pointer(HWND hwnd, Window &w, const Input &in, bool &startDrag) {
         c.pressed = 0;
         if (c.editField) n.cancelEdit = true;
         if (id && indexOf(c, id) < c.records.size()) n.code = CN_ENTER, n.record = id;
+        return n;
+    }
+    case Key::ContextMenu: {
+        ULONG id = (in.hit == Hit::Item || in.hit == Hit::ItemText) && indexOf(c, in.item) < c.records.size() ? in.item : 0;
+        // The menu of an icon that is not selected is that icon's alone.
+        if (id && !c.selected.count(id)) selectOnly(c, id), c.anchor = id;
+        if (id) c.cursor = id;
+        if (c.editField) n.endEdit = true;
+        n.code = CN_CONTEXTMENU;
+        n.record = id;
         return n;
     }
     case Key::Wheel:

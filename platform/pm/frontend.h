@@ -113,6 +113,8 @@ enum class Key {
     Wheel,       // `y` notches of the wheel over `target`, positive downwards
     Scrolled,    // the front end scrolled `target` (a container) to `y` units from the top
     Sized,       // the front end shows `target` (a container, or the desktop) `x` by `y` units
+    ContextMenu, // the pointer asks for the pop-up menu of what is under it (an icon, a
+                 // view's background or a folder window's title bar: the folder's own)
 };
 
 // Modifier keys held with an input.

@@ -200,6 +200,21 @@ void deliver(HWND root, const Input &in) {
         else if (takesWhole(in.target)) sendWhole(in.target, in);
         else activateControl(root, in.target);
         break;
+    case Key::ContextMenu: {
+        // Anywhere on a view's frame but its icons: the view's own menu.
+        pm::Input aimed = in;
+        if (!takesWhole(aimed.target)) {
+            HWND top = NULLHANDLE;
+            {
+                Guard g(tableMutex());
+                top = rootOf(in.target ? in.target : root);
+            }
+            aimed.target = WinWindowFromID(top, FID_CLIENT);
+            aimed.hit = Hit::None, aimed.item = 0;
+        }
+        if (takesWhole(aimed.target)) sendWhole(aimed.target, aimed);
+        break;
+    }
     case Key::PointerMove:
     case Key::PointerDouble:
     case Key::Wheel:

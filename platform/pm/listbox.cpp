@@ -43,7 +43,7 @@ char firstLetter(const std::string &text) {
     return '\0';
 }
 
-enum class Tell { Nothing, Select, Enter, NotMine };
+enum class Tell { Nothing, Select, Enter, SelectAndEnter, NotMine };
 
 Tell key(Window &w, USHORT fs, USHORT ch, USHORT vk) {
     ListData &l = *w.list;
@@ -81,8 +81,7 @@ Tell pointer(Window &w, const Input &in) {
         return onItem && select(w, static_cast<int>(in.item)) ? Tell::Select : Tell::Nothing;
     case Key::PointerDouble:
         if (!onItem) return Tell::Nothing;
-        select(w, static_cast<int>(in.item));
-        return Tell::Enter;
+        return select(w, static_cast<int>(in.item)) ? Tell::SelectAndEnter : Tell::Enter;
     case Key::Wheel:
         l.top = std::clamp(l.top + in.y, 0, std::max(0, static_cast<int>(l.items.size()) - rowsOf(w)));
         return Tell::Nothing;
@@ -92,6 +91,10 @@ Tell pointer(Window &w, const Input &in) {
 }
 
 void tell(HWND hwnd, Tell what) {
+    if (what == Tell::SelectAndEnter) {
+        tell(hwnd, Tell::Select);
+        what = Tell::Enter;
+    }
     if (what != Tell::Select && what != Tell::Enter) return;
     HWND owner = NULLHANDLE;
     ULONG id = 0;
