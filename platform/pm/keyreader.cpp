@@ -185,6 +185,8 @@ Input KeyReader::escape() {
         case 'D': return withModifiers(Key::Left, mods);
         case 'H': return withModifiers(Key::Home, mods);
         case 'F': return withModifiers(Key::End, mods);
+        case 'Q': return withModifiers(Key::F2, mods);   // "ESC [ 1 ; 2 Q": F2 with a modifier
+        case 'S': return withModifiers(Key::F4, mods);
         case '~': return tildeKey(std::atoi(params.c_str()), mods);
         default: break;
         }

@@ -5,8 +5,6 @@
 ** the desktop's tree), and the small dialog that asks a new object's
 ** title.
 */
-#include <cstring>
-
 #include "pmwin.h"
 #include "ui.h"
 
@@ -21,13 +19,7 @@ constexpr uint32_t kCancelStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
                      int16_t cx, int16_t cy, uint16_t id) {
-    res::DialogItem i;
-    i.windowClass = cls;
-    i.text = std::move(text);
-    i.style = style;
-    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
-    i.id = id;
-    return i;
+    return templateItem(cls, std::move(text), style, x, y, cx, cy, id);
 }
 
 res::DialogTemplate targetDialog() {
@@ -49,9 +41,7 @@ res::DialogTemplate titleDialog() {
     t.frame = item(kFrameClass, "Title", kDialogStyle, 60, 80, 200, 48, kTitleDlg);
     res::DialogItem field = item(kEntryClass, "", WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOSCROLL | ES_MARGIN,
                                  40, 28, 152, 8, kNewTitleFieldId);
-    ENTRYFDATA data{sizeof(ENTRYFDATA), kTitleFieldLimit, 0, 0};
-    field.controlData.resize(sizeof data);
-    std::memcpy(field.controlData.data(), &data, sizeof data);
+    field.controlData = entryFieldData(kTitleFieldLimit);
     t.frame.children = {
         item(kStaticClass, "Title:", kLabelStyle, 8, 28, 30, 8, kNewTitleLabelId),
         std::move(field),

@@ -78,11 +78,9 @@ void pick(HWND dlg, TargetRequest &req) {
 }
 
 MRESULT targetDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto *req = static_cast<TargetRequest *>(WinQueryWindowPtr(hwnd, QWL_USER));
+    auto *req = static_cast<TargetRequest *>(dialogRequest(hwnd, msg, mp2));
     switch (msg) {
     case WM_INITDLG: {
-        req = static_cast<TargetRequest *>(PVOIDFROMMP(mp2));
-        WinSetWindowPtr(hwnd, QWL_USER, req);
         if (req != nullptr) {
             WinSetWindowText(hwnd, captionOf(*req).c_str());
             fill(hwnd, *req);

@@ -19,11 +19,9 @@ struct TitleRequest {
 };
 
 MRESULT titleDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto *req = static_cast<TitleRequest *>(WinQueryWindowPtr(hwnd, QWL_USER));
+    auto *req = static_cast<TitleRequest *>(dialogRequest(hwnd, msg, mp2));
     switch (msg) {
     case WM_INITDLG: {
-        req = static_cast<TitleRequest *>(PVOIDFROMMP(mp2));
-        WinSetWindowPtr(hwnd, QWL_USER, req);
         if (req != nullptr) {
             WinSetWindowText(hwnd, req->caption.c_str());
             WinSetDlgItemText(hwnd, kNewTitleFieldId, req->proposed.c_str());

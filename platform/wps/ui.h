@@ -76,6 +76,14 @@ constexpr USHORT  kNewTitleLabelId = 60;
 constexpr USHORT  kNewTitleFieldId = 61;
 
 void addShellDialogs(pm::TemplateTable &table);
+/* One item of a template built in memory, and an entry field's control
+** data with its limit (pagetemplates.cpp). */
+res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                             int16_t cx, int16_t cy, uint16_t id);
+std::vector<uint8_t> entryFieldData(USHORT limit);
+/* A dialog's creation parameter: taken at WM_INITDLG and kept in the
+** window word, handed back for every message after it. */
+void *dialogRequest(HWND hwnd, ULONG msg, MPARAM mp2);
 /* The folder the person picked for moving, copying or linking the object
 ** (DO_MOVE, DO_COPY, DO_LINK), each pick asked of the folder as a drag of
 ** the object would be (a refusal sounds the alarm and the dialog stays);
