@@ -157,7 +157,10 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (fcd.cb >= offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd.flCreateFlags) {
             std::memcpy(&fcd, mp1, offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd.flCreateFlags);
             Guard g(tableMutex());
-            if (Window *w = find(hwnd)) w->frameFlags = fcd.flCreateFlags;
+            if (Window *w = find(hwnd)) {
+                w->frameFlags = fcd.flCreateFlags;
+                if (isTopLevel(*w)) keepReachable(*w);   // with its title bar now
+            }
         }
         return MRFROMLONG(FALSE);
     }

@@ -230,6 +230,10 @@ PLATFORM_API ULONG runMenu(HWND menu);
 PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
 
 // ---- The window layer --------------------------------------------------
+// A frame's x, y, cx, cy are its client area; a frame with a title bar
+// (titleBar) has it on top of that, this many dialog units high, and a
+// front end draws it there: the window system keeps it on the desktop.
+constexpr int kTitleBarHeight = 12;
 // The desktop's size in dialog units, as the front end shows it (640 x 400
 // until told); every frame is kept reachable on it: its title bar on the
 // desktop, a frame larger than the desktop fitted to it.

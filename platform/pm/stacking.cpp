@@ -113,12 +113,16 @@ void activate(HWND top) {
 
 void keepReachable(Window &w) {
     const Window &d = desktop();
+    // A title bar lies above the client: the two together fit the desktop.
+    int bar = (w.frameFlags & FCF_TITLEBAR) ? kTitleBarCy : 0;
     if (w.maximized) {
-        w.x = 0, w.y = 0, w.cx = d.cx, w.cy = d.cy;
+        w.x = 0, w.y = 0, w.cx = d.cx, w.cy = static_cast<int16_t>(d.cy - bar);
         return;
     }
-    int cx = std::min<int>(w.cx, d.cx), cy = std::min<int>(w.cy, d.cy);
-    int top = clampInt(w.y + cy, std::min(kTitleBarCy, cy), d.cy);
+    int cx = std::min<int>(w.cx, d.cx), cy = std::min<int>(w.cy, d.cy - bar);
+    // The title bar stays whole on the desktop; without one, the top of
+    // the frame stays a title bar's height on it.
+    int top = bar ? clampInt(w.y + cy, 0, d.cy - bar) : clampInt(w.y + cy, std::min(kTitleBarCy, cy), d.cy);
     int grip = std::min(kGrip, cx);
     int x = clampInt(w.x, grip - cx, d.cx - grip);
     w.x = static_cast<int16_t>(x);
@@ -132,11 +136,12 @@ void cascade(Window &w) {
     auto &l = layer();
     int left = l.cascadeLeft + kCascadeStep, top = l.cascadeTop - kCascadeStep;
     // The first one, and one that would run off the desktop, start again.
-    if (l.cascadeLeft < 0 || left + w.cx > d.cx || top - w.cy < 0)
+    if (l.cascadeLeft < 0 || left + w.cx > d.cx || top - w.cy - kTitleBarCy < 0)
         left = kCascadeStart, top = d.cy - kCascadeStart;
     l.cascadeLeft = left, l.cascadeTop = top;
+    // The top-left is the title bar's.
     w.x = static_cast<int16_t>(left);
-    w.y = static_cast<int16_t>(top - w.cy);
+    w.y = static_cast<int16_t>(top - kTitleBarCy - w.cy);
 }
 
 bool toggleMaximized(Window &w) {

@@ -230,8 +230,8 @@ void cascade(Window &w);
 bool toggleMaximized(Window &w);
 // The smallest size a sizing border makes of a frame.
 constexpr int kMinFrameCx = 120, kMinFrameCy = 60;
-// The height of a frame's title bar, in dialog units.
-constexpr int kTitleBarCy = 12;
+// The height of a frame's title bar, above its client, in dialog units.
+constexpr int kTitleBarCy = kTitleBarHeight;
 
 // ---- Pointer drags (framedrag.cpp, cnrdrag.cpp) ----
 // A move or resize of a frame by the pointer: true when the input was the

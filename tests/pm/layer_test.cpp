@@ -191,6 +191,18 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
     EXPECT_EQ(placeOf(f).cx, 200);
     EXPECT_EQ(told(f, WM_SIZE), 2u);
 
+    // A title bar lies above the client: maximized, the two fill the
+    // desktop, and moved up, the bar stays whole on it.
+    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR, 0, 0};
+    HWND titled = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Titled", WS_VISIBLE | FS_SIZEBORDER, 100, 100, 200, 150,
+                                  NULLHANDLE, HWND_TOP, 1, &fcd, nullptr);
+    made.push_back(titled);
+    WinSetWindowPos(titled, NULLHANDLE, 100, 1000, 0, 0, SWP_MOVE);
+    EXPECT_EQ(placeOf(titled).y + placeOf(titled).cy + pm::kTitleBarHeight, 400);
+    WinSetWindowPos(titled, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
+    EXPECT_EQ((std::vector<LONG>{placeOf(titled).x, placeOf(titled).y, placeOf(titled).cx, placeOf(titled).cy}),
+              (std::vector<LONG>{0, 0, 640, 400 - pm::kTitleBarHeight}));
+
     // A frame larger than the desktop is fitted to it, also when the
     // desktop shrinks.
     HWND big = frame("Big", WS_VISIBLE | FS_SIZEBORDER, 0, 0, 900, 500);

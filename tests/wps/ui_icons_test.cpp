@@ -283,7 +283,7 @@ TEST_F(IconsTest, AFolderWindowReopensWhereItWasLeft) {
     view = shell.open(woken);
     WinQueryWindowPos(view, &again);
     EXPECT_EQ(again.cx, 200);
-    EXPECT_EQ(again.cy, 150);
+    EXPECT_EQ(again.cy + pm::kTitleBarHeight, 150);   /* the title bar above it */
     pm::setDesktopSize(640, 400);
 }
 
