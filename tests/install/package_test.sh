@@ -3,7 +3,8 @@
 # control fields, its files (those of an installed tree, below /usr), the
 # dependencies that dpkg-shlibdeps computed from the binaries (the runtime
 # libraries, none on the package's own private ones), stripped binaries
-# that name no path of the build, and the service naming /usr/bin.
+# that name no path of the build (but in a sanitizer's build, whose
+# checks name their source files), and the service naming /usr/bin.
 set -u
 . "$(dirname "$0")/common.sh"
 
@@ -46,6 +47,7 @@ dpkg-deb -x "$deb" "$root"
 check_run_paths "$root/usr"
 for file in "$root"/usr/bin/* "$root"/usr/lib/workplace/*; do
     [[ $(file -b "$file") == *", stripped"* ]] || fail "${file#"$root"} is not stripped"
+    [[ ${WP_SANITIZED:-OFF} == ON ]] && continue
     for path in "$WP_BUILD_DIR" "$WP_SOURCE_DIR"; do
         grep -qF -- "$path" "$file" && fail "${file#"$root"} names $path"
     done
