@@ -9,14 +9,24 @@
 
 namespace workplace {
 
+namespace {
+
+bool wordsRight(std::span<const std::string> args) {
+    return args.empty() || (args.size() == 1 && args[0] == "--open");
+}
+
+int noDesktop() {
+    Host::complain("no desktop holds the home (workplace serve starts one)");
+    return kFault;
+}
+
+} // namespace
+
 int runAddress(const Call &call) {
-    bool open = call.args.size() == 1 && call.args[0] == "--open";
-    if (call.args.size() > 1 || (call.args.size() == 1 && !open)) return usage("address");
+    if (!wordsRight(call.args)) return usage("address");
+    bool open = !call.args.empty();
     ServedDesktop *served = call.host.servedDesktop();
-    if (served == nullptr) {
-        Host::complain("no desktop holds the home (workplace serve starts one)");
-        return kFault;
-    }
+    if (served == nullptr) return noDesktop();
     std::optional<std::string> address = served->newAddress();
     if (!address) {
         Host::complain("the system's random source cannot be read");
@@ -30,5 +40,8 @@ int runAddress(const Call &call) {
     Host::complain("no browser is at hand here: workplace address without --open prints the address");
     return kRefused;
 }
+
+/* Where there is no home yet, no desktop holds one: none is made. */
+int addressWithoutHome(std::span<const std::string> args) { return wordsRight(args) ? noDesktop() : usage("address"); }
 
 } // namespace workplace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 
+#include "../commands.h"
 #include "../host.h"
 #include "../session.h"
 #include "../text.h"
@@ -35,10 +36,12 @@ std::filesystem::path pageDir() {
     return exe.parent_path().parent_path() / "share" / "workplace" / "page";
 }
 
-bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &open) {
+bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &open, bool &quiet) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--open") {
             open = true;
+        } else if (args[i] == "--no-address") {
+            quiet = true;
         } else if (args[i] == "--port" && i + 1 < args.size()) {
             auto n = parseNumber(args[++i]);
             if (!n || *n > 65535) return false;
@@ -83,10 +86,10 @@ private:
 int runServe(std::span<const std::string> args) {
     unsigned short port = 0;
     bool open = false;
-    if (!parseArgs(args, port, open)) {
-        std::cerr << "usage: workplace serve [--port N] [--open]\n";
-        return kFault;
-    }
+    /* Under a service manager standard output goes to a journal, which
+    ** must never hold an address. */
+    bool quiet = false;
+    if (!parseArgs(args, port, open, quiet)) return usage("serve");
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
     /* The desktop holds its home: commands started beside it run here. */
     auto dir = store::Home::defaultDirectory();
@@ -128,13 +131,15 @@ int runServe(std::span<const std::string> args) {
     served.serving(*server);
     /* Each address admits one page once: the browser started here gets
     ** its own, the printed one stays for another. */
-    std::optional<std::string> address = served.newAddress();
-    if (!address) {
-        Host::complain("the system's random source cannot be read");
-        host.stop();
-        return kFault;
+    if (!quiet) {
+        std::optional<std::string> address = served.newAddress();
+        if (!address) {
+            Host::complain("the system's random source cannot be read");
+            host.stop();
+            return kFault;
+        }
+        std::cout << "Open the desktop at " << *address << std::endl;
     }
-    std::cout << "Open the desktop at " << *address << std::endl;
     if (open)
         if (std::optional<std::string> own = served.newAddress()) served.open(*own);
 
