@@ -60,6 +60,8 @@ struct WindowView {
     bool active = false;
     int zOrder = 0;
     bool sizeable = false;      // a sizing border: resized from its edges and corners
+    bool closeButton = false;   // a system menu: its title bar closes it
+    bool maxButton = false;     // its title bar maximizes and restores it
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
 
@@ -75,6 +77,7 @@ struct WindowView {
     // Containers, in dialog units: the cell of one icon, icons per row, the
     // content's height, the part shown (its size and how far it is
     // scrolled down), and the selection rectangle being drawn, if any.
+    // List boxes: scrollY alone, the rows above the first one shown.
     int cellCx = 0, cellCy = 0, perRow = 0, contentCy = 0;
     int viewCx = 0, viewCy = 0, scrollY = 0;
     bool band = false;

@@ -127,6 +127,7 @@ bool takesFocus(const Window &w) {
     case WinClass::Button:
     case WinClass::ListBox:
     case WinClass::Container:
+    case WinClass::Notebook:   // its tab row, when it is a tab stop
     case WinClass::User:
         return true;
     default:

@@ -158,6 +158,9 @@ HWND notifyTarget(const Window &w);
 bool takesFocus(const Window &w);
 // The enabled, visible WS_TABSTOP windows below `root`, in template order.
 std::vector<HWND> tabStops(HWND root);
+// The tab stop after (or before) the focus of the window `from` lies in,
+// round the end; NULLHANDLE when it has none.
+HWND nextTabStop(HWND from, bool backwards);
 // Every window below `root` in template order (depth first).
 std::vector<HWND> allBelow(HWND root);
 

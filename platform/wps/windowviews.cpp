@@ -88,7 +88,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     record.view = view;
     record.folderView = folderView;
     if (view == OPEN_SETTINGS) {
-        record.notebook = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE, 0, 0, kViewCx, kViewCy,
+        record.notebook = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy,
                                           frame, HWND_TOP, kNotebookId, nullptr, nullptr);
         if (record.notebook == NULLHANDLE) {
             WinDestroyWindow(frame);
