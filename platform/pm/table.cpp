@@ -127,9 +127,12 @@ bool takesFocus(const Window &w) {
     case WinClass::Button:
     case WinClass::ListBox:
     case WinClass::Container:
-    case WinClass::Notebook:   // its tab row, when it is a tab stop
     case WinClass::User:
         return true;
+    case WinClass::Notebook:
+        // Its tab row, once a page of it is there to turn to: until then
+        // the focus waits for the first page.
+        return std::any_of(w.pages.begin(), w.pages.end(), [](const NotebookPage &p) { return p.window != NULLHANDLE; });
     default:
         return false;
     }

@@ -468,6 +468,24 @@ TEST_F(IconsTest, APressHoldsThePointerUntilItsRelease) {
     WinDestroyWindow(other);
 }
 
+// The desktop's own icons (a container on the desktop) keep the focus they
+// have: the release of the double click that opened a window leaves that
+// window active.
+TEST_F(IconsTest, TheReleaseAfterADoubleClickLeavesTheWindowItOpenedActive) {
+    HWND icons = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, "", WS_VISIBLE | WS_TABSTOP, 0, 0, 600, 400, NULLHANDLE,
+                                 HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    ASSERT_TRUE(pm::setRecords(icons, {{1, "one", 0}}));
+    pm::Input press = on(pm::Key::PointerDown, 1);
+    press.target = icons;
+    pm::deliverInput(HWND_DESKTOP, press);
+    EXPECT_EQ(pm::activeWindow(), NULLHANDLE);
+    pm::activateWindow(frame);   /* as a view that opens does */
+    press.key = pm::Key::PointerUp;
+    pm::deliverInput(HWND_DESKTOP, press);
+    EXPECT_EQ(pm::activeWindow(), frame);
+    WinDestroyWindow(icons);
+}
+
 // New records keep the selection and the cursor of the ids that stay.
 TEST_F(IconsTest, NewRecordsKeepTheSelectionOfTheIdsThatStay) {
     send(on(pm::Key::PointerDown, 30));
