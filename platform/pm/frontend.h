@@ -217,9 +217,9 @@ PLATFORM_API bool runsModally(HWND hwnd);
 
 // Carries out one input on a modeless top-level window, by the same rules
 // as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,
-// Activate and pointer events to their target.  A pointer press (or a
-// double click) first activates and raises the window, then does what it
-// was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
+// Activate and pointer events to their target.  A pointer press (a double
+// click, a request for the pop-up menu) first activates and raises the
+// window, then does what it was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
 PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // Runs a pop-up menu modally through the front end (its view a Menu with
 // MenuItem children, the highlighted one focused); the id of the item

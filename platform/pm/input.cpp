@@ -276,9 +276,10 @@ void deliverInput(HWND frame, const Input &in) {
         frame = desktopClient();
         if (frame == NULLHANDLE) return;
     }
-    // A press activates and raises the window it lands in, then does what
-    // it was aimed at.
-    if ((in.key == Key::PointerDown || in.key == Key::PointerDouble) && !detail::iconDragActive()) {
+    // A press (of either button: the menu's too) activates and raises the
+    // window it lands in, then does what it was aimed at.
+    bool press = in.key == Key::PointerDown || in.key == Key::PointerDouble || in.key == Key::ContextMenu;
+    if (press && !detail::iconDragActive()) {
         HWND top = NULLHANDLE;
         {
             detail::Guard g(detail::tableMutex());

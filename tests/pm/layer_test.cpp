@@ -81,6 +81,8 @@ TEST_F(LayerTest, TheStackingOrderAndTheActiveWindowFollowWhatHappens) {
         {"shown again: not active until asked", [&] { WinShowWindow(c, TRUE); }, {a, b, c}, b},
         {"the active one destroyed", [&] { WinDestroyWindow(b); }, {a, c}, c},
         {"the desktop", [&] { pm::activateWindow(HWND_DESKTOP); }, {a, c}, NULLHANDLE},
+        {"the menu asked of a lower window", [&] { pm::deliverInput(a, pm::Input::pointer(pm::Key::ContextMenu, a)); },
+         {c, a}, a},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);

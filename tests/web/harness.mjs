@@ -121,6 +121,22 @@ export async function until(check, what, timeout = 5000) {
   }
 }
 
+// A place on the desktop's background that no window covers, for a
+// right-click that asks for the desktop's own menu.
+export async function desktopSpot(page) {
+  const spot = await page.evaluate(() => {
+    const desk = document.getElementById('desktop').getBoundingClientRect();
+    for (let y = desk.bottom - 10; y > desk.top; y -= 20)
+      for (let x = desk.right - 30; x > desk.left; x -= 20) {
+        const el = document.elementFromPoint(x, y);
+        if (el && el.closest('#desktop') && !el.closest('.icon')) return { x, y };
+      }
+    return null;
+  });
+  if (!spot) throw new Error('no free place on the desktop');
+  return spot;
+}
+
 export function assert(condition, what) {
   if (!condition) throw new Error(`expected ${what}`);
 }
