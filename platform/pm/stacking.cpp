@@ -18,9 +18,11 @@ namespace {
 constexpr int kDefaultDesktopCx = 640, kDefaultDesktopCy = 400;
 // How much of a title bar stays on the desktop at the least, across.
 constexpr int kGrip = 40;
-// Each cascaded frame lies this far right of and below the one before.
+// Each cascaded frame lies this far right of and below the one before;
+// the first one below the top row of the desktop's own icons.
 constexpr int kCascadeStep = 12;
 constexpr int kCascadeStart = 8;
+constexpr int kCascadeTop = kCellCy + kCascadeStart;
 
 struct Layer {
     std::vector<HWND> stack;    // bottom first
@@ -137,7 +139,7 @@ void cascade(Window &w) {
     int left = l.cascadeLeft + kCascadeStep, top = l.cascadeTop - kCascadeStep;
     // The first one, and one that would run off the desktop, start again.
     if (l.cascadeLeft < 0 || left + w.cx > d.cx || top - w.cy - kTitleBarCy < 0)
-        left = kCascadeStart, top = d.cy - kCascadeStart;
+        left = kCascadeStart, top = d.cy - kCascadeTop;
     l.cascadeLeft = left, l.cascadeTop = top;
     // The top-left is the title bar's.
     w.x = static_cast<int16_t>(left);

@@ -414,6 +414,14 @@ TEST_F(IconsTest, TheViewFollowsTheSizeAndScrollTheFrontEndReports) {
     EXPECT_LT(v.items.size(), 60u);
     EXPECT_LE(v.firstItem, 250u);
     EXPECT_GT(v.firstItem + v.items.size(), 260u);
+
+    // A narrower view has more rows: the last icon, in sight before, stays so.
+    send(key(pm::Key::End));
+    sized.x = 180;
+    send(sized);
+    v = pm::viewOf(cnr);
+    EXPECT_EQ(v.perRow, 3);
+    EXPECT_EQ(v.scrollY, v.contentCy - 200);
 }
 
 // A press captures the pointer: its moves and its release go to the view

@@ -221,6 +221,8 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
     HWND two = frame("Two", WS_VISIBLE | FS_SIZEBORDER | FS_SHELLPOSITION);
     EXPECT_GT(placeOf(two).x, placeOf(one).x);
     EXPECT_LT(placeOf(two).y + placeOf(two).cy, placeOf(one).y + placeOf(one).cy);
+    // The first below the top row of the desktop's icons (a cell is 40).
+    EXPECT_LE(placeOf(one).y + placeOf(one).cy + pm::kTitleBarHeight, 400 - 40);
 }
 
 // F6 visits every window in the order they opened, whatever the stacking

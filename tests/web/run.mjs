@@ -327,7 +327,7 @@ tests.push(
   ['speed of a key in the prompt against a bare echo', async () => {
     await onDesktop('Letters').dblclick();
     await until(() => visible(prompt()), 'the password prompt');
-    const figures = await page.evaluate(async (n) => {
+    const measure = async (n) => {
       const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       const windows = document.getElementById('windows');
       const root = Number(windows.querySelector('.frame.modal').dataset.hwnd);
@@ -370,10 +370,15 @@ tests.push(
         echoes.push(performance.now() - t0);
       }
       return { key: median(keys), echo: median(echoes) };
-    }, 100);
-    console.log(`web_key_ms = ${figures.key.toFixed(3)}`);
-    console.log(`web_echo_ms = ${figures.echo.toFixed(3)}`);
-    console.log(`web_key_ratio = ${(figures.key / figures.echo).toFixed(2)}`);
+    };
+    // Five runs of a hundred keys and echoes; the median run counts.
+    const runs = [];
+    for (let i = 0; i < 5; ++i) runs.push(await page.evaluate(measure, 100));
+    const middle = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const ratios = runs.map((f) => f.key / f.echo);
+    console.log(`web_key_ms = ${middle(runs.map((f) => f.key)).toFixed(3)}`);
+    console.log(`web_echo_ms = ${middle(runs.map((f) => f.echo)).toFixed(3)}`);
+    console.log(`web_key_ratio = ${middle(ratios).toFixed(2)} (runs: ${ratios.map((x) => x.toFixed(2)).join(' ')})`);
     await page.keyboard.press('Escape');
     await until(() => gone(prompt()), 'the prompt cancelled');
   }],

@@ -31,6 +31,10 @@ bool within(HWND inner, HWND outer) {
 
 bool isPointerMove(pm::Key key) { return key == pm::Key::PointerMove || key == pm::Key::PointerUp; }
 
+bool isPointer(pm::Key key) {
+    return isPointerMove(key) || key == pm::Key::PointerDown || key == pm::Key::PointerDouble || key == pm::Key::ContextMenu;
+}
+
 } // namespace
 
 /* ---- State ---------------------------------------------------------------- */
@@ -155,10 +159,12 @@ void Desktop::modalOpened(HWND hwnd, const pm::MessageBoxView *box) {
 
 pm::Input Desktop::modalNext(HWND hwnd) {
     if (!modals_.empty() && modals_.back().hwnd == hwnd) sendModal(modals_.back());
-    /* The desktop behind is pushed again only when a view came or went:
-    ** a key in a dialog costs its own view and the layer's few frames. */
+    /* The desktop behind is pushed again only when a view came or went,
+    ** the layer only after the pointer (a dialog moved by its title bar):
+    ** a key in a dialog costs its own view alone. */
     if (dirty_) publish();
-    else publishLayer();
+    else if (pointerSince_) publishLayer();
+    pointerSince_ = false;
     std::string text;
     for (;;) {
         if (loop_.waitModal(text) == EventLoop::Woken::Stop) return pm::Input::of(pm::Key::EndOfInput);
@@ -187,6 +193,7 @@ pm::Input Desktop::modalNext(HWND hwnd) {
             if (message.value("root", HWND{0}) != hwnd) continue;
             if (std::optional<pm::Input> in = checkedInput(message, hwnd)) {
                 lastInput_ = std::chrono::steady_clock::now();
+                pointerSince_ = isPointer(in->key);
                 return *in;
             }
         } catch (const json::exception &) {

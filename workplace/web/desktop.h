@@ -91,6 +91,7 @@ private:
     std::map<std::string, std::string> published_;   /* key -> as last sent */
     Shown shown_;
     bool dirty_ = true;
+    bool pointerSince_ = false;   /* the last input of a dialog was the pointer's */
     std::chrono::steady_clock::time_point lastInput_;
 };
 

@@ -4,7 +4,7 @@
 // default button, check states, an entry field's caret and selection and a
 // list's rows are drawn as reported.  Every control carries its window's
 // handle (data-hwnd), by which pointer.js names what the person pressed.
-import { element, mnemonicNodes, stripMnemonic } from './text.js';
+import { element, mnemonicNodes, morph, stripMnemonic } from './text.js';
 import { px, py } from './units.js';
 
 const DT_CENTER = 0x100;
@@ -44,6 +44,7 @@ function labelOf(control, siblings) {
 // ctx.turn(page) is called for a tab chosen.
 export function drawControls(box, view, ctx) {
   box.replaceChildren();
+  box.drawn = [];
   const siblings = view.children;
   for (const c of siblings) {
     if (!c.visible && c.kind !== 'page') continue;
@@ -51,7 +52,29 @@ export function drawControls(box, view, ctx) {
     if (!el) continue;
     if (c.kind !== 'notebook') place(el, c, view.cy);
     box.append(el);
+    box.drawn.push({ hwnd: c.hwnd, text: JSON.stringify(c), el });
   }
+}
+
+// The same into a box drawn before from the same controls: only those
+// that changed are drawn again, into the nodes they had (a key in a
+// dialog changes one field, not the dialog).
+export function updateControls(box, view, ctx) {
+  const siblings = view.children;
+  const shown = siblings.filter((c) => c.visible || c.kind === 'page');
+  const drawn = box.drawn;
+  if (!drawn || drawn.length !== shown.length || shown.some((c, i) => drawn[i].hwnd !== c.hwnd)) {
+    drawControls(box, view, ctx);
+    return;
+  }
+  shown.forEach((c, i) => {
+    const text = JSON.stringify(c);
+    if (drawn[i].text === text) return;
+    const fresh = drawControl(c, siblings, ctx);
+    if (!fresh) return;
+    if (c.kind !== 'notebook') place(fresh, c, view.cy);
+    drawn[i] = { hwnd: c.hwnd, text, el: morph(drawn[i].el, fresh) };
+  });
 }
 
 function common(c, ctx) {

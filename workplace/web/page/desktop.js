@@ -9,8 +9,8 @@
 // focus, the selection, the scrolling and every window's place are the
 // window system's.
 import { send } from './socket.js';
-import { drawControls, drawMenu, syncEntries, syncScroll } from './controls.js';
-import { drawIconView, makeIconView } from './iconview.js';
+import { drawControls, drawMenu, syncEntries, syncScroll, updateControls } from './controls.js';
+import { checkSize, drawIconView, makeIconView } from './iconview.js';
 import { makeFrame, placeFrame } from './frames.js';
 import { installPointer } from './pointer.js';
 import { inputOf } from './keys.js';
@@ -104,22 +104,32 @@ function drawView(record) {
   }
 }
 
-// A dialog or a message box: its controls at their template places.
-function drawModalContent(record) {
+// A dialog or a message box: its controls at their template places;
+// `again` draws every one anew (the units changed).
+function drawModalContent(record, again = false) {
   const m = record.content;
   const view = m.view;
-  const fresh = element('div', { class: 'controls' });
-  fresh.style.width = `${px(view.cx)}px`;
-  fresh.style.height = `${py(view.cy)}px`;
-  drawControls(fresh, view, { prefix: `d${record.hwnd}`, turn: (page) => page.hwnd && input({ root: record.hwnd, key: 'Activate', target: page.hwnd }) });
+  const ctx = { prefix: `d${record.hwnd}`, turn: (page) => page.hwnd && input({ root: record.hwnd, key: 'Activate', target: page.hwnd }) };
+  let box = record.frame.client.querySelector(':scope > .controls');
+  if (!box) {
+    box = element('div', { class: 'controls' });
+    record.frame.client.replaceChildren(box);
+    again = true;
+  }
+  box.style.width = `${px(view.cx)}px`;
+  box.style.height = `${py(view.cy)}px`;
+  if (again) drawControls(box, view, ctx);
+  else updateControls(box, view, ctx);
   if (m.t === 'msgbox') {
     const textId = `d${record.hwnd}-text`;
-    fresh.append(element('span', { id: textId, class: 'hidden' }, m.text));
+    let text = record.frame.client.querySelector(':scope > .box-text');
+    if (!text) {
+      text = element('span', { id: textId, class: 'hidden box-text' });
+      record.frame.client.append(text);
+    }
+    text.textContent = m.text;
     record.frame.el.setAttribute('aria-describedby', textId);
   }
-  const old = record.frame.client.firstElementChild;
-  if (old && old.classList.contains('controls')) morph(old, fresh);
-  else record.frame.client.replaceChildren(fresh);
 }
 
 /* ---- Drawing ---------------------------------------------------------------- */
@@ -152,6 +162,9 @@ function drawNow() {
     record.frame.el.inert = below;
     record.frame.el.classList.toggle('behind', below && record.kind !== 'view');
   }
+  // What the views show now that their frames are placed.
+  for (const record of frames.values()) if (record.iconView) checkSize(record.iconView);
+  if (!desktopView.el.hidden) checkSize(desktopView);
   drawMenus();
   drawDrag();
   syncEntries(document.body);
@@ -334,7 +347,7 @@ export function measureAndReport() {
   if (desktopMessage?.icons) drawIconView(desktopView, desktopMessage.icons, 'desk', layer.drag);
   for (const record of frames.values()) {
     if (record.kind === 'view') drawView(record);
-    else if (record.content) drawModalContent(record);
+    else if (record.content) drawModalContent(record, true);
   }
   redraw();
 }
