@@ -182,6 +182,10 @@ void deliver(HWND root, const Input &in) {
     // A drag of icons, then a frame's own parts, take what is theirs.
     HWND held = in.key == Key::PointerMove || in.key == Key::PointerUp ? captured(in.key) : NULLHANDLE;
     if (in.key == Key::PointerDown || in.key == Key::PointerDouble) capture(NULLHANDLE);
+    if (in.key == Key::PointerDown || in.key == Key::PointerDouble || in.key == Key::ContextMenu) {
+        Guard g(tableMutex());
+        notePress(root, in);
+    }
     if (iconDrag(in)) return;
     if (frameGesture(root, in)) return;
     switch (in.key) {

@@ -4,7 +4,8 @@
 // every other (so a message box is drawn over the dialog that raised it,
 // the system-modal ones included).  Frames are kept reachable on the
 // desktop: the title bar never leaves it, a frame larger than the desktop
-// is fitted to it; frames the system places cascade from the last one.
+// is fitted to it; frames the system places cascade from the last one, and
+// a dialog placed by the pointer (FS_MOUSEALIGN) lies by the last press.
 // Everything here is bookkeeping under the table's lock: no window
 // procedure and no front end is called.
 #include "pm/window.h"
@@ -28,6 +29,7 @@ struct Layer {
     std::vector<HWND> stack;    // bottom first
     HWND active = NULLHANDLE;
     int cascadeLeft = -1, cascadeTop = -1;   // the last cascaded frame's top-left
+    int pressX = -1, pressY = -1;            // the last press, on the desktop (-1: none yet)
 };
 
 Layer &layer() {
@@ -144,6 +146,38 @@ void cascade(Window &w) {
     // The top-left is the title bar's.
     w.x = static_cast<int16_t>(left);
     w.y = static_cast<int16_t>(top - kTitleBarCy - w.cy);
+}
+
+void notePress(HWND root, const Input &in) {
+    bool framePart = in.hit == Hit::TitleBar || in.hit == Hit::CloseButton || in.hit == Hit::MaxButton ||
+                     in.hit == Hit::SizeBorder;
+    int x = in.x, y = in.y;
+    if (!framePart) {
+        const Window *t = find(in.target != NULLHANDLE ? in.target : root);
+        const Window *r = t ? find(rootOf(t->hwnd)) : nullptr;
+        if (!t || !r) return;
+        if (t->container) {
+            // Content units from the top of the view, as far as it is scrolled.
+            int top = r == t ? desktop().cy : r->y + r->cy;
+            x = (r == t ? 0 : r->x) + in.x;
+            y = top - (in.y - t->container->scrollY);
+        } else {
+            // The middle of the control, its place summed up to the root.
+            x = t->cx / 2, y = t->cy / 2;
+            for (const Window *h = t; h; h = h == r ? nullptr : find(h->parent)) x += h->x, y += h->y;
+        }
+    }
+    layer().pressX = x, layer().pressY = y;
+}
+
+void placeByPress(Window &w, int dx, int dy) {
+    const Window &d = desktop();
+    const Layer &l = layer();
+    int bar = (w.frameFlags & FCF_TITLEBAR) ? kTitleBarCy : 0;
+    int x = l.pressX < 0 ? (d.cx - w.cx) / 2 : l.pressX + dx;
+    int y = l.pressY < 0 ? (d.cy - w.cy - bar) / 2 : l.pressY + dy;
+    w.x = static_cast<int16_t>(clampInt(x, 0, d.cx - w.cx));
+    w.y = static_cast<int16_t>(clampInt(y, 0, d.cy - bar - w.cy));
 }
 
 bool toggleMaximized(Window &w) {

@@ -225,6 +225,30 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
     EXPECT_LE(placeOf(one).y + placeOf(one).cy + pm::kTitleBarHeight, 400 - 40);
 }
 
+// A dialog placed by the pointer (FS_MOUSEALIGN, as the password prompt
+// is) lies its template's offset from the last press, whole on the
+// desktop.
+TEST_F(LayerTest, ADialogAlignedToThePointerLiesByTheLastPress) {
+    HWND f = frame("F", WS_VISIBLE | FS_SIZEBORDER, 100, 100, 200, 150);
+    struct Case {
+        const char *what;
+        int x, y;            // the press on the title bar, on the desktop
+        int dlgX, dlgY;      // the prompt (212 x 57, a title bar) then
+    } cases[] = {
+        {"the template's offset from the press", 150, 120, 150 + 65, 120 + 61},
+        {"kept whole by the right and top edges", 600, 380, 640 - 212, 400 - 12 - 57},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pm::deliverInput(f, at(pm::Key::PointerDown, f, pm::Hit::TitleBar, c.x, c.y));
+        pm::deliverInput(f, at(pm::Key::PointerUp, f, pm::Hit::TitleBar, c.x, c.y));
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, pageProc, kModule, IDD_PASSWORD, nullptr);
+        ASSERT_NE(dlg, NULLHANDLE);
+        EXPECT_EQ((std::vector<LONG>{placeOf(dlg).x, placeOf(dlg).y}), (std::vector<LONG>{c.dlgX, c.dlgY}));
+        WinDestroyWindow(dlg);
+    }
+}
+
 // F6 visits every window in the order they opened, whatever the stacking
 // order; arriving raises and activates.
 TEST_F(LayerTest, F6ArrivingActivatesAndRaises) {

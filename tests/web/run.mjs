@@ -127,6 +127,8 @@ const tests = [
     assert(await gone(page.locator('section.frame.view')), 'no window behind the prompt');
     assert(await visible(prompt()), 'the prompt still there');
     await page.keyboard.type('abc');
+    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
+    await page.waitForTimeout(100);
     await shot('prompt.png');
     for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
     await until(async () => (await prompt().getByRole('textbox').inputValue()) === '', 'an empty field');

@@ -86,7 +86,7 @@ const tests = [
     assert(await view.evaluate((v) => v.scrollHeight > v.clientHeight), 'more icons than it shows');
     const shownIcons = await view.locator('.icon').count();
     assert(shownIcons < 200, `only the icons in sight and a margin drawn, not ${shownIcons}`);
-    await shot(page, 'folder-window.png');
+    await shot(page, 'many-objects.png');
     await view.hover();
     await page.mouse.wheel(0, 300);
     await until(() => view.evaluate((v) => v.scrollTop > 0), 'the wheel scrolled the view');

@@ -14,11 +14,13 @@ import {
 const launch = await browserOrSkip();
 
 // Letters is "Always locked"; Drafts and Tray are plain folders, Drafts
-// holding two notes.  A lock-up password is set.
+// holding a folder, a shadow of Tray and two notes.  A lock-up password is set.
 const home = makeHome();
 const wp = (args, input = '') => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input });
 wp(['setup', 'Letters', 'CLOSELOCK=YES']);
 wp(['create', 'WPFolder', 'Tray', '<WP_DESKTOP>', 'OBJECTID=<TRAY>']);
+wp(['create', 'WPFolder', 'Plans', '<DRAFTS>']);
+wp(['shadow', '<TRAY>', '<DRAFTS>']);
 wp(['create', 'WPObject', 'First note', '<DRAFTS>']);
 wp(['create', 'WPObject', 'Second note', '<DRAFTS>']);
 wp(['lockup'], 'moonlit\nmoonlit\n');
@@ -74,7 +76,6 @@ const tests = [
     const drafts = await open('Drafts');
     const tray = await open('Tray');
     assert(await isActive(tray), 'Tray, opened last, active');
-    await shot(page, 'two-windows.png');
     // The strip of it that Tray does not cover.
     const client = await box(drafts.locator('.client'));
     await page.mouse.click(client.x + 8, client.y + client.height - 40);
@@ -82,6 +83,7 @@ const tests = [
     assert(!(await isActive(tray)), 'Tray no longer active');
     const zOf = (win) => win.evaluate((w) => Number(w.style.zIndex));
     assert((await zOf(drafts)) > (await zOf(tray)), 'Drafts raised above Tray');
+    await shot(page, 'folder-window.png');
     await page.keyboard.press('End');
     const second = drafts.getByRole('option', { name: 'Second note' });
     await until(() => second.evaluate((i) => i.classList.contains('cursored') && i.getAttribute('aria-selected') === 'true'),
@@ -157,7 +159,7 @@ const tests = [
     await drafts.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(drafts), 'closed');
     const again = await open('Drafts');
-    assert(JSON.stringify(await box(again)) === JSON.stringify(left), 'reopened in the same place');
+    await until(async () => JSON.stringify(await box(again)) === JSON.stringify(left), `reopened in the same place: ${JSON.stringify(left)}`);
     // The desktop ends with the window open, and starts again.
     server.child.kill('SIGTERM');
     await server.exited;

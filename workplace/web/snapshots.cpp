@@ -27,9 +27,11 @@ json iconView(Host &host, IconCache &icons, HWND container, std::vector<ULONG> &
         ULONG handle = item["id"].get<ULONG>();
         WPObject *obj = host.shell().byHandle(handle);
         if (obj == nullptr) continue;
-        icons.ensure(obj);
         handles.push_back(handle);
-        item["cls"] = classOf(obj);
+        /* A shadow is drawn with its original's image. */
+        WPObject *original = host.shell().linkOf(obj);
+        icons.ensure(original != nullptr ? original : obj);
+        item["cls"] = classOf(original != nullptr ? original : obj);
         if (lockedByItsClass(obj)) item["locked"] = true;
     }
     return view;
