@@ -157,6 +157,17 @@ export async function shot(page, name) {
   await page.screenshot({ path: join(artifacts, name) });
 }
 
+// The end of a run of one desktop: the browser closed, the desktop ended,
+// the home removed, and the status the run ends with.
+export async function endRun(failed, errors, browser, server, home) {
+  if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+  await browser.close();
+  server.child.kill('SIGTERM');
+  await server.exited;
+  home.remove();
+  process.exit(failed || errors.length ? 1 : 0);
+}
+
 // Runs the tests in order; a screenshot of each is kept, failed or not.
 export async function runAll(tests, page) {
   mkdirSync(artifacts, { recursive: true });

@@ -6,8 +6,8 @@
 // password field taken whole or refused whole.  Skips (77) like run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, gone, iconTitle, liveConnectionProbe,
-  makeHome, runAll, serve, shot, typePassword, until, visible, windowNamed,
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle,
+  liveConnectionProbe, makeHome, runAll, serve, shot, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -229,10 +229,4 @@ const tests = [
   }],
 ];
 
-const failed = await runAll(tests, () => page);
-if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-await browser.close();
-server.child.kill('SIGTERM');
-await server.exited;
-home.remove();
-process.exit(failed || errors.length ? 1 : 0);
+await endRun(await runAll(tests, () => page), errors, browser, server, home);

@@ -7,7 +7,7 @@
 // run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, desktopIcon, desktopSpot, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
   windowNamed,
 } from './harness.mjs';
 
@@ -174,10 +174,4 @@ const tests = [
   }],
 ];
 
-const failed = await runAll(tests, () => page);
-if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-await browser.close();
-server.child.kill('SIGTERM');
-await server.exited;
-home.remove();
-process.exit(failed || errors.length ? 1 : 0);
+await endRun(await runAll(tests, () => page), errors, browser, server, home);
