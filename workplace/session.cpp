@@ -69,7 +69,7 @@ bool awaitLine(Host &host, hold::Holder &holder) {
     }
 }
 
-store::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
+base::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
 
 } // namespace
 
@@ -150,7 +150,7 @@ int runOne(std::span<const std::string> words) {
         return kFault;
     }
     auto dir = homeDirectory();
-    auto reached = dir ? hold::reachWithCommand(*dir, words) : store::Result<hold::Reached>(dir.error());
+    auto reached = dir ? hold::reachWithCommand(*dir, words) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
         Host::complain(reached.message());
         return kFault;
@@ -165,7 +165,7 @@ int runOne(std::span<const std::string> words) {
 
 int runSession() {
     auto dir = homeDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
     if (!holder) {
         Host::complain(holder.message());
         return kFault;

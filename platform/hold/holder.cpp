@@ -40,9 +40,9 @@ bool samePeer(int sock) {
 
 /* The stale socket of a holder that died goes first: the lock proves that
 ** no one listens on it. */
-store::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
+base::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
     UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!sock) return store::Error{std::string("the home's socket cannot be made: ") + std::strerror(errno)};
+    if (!sock) return base::Error{std::string("the home's socket cannot be made: ") + std::strerror(errno)};
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
@@ -51,7 +51,7 @@ store::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
     int bound = ::bind(sock.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     ::umask(mask);
     if (bound != 0 || ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(sock.get(), SOMAXCONN) != 0)
-        return store::Error{"the home's socket " + path.string() + " cannot be made: " + std::strerror(errno)};
+        return base::Error{"the home's socket " + path.string() + " cannot be made: " + std::strerror(errno)};
     return sock;
 }
 
@@ -74,7 +74,7 @@ Holder::~Holder() {
     listen_.reset();
 }
 
-store::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir) {
+base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir) {
     auto lock = lockHome(homeDir);
     if (!lock) return lock.error();
     auto listen = listenOn((*lock)->place().socket);

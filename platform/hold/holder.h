@@ -44,7 +44,7 @@
 
 #include "hold/fd.h"
 #include "hold/lock.h"
-#include "store/result.h"
+#include "base/result.h"
 
 namespace hold {
 
@@ -52,7 +52,7 @@ class Holder {
 public:
     /* Takes the home's lock (waiting up to kWait while a one-shot run
     ** holds it) and listens on the home's socket. */
-    static store::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir);
+    static base::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir);
     /* The socket goes, then the lock (unless the process shares it on). */
     ~Holder();
     Holder(const Holder &) = delete;

@@ -44,14 +44,14 @@ bool sameFile(int fd, const fs::path &path) {
 
 /* Locked, and still the file the path names (a holder that let go has
 ** removed the file it locked). */
-store::Result<UniqueFd> lockFile(const fs::path &path) {
+base::Result<UniqueFd> lockFile(const fs::path &path) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd) return store::Error{"the lock of the home " + path.string() + " cannot be opened: " +
+        if (!fd) return base::Error{"the lock of the home " + path.string() + " cannot be opened: " +
                                      std::strerror(errno)};
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK || errno == EINTR) return UniqueFd();
-            return store::Error{"the lock of the home " + path.string() + " cannot be taken: " +
+            return base::Error{"the lock of the home " + path.string() + " cannot be taken: " +
                                 std::strerror(errno)};
         }
         if (sameFile(fd.get(), path)) return fd;
@@ -82,7 +82,7 @@ void HomeLock::record(const char *role) {
 
 void HomeLock::markServing() { record("serving"); }
 
-store::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
+base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
     Held &table = held();
     std::lock_guard guard(table.lock);
     std::string key = place.lockFile.string();
@@ -98,7 +98,7 @@ store::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
     return lock;
 }
 
-store::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait) {
+base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait) {
     auto place = placeOf(homeDir);
     if (!place) return place.error();
     auto deadline = std::chrono::steady_clock::now() + wait;
@@ -107,7 +107,7 @@ store::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::
         auto lock = HomeLock::tryTake(*place);
         if (!lock || *lock) return lock;
         if (std::chrono::steady_clock::now() >= deadline)
-            return store::Error{heldMessage(*place, "gave up waiting for it after " + seconds(wait))};
+            return base::Error{heldMessage(*place, "gave up waiting for it after " + seconds(wait))};
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }

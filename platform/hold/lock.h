@@ -21,7 +21,7 @@
 
 #include "hold/fd.h"
 #include "hold/place.h"
-#include "store/result.h"
+#include "base/result.h"
 
 namespace hold {
 
@@ -42,7 +42,7 @@ public:
 
     /* The lock of this process on the place, taken now when no other
     ** process holds it; null when another one does. */
-    static store::Result<std::shared_ptr<HomeLock>> tryTake(const Place &place);
+    static base::Result<std::shared_ptr<HomeLock>> tryTake(const Place &place);
 
 private:
     HomeLock(Place place, UniqueFd fd);
@@ -55,7 +55,7 @@ private:
 
 /* The home's lock for this process, waiting up to `wait` while another
 ** process holds it; the error then names that process. */
-store::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &homeDir,
+base::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &homeDir,
                                                   std::chrono::milliseconds wait = kWait);
 
 /* The process that holds the place, as its lock file says; 0 when unknown. */

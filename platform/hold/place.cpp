@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 std::string why() { return std::strerror(errno); }
 
 /* The leaf is private; parents are made as the user's umask has them. */
-store::Status makeHome(const fs::path &dir) {
+base::Status makeHome(const fs::path &dir) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return {};
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        return store::Error{"home " + dir.string() + ": cannot be made: " + why()};
+        return base::Error{"home " + dir.string() + ": cannot be made: " + why()};
     return {};
 }
 
@@ -43,15 +43,15 @@ fs::path runtimeBase() {
 
 /* Made when missing; then it must be a directory of this user that no
 ** one else may enter. */
-store::Result<fs::path> runtimeDirectory() {
+base::Result<fs::path> runtimeDirectory() {
     fs::path dir = runtimeBase();
     if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        return store::Error{"the runtime directory " + dir.string() + " cannot be made: " + why()};
+        return base::Error{"the runtime directory " + dir.string() + " cannot be made: " + why()};
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0)
-        return store::Error{"the runtime directory " + dir.string() + " cannot be read: " + why()};
+        return base::Error{"the runtime directory " + dir.string() + " cannot be read: " + why()};
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return store::Error{"the runtime directory " + dir.string() + " is not private to this user"};
+        return base::Error{"the runtime directory " + dir.string() + " is not private to this user"};
     return dir;
 }
 
@@ -63,18 +63,18 @@ std::string hex(unsigned long long n) {
 
 } // namespace
 
-store::Result<Place> placeOf(const fs::path &homeDir) {
-    if (store::Status made = makeHome(homeDir); !made) return made.error();
+base::Result<Place> placeOf(const fs::path &homeDir) {
+    if (base::Status made = makeHome(homeDir); !made) return made.error();
     struct stat st{};
     if (::stat(homeDir.c_str(), &st) != 0)
-        return store::Error{"home " + homeDir.string() + ": cannot be found: " + why()};
-    if (!S_ISDIR(st.st_mode)) return store::Error{"home " + homeDir.string() + ": is not a directory"};
+        return base::Error{"home " + homeDir.string() + ": cannot be found: " + why()};
+    if (!S_ISDIR(st.st_mode)) return base::Error{"home " + homeDir.string() + ": is not a directory"};
     auto dir = runtimeDirectory();
     if (!dir) return dir.error();
     std::string stem = "home-" + hex(st.st_dev) + "-" + hex(st.st_ino);
     Place place{*dir / (stem + ".lock"), *dir / (stem + ".sock")};
     if (place.socket.native().size() >= sizeof(sockaddr_un::sun_path))
-        return store::Error{"the runtime directory " + dir->string() + " has too long a name for a socket"};
+        return base::Error{"the runtime directory " + dir->string() + " has too long a name for a socket"};
     return place;
 }
 

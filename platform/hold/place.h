@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "store/result.h"
+#include "base/result.h"
 
 namespace hold {
 
@@ -25,7 +25,7 @@ struct Place {
 
 /* The place of the home in dir; the home directory is made (owner-only)
 ** when it is missing, as opening it would. */
-store::Result<Place> placeOf(const std::filesystem::path &homeDir);
+base::Result<Place> placeOf(const std::filesystem::path &homeDir);
 
 } // namespace hold
 

@@ -60,7 +60,7 @@ enum class Step { Again, Done };
 
 /* One try at the holder.  Again: it went away before it started on the
 ** request (it was stopping), so nothing ran. */
-store::Result<Step> tryHolder(const Place &place, const Request &request, const std::array<int, kSlots> *fds,
+base::Result<Step> tryHolder(const Place &place, const Request &request, const std::array<int, kSlots> *fds,
                               Clock::time_point deadline, Reached &reached) {
     UniqueFd sock = connectTo(place);
     if (!sock) return Step::Again;
@@ -74,21 +74,21 @@ store::Result<Step> tryHolder(const Place &place, const Request &request, const 
     case Reply::Started:
         if (!sendGo(sock.get(), fds)) return Step::Again;
         break;
-    case Reply::Refused: return store::Error{heldMessage(place, "its shell refused the request")};
+    case Reply::Refused: return base::Error{heldMessage(place, "its shell refused the request")};
     case Reply::TimedOut:
-        return store::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
+        return base::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
     default: return Step::Again;
     }
     Answer end = receiveReply(sock.get(), -1);
     if (end.reply != Reply::Ended) {
         if (terminal) terminal->restore();
-        return store::Error{heldMessage(place, "its shell ended before the request did")};
+        return base::Error{heldMessage(place, "its shell ended before the request did")};
     }
     reached.status = end.value;
     return Step::Done;
 }
 
-store::Result<Reached> reach(const std::filesystem::path &homeDir, const Request &request,
+base::Result<Reached> reach(const std::filesystem::path &homeDir, const Request &request,
                              const std::array<int, kSlots> *fds) {
     auto place = placeOf(homeDir);
     if (!place) return place.error();
@@ -103,7 +103,7 @@ store::Result<Reached> reach(const std::filesystem::path &homeDir, const Request
         if (!step) return step.error();
         if (*step == Step::Done) return reached;
         if (Clock::now() >= deadline)
-            return store::Error{heldMessage(*place, "gave up waiting for it after " + seconds(kWait))};
+            return base::Error{heldMessage(*place, "gave up waiting for it after " + seconds(kWait))};
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
@@ -111,7 +111,7 @@ store::Result<Reached> reach(const std::filesystem::path &homeDir, const Request
 
 } // namespace
 
-store::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words) {
+base::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words) {
     Request request;
     request.kind = Kind::Command;
     request.words.assign(words.begin(), words.end());
@@ -126,7 +126,7 @@ store::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, st
     return reach(homeDir, request, &fds);
 }
 
-store::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words) {
+base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words) {
     Request request;
     request.kind = Kind::Call;
     request.words.assign(words.begin(), words.end());

@@ -17,7 +17,7 @@
 
 #include "hold/lock.h"
 #include "hold/wire.h"
-#include "store/result.h"
+#include "base/result.h"
 
 namespace hold {
 
@@ -31,9 +31,9 @@ struct Reached {
 /* A command of the workplace program: its words, and this process's
 ** settings, directory and standard descriptors.  The terminal's settings
 ** are kept and put back should the holder die while it runs. */
-store::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words);
+base::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words);
 /* A platform call: its name and arguments as words. */
-store::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words);
+base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words);
 
 } // namespace hold
 

@@ -87,9 +87,9 @@ bool parseBody(std::string_view bytes, Request &request) {
     return in.done();
 }
 
-store::Error failed(const char *what) { return store::Error{std::string(what) + ": " + std::strerror(errno)}; }
+base::Error failed(const char *what) { return base::Error{std::string(what) + ": " + std::strerror(errno)}; }
 
-store::Status sendAll(int sock, const char *data, std::size_t size) {
+base::Status sendAll(int sock, const char *data, std::size_t size) {
     while (size > 0) {
         ssize_t sent = ::send(sock, data, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -101,7 +101,7 @@ store::Status sendAll(int sock, const char *data, std::size_t size) {
 }
 
 /* Exactly size bytes, taking the descriptors that come with them. */
-store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int> *fds) {
+base::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int> *fds) {
     while (size > 0) {
         iovec iov{data, size};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)];
@@ -123,8 +123,8 @@ store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int
                 else ::close(fd);
             }
         }
-        if ((msg.msg_flags & MSG_CTRUNC) != 0) return store::Error{"the request carried too many descriptors"};
-        if (got == 0) return store::Error{"the request ended early"};
+        if ((msg.msg_flags & MSG_CTRUNC) != 0) return base::Error{"the request carried too many descriptors"};
+        if (got == 0) return base::Error{"the request ended early"};
         data += got;
         size -= static_cast<std::size_t>(got);
     }
@@ -133,42 +133,42 @@ store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int
 
 } // namespace
 
-store::Status sendRequest(int sock, const Request &request) {
+base::Status sendRequest(int sock, const Request &request) {
     std::string body = bodyOf(request);
-    if (body.size() > kMaxBody) return store::Error{"the command is too long to be handed over"};
+    if (body.size() > kMaxBody) return base::Error{"the command is too long to be handed over"};
     std::string bytes;
     putNumber(bytes, kMagic);
     putNumber(bytes, static_cast<std::uint32_t>(request.kind));
     putNumber(bytes, static_cast<std::uint32_t>(body.size()));
     bytes += body;
-    store::Status sent = sendAll(sock, bytes.data(), bytes.size());
+    base::Status sent = sendAll(sock, bytes.data(), bytes.size());
     /* A setup string among the words may hold a password. */
     explicit_bzero(body.data(), body.size());
     explicit_bzero(bytes.data(), bytes.size());
     return sent;
 }
 
-store::Result<Request> receiveRequest(int sock) {
+base::Result<Request> receiveRequest(int sock) {
     char header[kHeaderSize];
-    if (store::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
+    if (base::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
     Reader in(std::string_view(header, sizeof header));
     std::uint32_t magic = 0, kind = 0, size = 0;
     in.number(magic), in.number(kind), in.number(size);
-    if (magic != kMagic || size > kMaxBody) return store::Error{"not a request of this program"};
+    if (magic != kMagic || size > kMaxBody) return base::Error{"not a request of this program"};
     if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
-        return store::Error{"not a request of this program"};
+        return base::Error{"not a request of this program"};
     Request request;
     request.kind = static_cast<Kind>(kind);
     std::string body(size, '\0');
-    store::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
+    base::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
     bool parsed = read && parseBody(body, request);
     explicit_bzero(body.data(), body.size());
     if (!read) return read.error();
-    if (!parsed) return store::Error{"the request is malformed"};
+    if (!parsed) return base::Error{"the request is malformed"};
     return request;
 }
 
-store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
+base::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
     char go = kGo;
     iovec iov{&go, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)] = {};
@@ -192,21 +192,21 @@ store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
     }
 }
 
-store::Status receiveGo(int sock, Request &request) {
+base::Status receiveGo(int sock, Request &request) {
     std::vector<int> fds;
     char go = 0;
-    store::Status got = receiveAll(sock, &go, 1, &fds);
+    base::Status got = receiveAll(sock, &go, 1, &fds);
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (i < kSlots) request.fds[i].reset(fds[i]);
         else ::close(fds[i]);
     }
     if (!got) return got;
     std::size_t wanted = request.kind == Kind::Command ? std::size_t(kSlots) : 0u;
-    if (go != kGo || fds.size() != wanted) return store::Error{"the request's descriptors are wrong"};
+    if (go != kGo || fds.size() != wanted) return base::Error{"the request's descriptors are wrong"};
     return {};
 }
 
-store::Status sendReply(int sock, Reply reply, std::int32_t value) {
+base::Status sendReply(int sock, Reply reply, std::int32_t value) {
     std::string bytes(1, static_cast<char>(reply));
     putNumber(bytes, static_cast<std::uint32_t>(value));
     return sendAll(sock, bytes.data(), bytes.size());

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "hold/fd.h"
-#include "store/result.h"
+#include "base/result.h"
 
 namespace hold {
 
@@ -57,14 +57,14 @@ enum class Reply : char {
     TimedOut = 1,   /* not sent: nothing came in time */
 };
 
-store::Status sendRequest(int sock, const Request &request);
-store::Result<Request> receiveRequest(int sock);
+base::Status sendRequest(int sock, const Request &request);
+base::Result<Request> receiveRequest(int sock);
 /* The go-ahead, with a command's descriptors (one per slot). */
-store::Status sendGo(int sock, const std::array<int, kSlots> *fds);
+base::Status sendGo(int sock, const std::array<int, kSlots> *fds);
 /* The go-ahead; a command's descriptors taken over (close-on-exec). */
-store::Status receiveGo(int sock, Request &request);
+base::Status receiveGo(int sock, Request &request);
 
-store::Status sendReply(int sock, Reply reply, std::int32_t value = 0);
+base::Status sendReply(int sock, Reply reply, std::int32_t value = 0);
 struct Answer {
     Reply reply;
     std::int32_t value;

@@ -38,7 +38,7 @@ const char *environment(const char *name)
 }
 
 /* The leaf is private; parents are made as the user's umask has them. */
-Status makeDirectory(const fs::path &dir)
+base::Status makeDirectory(const fs::path &dir)
 {
     std::error_code ec;
     if (fs::is_directory(dir, ec))
@@ -46,9 +46,9 @@ Status makeDirectory(const fs::path &dir)
     if (dir.has_parent_path())
         fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        return Error{"home " + dir.string() + ": cannot be made: " + std::strerror(errno)};
+        return base::Error{"home " + dir.string() + ": cannot be made: " + std::strerror(errno)};
     if (!fs::is_directory(dir, ec))
-        return Error{"home " + dir.string() + ": is not a directory"};
+        return base::Error{"home " + dir.string() + ": is not a directory"};
     return {};
 }
 
@@ -80,7 +80,7 @@ std::string Home::whyNotWritable() const
     return why.empty() ? parts_->profileDb->whyNotWritable() : why;
 }
 
-Result<fs::path> Home::defaultDirectory()
+base::Result<fs::path> Home::defaultDirectory()
 {
     try {
         if (const char *home = environment("WORKPLACE_HOME"))
@@ -90,13 +90,13 @@ Result<fs::path> Home::defaultDirectory()
             return fs::path(data) / "workplace";
         if (const char *user = environment("HOME"))
             return fs::path(user) / ".local" / "share" / "workplace";
-        return Error{"home: cannot be found: none of WORKPLACE_HOME, XDG_DATA_HOME and HOME is set"};
+        return base::Error{"home: cannot be found: none of WORKPLACE_HOME, XDG_DATA_HOME and HOME is set"};
     } catch (const std::exception &e) {
-        return Error{std::string("home: cannot be found: ") + e.what()};
+        return base::Error{std::string("home: cannot be found: ") + e.what()};
     }
 }
 
-Result<Home> Home::open(std::optional<fs::path> dir)
+base::Result<Home> Home::open(std::optional<fs::path> dir)
 {
     try {
         if (!dir) {
@@ -105,7 +105,7 @@ Result<Home> Home::open(std::optional<fs::path> dir)
                 return found.error();
             dir = std::move(*found);
         }
-        if (Status made = makeDirectory(*dir); !made)
+        if (base::Status made = makeDirectory(*dir); !made)
             return made.error();
         /* The files' logs live beside them: without a writable directory
         ** no save could be made safely, and the home opens for reading. */
@@ -122,11 +122,11 @@ Result<Home> Home::open(std::optional<fs::path> dir)
             return objects.error();
         return Home(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
-        return Error{std::string("home: cannot be opened: ") + e.what()};
+        return base::Error{std::string("home: cannot be opened: ") + e.what()};
     }
 }
 
-Result<Home> Home::openInMemory()
+base::Result<Home> Home::openInMemory()
 {
     try {
         auto profiles = Database::openMemory(profileSchema());
@@ -137,7 +137,7 @@ Result<Home> Home::openInMemory()
             return objects.error();
         return Home(std::make_unique<Parts>(fs::path(), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
-        return Error{std::string("home in memory: cannot be made: ") + e.what()};
+        return base::Error{std::string("home in memory: cannot be made: ") + e.what()};
     }
 }
 

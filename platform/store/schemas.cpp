@@ -24,7 +24,7 @@ namespace {
 const char kToVersion2[] = "bringing the file to schema version 2";
 
 /* Runs one statement that gives no rows. */
-Status runOnce(Database &db, const char *sql)
+base::Status runOnce(Database &db, const char *sql)
 {
     auto st = db.statement(sql);
     if (!st)
@@ -38,9 +38,9 @@ Status runOnce(Database &db, const char *sql)
 ** "state" (kind 0: the value is a text; kind 1: a ULONG).  Each object's
 ** rows become its state column; the rows come in key order, as the byte
 ** form wants them. */
-Status upgradeObjectsFrom1(Database &db)
+base::Status upgradeObjectsFrom1(Database &db)
 {
-    if (Status s = runOnce(db, "ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"); !s)
+    if (base::Status s = runOnce(db, "ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"); !s)
         return s;
     auto rows = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
     auto store = db.statement("UPDATE object SET state=?2 WHERE handle=?1");
@@ -50,7 +50,7 @@ Status upgradeObjectsFrom1(Database &db)
         return store.error();
     SavedState state;
     std::int64_t handle = -1;
-    auto flush = [&]() -> Status {
+    auto flush = [&]() -> base::Status {
         if (handle < 0)
             return {};
         if (int rc = store->bind(1, handle).bindBlob(2, std::string_view(state.bytes())).run(); rc != SQLITE_DONE)
@@ -61,7 +61,7 @@ Status upgradeObjectsFrom1(Database &db)
     int rc;
     while ((rc = rows->step()) == SQLITE_ROW) {
         if (rows->integer(0) != handle) {
-            if (Status s = flush(); !s)
+            if (base::Status s = flush(); !s)
                 return s;
             handle = rows->integer(0);
         }
@@ -73,20 +73,20 @@ Status upgradeObjectsFrom1(Database &db)
         else if (kind == 1)
             state.setNumber(classKey, key, static_cast<std::uint32_t>(rows->integer(4)));
         else
-            return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
+            return base::Error{db.label() + ": is damaged (a saved value of unknown kind)"};
     }
     if (rc != SQLITE_DONE)
         return db.fail(rc, kToVersion2);
-    if (Status s = flush(); !s)
+    if (base::Status s = flush(); !s)
         return s;
     return runOnce(db, "DROP TABLE state");
 }
 
-Status upgradeObjects(Database &db, int fromVersion)
+base::Status upgradeObjects(Database &db, int fromVersion)
 {
     if (fromVersion == 1)
         return upgradeObjectsFrom1(db);
-    return Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
+    return base::Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
 }
 
 } // namespace

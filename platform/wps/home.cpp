@@ -54,7 +54,7 @@ StateRecord stateOf(store::ObjectRecord &&record) {
 ShellHome::ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home)
     : held_(std::move(held)), home_(std::move(home)) {}
 
-store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
+base::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
     if (!dir) {
         auto found = store::Home::defaultDirectory();
         if (!found) return found.error();
@@ -69,7 +69,7 @@ store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::fil
     return shellHome;
 }
 
-store::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
+base::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
     auto home = store::Home::openInMemory();
     if (!home) return home.error();
     std::unique_ptr<ShellHome> shellHome(new ShellHome(nullptr, std::move(*home)));
@@ -100,7 +100,7 @@ void ShellHome::tell(const std::optional<std::string> &message) const {
 
 /* ---- For the start -------------------------------------------------------- */
 
-store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
+base::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
     std::vector<store::UnreadableObject> &unreadable) {
     unreadable.clear();
     return home_.objects().loadObjects(&unreadable);
@@ -135,7 +135,7 @@ std::optional<std::string> ShellHome::writeUnsaved(std::vector<store::ObjectReco
         }
     }
     if (!records.empty()) {
-        if (store::Status s = home_.objects().saveObjects(records); !s) {
+        if (base::Status s = home_.objects().saveObjects(records); !s) {
             size_t count = records.size();
             for (store::ObjectRecord &record : records) {
                 ULONG handle = record.handle;
@@ -196,7 +196,7 @@ void ShellHome::objectSaved(const SavedObject &saved) {
         }
         /* A batch of another thread must not write an older save over this. */
         if (inBatch != batchIndex_.end()) batch_[inBatch->second] = record;
-        if (store::Status s = home_.objects().saveObject(record); !s) {
+        if (base::Status s = home_.objects().saveObject(record); !s) {
             ULONG handle = record.handle;
             unsaved_.insert_or_assign(handle, std::move(record));
             message = failed(1, s.message());
@@ -223,7 +223,7 @@ ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
 /* The objects' pending saves go with them: nothing writes them back. */
 bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why) {
     std::lock_guard guard(lock_);
-    if (store::Status s = home_.objects().deleteObjects(handles); !s) {
+    if (base::Status s = home_.objects().deleteObjects(handles); !s) {
         why = s.message();
         lastError_ = why;
         return false;

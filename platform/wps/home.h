@@ -68,10 +68,10 @@ public:
     ** directory, holding its lock, and makes it the current home.  The
     ** error says which file and why (or who holds the home); a damaged
     ** file is left as it is. */
-    static store::Result<std::unique_ptr<ShellHome>> open(
+    static base::Result<std::unique_ptr<ShellHome>> open(
         std::optional<std::filesystem::path> dir = {});
     /* A home that nothing outlives, for tests. */
-    static store::Result<std::unique_ptr<ShellHome>> openInMemory();
+    static base::Result<std::unique_ptr<ShellHome>> openInMemory();
 
     /* Writes what is still unsaved, then the profile functions go back to
     ** profiles in memory.  The shell on this home must be shut down. */
@@ -86,7 +86,7 @@ public:
     /* ---- For the shell's start ---- */
     /* Every readable object; the rows whose state cannot be read go to
     ** `unreadable`, and stay in the home as they are. */
-    store::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
+    base::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
 
     /* Writes the saves that failed before.  True when
     ** nothing is left unsaved. */

@@ -47,7 +47,7 @@ bool isShellClass(std::string_view className) {
     return false;
 }
 
-store::Result<SystemProfile> SystemProfile::open() {
+base::Result<SystemProfile> SystemProfile::open() {
     SystemProfile profile;
     if (ShellCore::active() == nullptr) {
         auto home = store::Home::open();
@@ -62,12 +62,12 @@ auto SystemProfile::with(F &&body) {
     if (own_) return body(own_->profiles());
     store::CurrentProfiles current;
     using R = decltype(body(*current.get()));
-    if (current.get() == nullptr) return R(store::Error{"profiles: none can be had"});
+    if (current.get() == nullptr) return R(base::Error{"profiles: none can be had"});
     return body(*current.get());
 }
 
-store::Result<std::optional<std::string>> SystemProfile::text(std::string_view app, std::string_view key) {
-    return with([&](store::Profiles &p) -> store::Result<std::optional<std::string>> {
+base::Result<std::optional<std::string>> SystemProfile::text(std::string_view app, std::string_view key) {
+    return with([&](store::Profiles &p) -> base::Result<std::optional<std::string>> {
         auto value = p.query(Profile::System, app, key);
         if (!value) return value.error();
         if (!*value) return std::optional<std::string>();
@@ -75,7 +75,7 @@ store::Result<std::optional<std::string>> SystemProfile::text(std::string_view a
     });
 }
 
-store::Status SystemProfile::write(std::string_view app, std::string_view key, std::string_view text) {
+base::Status SystemProfile::write(std::string_view app, std::string_view key, std::string_view text) {
     std::string data(text);
     return with([&](store::Profiles &p) {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.c_str());
@@ -83,20 +83,20 @@ store::Status SystemProfile::write(std::string_view app, std::string_view key, s
     });
 }
 
-store::Status SystemProfile::remove(std::string_view app, std::string_view key) {
+base::Status SystemProfile::remove(std::string_view app, std::string_view key) {
     return with([&](store::Profiles &p) { return p.removeKey(Profile::System, app, key); });
 }
 
-store::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
+base::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
     if (own_) return own_->objects().countOfClass(className);
     ShellCore *shell = ShellCore::active();
     if (shell != nullptr && shell->home() != nullptr) return shell->home()->home().objects().countOfClass(className);
     return std::uint64_t(0);
 }
 
-store::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
+base::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
     using Entries = std::vector<std::pair<std::string, std::string>>;
-    return with([&](store::Profiles &p) -> store::Result<Entries> {
+    return with([&](store::Profiles &p) -> base::Result<Entries> {
         auto keys = p.keys(Profile::System, app);
         if (!keys) return keys.error();
         Entries found;
@@ -155,7 +155,7 @@ Here holdOrForward(std::initializer_list<std::string> words) {
     if (ShellCore::active() != nullptr) return here;
     std::vector<std::string> call(words);
     auto dir = store::Home::defaultDirectory();
-    auto reached = dir ? hold::reachWithCall(*dir, call) : store::Result<hold::Reached>(dir.error());
+    auto reached = dir ? hold::reachWithCall(*dir, call) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", reached.message().c_str());

@@ -36,16 +36,16 @@ bool isShellClass(std::string_view className);
 class SystemProfile {
 public:
     /* The error when no shell runs and the home cannot be opened. */
-    static store::Result<SystemProfile> open();
+    static base::Result<SystemProfile> open();
 
     /* The text, nullopt when the entry is absent. */
-    store::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
-    store::Status write(std::string_view app, std::string_view key, std::string_view text);
-    store::Status remove(std::string_view app, std::string_view key);
+    base::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
+    base::Status write(std::string_view app, std::string_view key, std::string_view text);
+    base::Status remove(std::string_view app, std::string_view key);
     /* How many objects of the home are of the class. */
-    store::Result<std::uint64_t> objectsOfClass(std::string_view className);
+    base::Result<std::uint64_t> objectsOfClass(std::string_view className);
     /* Every (key, text) of the application, in key order. */
-    store::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
+    base::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
 
 private:
     SystemProfile() = default;

@@ -67,7 +67,7 @@ int runServe(std::span<const std::string> args) {
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
     /* The desktop holds its home: commands started beside it run here. */
     auto dir = store::Home::defaultDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
     if (!holder) {
         Host::complain(holder.message());
         return kFault;
