@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../host.h"
-#include "loop.h"
+#include "../loop.h"
 
 namespace workplace::web {
 

@@ -17,7 +17,7 @@
 #include "../text.h"
 #include "desktop.h"
 #include "hold/holder.h"
-#include "loop.h"
+#include "../loop.h"
 #include "opener.h"
 #include "secret.h"
 #include "server.h"

@@ -12,7 +12,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace workplace::web {
+namespace workplace {
 
 EventLoop::EventLoop() {
     sigset_t set;
@@ -92,4 +92,4 @@ EventLoop::Woken EventLoop::wait(std::string &message, bool modal, int timeoutMs
     }
 }
 
-} // namespace workplace::web
+} // namespace workplace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using workplace::web::EventLoop;
+using workplace::EventLoop;
 
 class LoopTest : public ::testing::Test {
 protected:

@@ -8,8 +8,8 @@
 ** inside a modal dialog or message box only the page and the signals are,
 ** so a script's command never runs in the middle of a dialog.
 */
-#ifndef WORKPLACE_WEB_LOOP_H
-#define WORKPLACE_WEB_LOOP_H
+#ifndef WORKPLACE_LOOP_H
+#define WORKPLACE_LOOP_H
 
 #include <deque>
 #include <functional>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace workplace::web {
+namespace workplace {
 
 class EventLoop {
 public:
@@ -61,6 +61,6 @@ private:
     bool stopping_ = false;
 };
 
-} // namespace workplace::web
+} // namespace workplace
 
-#endif /* WORKPLACE_WEB_LOOP_H */
+#endif /* WORKPLACE_LOOP_H */
