@@ -66,18 +66,23 @@ void Host::complain(std::string_view message) {
     std::cerr << "workplace: " << shownUtf8(message) << '\n';
 }
 
+void Host::fault(std::string_view message) {
+    ++faults_;
+    complain(message);
+}
+
+void Host::resumeLockUp() {
+    if (started_ && home_->lockedUpRecorded() && !shell_.lockedUp()) shell_.lockUp();
+}
+
 bool Host::start() {
     auto opened = wps::ShellHome::open();
     if (!opened) {
-        ++faults_;
-        complain(opened.message());
+        fault(opened.message());
         return false;
     }
     home_ = std::move(*opened);
-    auto report = [this](std::string_view message) {
-        ++faults_;
-        complain(message);
-    };
+    auto report = [this](std::string_view message) { fault(message); };
     home_->setReport(report);
 
     /* Dialogs on standard output, keys from standard input. */

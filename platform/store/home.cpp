@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/homedir.h"
 #include "store/database.h"
 #include "store/schemas.h"
 
@@ -30,12 +31,6 @@ struct Home::Parts {
 };
 
 namespace {
-
-const char *environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
 
 /* The leaf is private; parents are made as the user's umask has them. */
 base::Status makeDirectory(const fs::path &dir)
@@ -82,18 +77,7 @@ std::string Home::whyNotWritable() const
 
 base::Result<fs::path> Home::defaultDirectory()
 {
-    try {
-        if (const char *home = environment("WORKPLACE_HOME"))
-            return fs::path(home);
-        /* A relative XDG_DATA_HOME is to be ignored. */
-        if (const char *data = environment("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-            return fs::path(data) / "workplace";
-        if (const char *user = environment("HOME"))
-            return fs::path(user) / ".local" / "share" / "workplace";
-        return base::Error{"home: cannot be found: none of WORKPLACE_HOME, XDG_DATA_HOME and HOME is set"};
-    } catch (const std::exception &e) {
-        return base::Error{std::string("home: cannot be found: ") + e.what()};
-    }
+    return base::homeDirectory();
 }
 
 base::Result<Home> Home::open(std::optional<fs::path> dir)

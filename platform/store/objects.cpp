@@ -221,6 +221,44 @@ base::Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
     });
 }
 
+base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<const ObjectRecord> objects,
+                                                                  std::span<const ObjectHandle> viewsClosed)
+{
+    for (const ObjectRecord &object : objects)
+        if (base::Status ok = checkRecord(object); !ok)
+            return ok.error();
+    std::vector<ObjectHandle> gone;
+    if (objects.empty() && viewsClosed.empty())
+        return gone;
+    constexpr std::string_view what = "saving objects";
+    base::Status s = db_->write(what, [&]() -> base::Status {
+        gone.clear();
+        auto update = db_->statement("UPDATE object SET class=?2, folder=?3, title=?4, style=?5, object_id=?6, "
+                                     "state=?7 WHERE handle=?1");
+        if (!update)
+            return update.error();
+        for (const ObjectRecord &object : objects) {
+            int rc = bindRow(*update, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+            if (rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+            if (db_->changes() == 0)
+                gone.push_back(object.handle);
+        }
+        if (viewsClosed.empty())
+            return {};
+        auto clear = db_->statement("DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))");
+        if (!clear)
+            return clear.error();
+        const std::string list = handleList(viewsClosed);
+        if (int rc = clear->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, what);
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return gone;
+}
+
 base::Status ObjectStore::updateObject(const ObjectRecord &object)
 {
     if (base::Status ok = checkRecord(object); !ok)
@@ -268,11 +306,14 @@ base::Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
                          " is inside them and would be left without its folder"};
         if (rc != SQLITE_DONE)
             return db_->fail(rc, "deleting objects");
-        auto st = db_->statement("DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))");
-        if (!st)
-            return st.error();
-        if (rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
-            return db_->fail(rc, "deleting objects");
+        for (const char *sql : {"DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))",
+                                "DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))"}) {
+            auto st = db_->statement(sql);
+            if (!st)
+                return st.error();
+            if (rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+                return db_->fail(rc, "deleting objects");
+        }
         return {};
     });
 }
@@ -293,6 +334,68 @@ base::Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className
     if (!s)
         return s.error();
     return count;
+}
+
+base::Status ObjectStore::recordOpenView(ObjectHandle handle)
+{
+    return db_->write("recording an open view", [&]() -> base::Status {
+        auto st = db_->statement("INSERT OR IGNORE INTO open_view(handle) VALUES(?1)");
+        if (!st)
+            return st.error();
+        if (int rc = st->bind(1, std::int64_t(handle)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, "recording an open view");
+        return {};
+    });
+}
+
+base::Result<std::vector<ObjectHandle>> ObjectStore::openViews()
+{
+    std::vector<ObjectHandle> handles;
+    base::Status s = db_->read("reading the open views", [&]() -> base::Status {
+        auto st = db_->statement("SELECT handle FROM open_view ORDER BY handle");
+        if (!st)
+            return st.error();
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            handles.push_back(static_cast<ObjectHandle>(st->integer(0)));
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the open views");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return handles;
+}
+
+base::Status ObjectStore::setLockedUp(bool lockedUp)
+{
+    return db_->write("recording the lock-up", [&]() -> base::Status {
+        auto st = db_->statement("INSERT OR REPLACE INTO meta(name, value) VALUES('locked_up', ?1)");
+        if (!st)
+            return st.error();
+        if (int rc = st->bind(1, std::int64_t(lockedUp ? 1 : 0)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, "recording the lock-up");
+        return {};
+    });
+}
+
+base::Result<bool> ObjectStore::lockedUp()
+{
+    bool locked = false;
+    base::Status s = db_->read("reading the lock-up", [&]() -> base::Status {
+        auto st = db_->statement("SELECT value FROM meta WHERE name='locked_up'");
+        if (!st)
+            return st.error();
+        int rc = st->step();
+        if (rc == SQLITE_ROW)
+            locked = st->integer(0) != 0;
+        else if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the lock-up");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return locked;
 }
 
 base::Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)

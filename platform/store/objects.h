@@ -65,10 +65,17 @@ public:
     ** with nothing written, when a row holds that handle already. */
     base::Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
 
-    /* Creates or replaces the object's row with its state. */
+    /* Creates or replaces the object's row with its state (a home built
+    ** from records). */
     base::Status saveObject(const ObjectRecord &object);
     /* saveObject for each, all in one transaction: all land or none. */
     base::Status saveObjects(std::span<const ObjectRecord> objects);
+    /* The shell's saves: each row that is in the home replaced, state and
+    ** all, and the open-view records of viewsClosed removed, in one
+    ** transaction.  A row that is gone from the home is never made again:
+    ** the handles of those come back, and nothing of them was written. */
+    base::Result<std::vector<ObjectHandle>> saveExisting(std::span<const ObjectRecord> objects,
+                                                         std::span<const ObjectHandle> viewsClosed = {});
     /* Replaces the row of an existing object and keeps its state. */
     base::Status updateObject(const ObjectRecord &object);
     /* Removes the object with its state; an absent object is no error. */
@@ -78,6 +85,14 @@ public:
     base::Status deleteObjects(std::span<const ObjectHandle> handles);
     /* How many rows are of the class. */
     base::Result<std::uint64_t> countOfClass(std::string_view className);
+
+    /* The record that an object has a view open, for a start after a shell
+    ** that could not close it; deleting the object removes it too. */
+    base::Status recordOpenView(ObjectHandle handle);
+    base::Result<std::vector<ObjectHandle>> openViews();
+    /* Whether the desktop was locked up when its shell ended. */
+    base::Status setLockedUp(bool lockedUp);
+    base::Result<bool> lockedUp();
 
     base::Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);
     /* Every object with its state, in handle order, from one snapshot.

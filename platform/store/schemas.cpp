@@ -21,7 +21,10 @@ const char kObjectFile[] = "objects.db";
 
 namespace {
 
-const char kToVersion2[] = "bringing the file to schema version 2";
+const char kUpgrading[] = "bringing the file to the schema of this program";
+
+/* The record of the objects whose views are open (version 3). */
+const char kOpenViewTable[] = "CREATE TABLE open_view(handle INTEGER PRIMARY KEY)";
 
 /* Runs one statement that gives no rows. */
 base::Status runOnce(Database &db, const char *sql)
@@ -30,7 +33,7 @@ base::Status runOnce(Database &db, const char *sql)
     if (!st)
         return st.error();
     if (int rc = st->run(); rc != SQLITE_DONE)
-        return db.fail(rc, kToVersion2);
+        return db.fail(rc, kUpgrading);
     return {};
 }
 
@@ -54,7 +57,7 @@ base::Status upgradeObjectsFrom1(Database &db)
         if (handle < 0)
             return {};
         if (int rc = store->bind(1, handle).bindBlob(2, std::string_view(state.bytes())).run(); rc != SQLITE_DONE)
-            return db.fail(rc, kToVersion2);
+            return db.fail(rc, kUpgrading);
         state.clear();
         return {};
     };
@@ -76,16 +79,27 @@ base::Status upgradeObjectsFrom1(Database &db)
             return base::Error{db.label() + ": is damaged (a saved value of unknown kind)"};
     }
     if (rc != SQLITE_DONE)
-        return db.fail(rc, kToVersion2);
+        return db.fail(rc, kUpgrading);
     if (base::Status s = flush(); !s)
         return s;
     return runOnce(db, "DROP TABLE state");
 }
 
+/* Version 2 had no record of open views: none is open in it. */
+base::Status upgradeObjectsFrom2(Database &db)
+{
+    return runOnce(db, kOpenViewTable);
+}
+
 base::Status upgradeObjects(Database &db, int fromVersion)
 {
-    if (fromVersion == 1)
-        return upgradeObjectsFrom1(db);
+    if (fromVersion == 1) {
+        if (base::Status s = upgradeObjectsFrom1(db); !s)
+            return s;
+        return upgradeObjectsFrom2(db);
+    }
+    if (fromVersion == 2)
+        return upgradeObjectsFrom2(db);
     return base::Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
 }
 
@@ -113,24 +127,29 @@ const Schema &profileSchema()
 
 const Schema &objectSchema()
 {
-    /* state: the object's saved state in its byte form (savedstate.h). */
+    /* state: the object's saved state in its byte form (savedstate.h).
+    ** open_view: the objects that have a view open, so that the next start
+    ** can close them (an "Always locked" folder locks itself again) after
+    ** a shell that ended without closing them. */
+    static const std::string createSql = std::string("CREATE TABLE meta("
+                                                     "  name TEXT PRIMARY KEY NOT NULL,"
+                                                     "  value INTEGER NOT NULL) WITHOUT ROWID;"
+                                                     "INSERT INTO meta(name, value) VALUES('next_handle', 1);"
+                                                     "CREATE TABLE object("
+                                                     "  handle INTEGER PRIMARY KEY,"
+                                                     "  class TEXT NOT NULL,"
+                                                     "  folder INTEGER NOT NULL,"
+                                                     "  title TEXT NOT NULL,"
+                                                     "  style INTEGER NOT NULL,"
+                                                     "  object_id TEXT NOT NULL,"
+                                                     "  state BLOB NOT NULL);") +
+                                         kOpenViewTable;
     static const Schema schema{
         "object database",
         0x5750484Fu,
-        2,
-        "CREATE TABLE meta("
-        "  name TEXT PRIMARY KEY NOT NULL,"
-        "  value INTEGER NOT NULL) WITHOUT ROWID;"
-        "INSERT INTO meta(name, value) VALUES('next_handle', 1);"
-        "CREATE TABLE object("
-        "  handle INTEGER PRIMARY KEY,"
-        "  class TEXT NOT NULL,"
-        "  folder INTEGER NOT NULL,"
-        "  title TEXT NOT NULL,"
-        "  style INTEGER NOT NULL,"
-        "  object_id TEXT NOT NULL,"
-        "  state BLOB NOT NULL)",
-        {"meta", "object"},
+        3,
+        createSql.c_str(),
+        {"meta", "object", "open_view"},
         1,
         upgradeObjects,
     };

@@ -6,17 +6,28 @@
 ** With a shell in the process a class is checked by building it there (the
 ** shell then knows it at once), and a replacement is in force for every
 ** object made from then on.  Without one the call goes to the shell that
-** holds the home (hold/reach.h), or, when none does, is checked in the
-** system profile alone under the home's lock: no class library is loaded
-** outside a shell, and the next shell to start checks what it builds.  A
-** class library's class objects live on in the object model, so its
-** module stays loaded.
+** holds the home (hold/reach.h), or, when none does, to a shell started
+** for the call alone: the workplace program beside the calling one, in a
+** process of its own (so the caller loads no class library), with the same
+** check.  A class library's class objects live on in the object model, so
+** its module stays loaded; a class deregistered on a running shell is
+** forgotten there (no more objects are made of it).
+**
+** carryOut is the table of these calls by name, for a shell that carries
+** out the calls of other processes.
 */
 #include "registry.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
+#include "base/homedir.h"
 #include "calls.h"
 #include "home.h"
 #include "dos/module_internal.h"
@@ -150,20 +161,59 @@ struct Here {
     std::optional<BOOL> done;               /* the holder's answer, or FALSE: not reached */
 };
 
+void tell(const std::string &message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+/* The workplace program in the calling program's own directory. */
+std::filesystem::path shellProgram() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "workplace";
+}
+
+/* The call carried out by a shell of its own: TRUE when that shell did it. */
+BOOL inShellOfItsOwn(const std::vector<std::string> &call) {
+    std::filesystem::path program = shellProgram();
+    if (::access(program.c_str(), X_OK) != 0) {
+        tell("no shell can check the request: " + program.string() + " cannot be run");
+        return FALSE;
+    }
+    std::vector<std::string> args{program.string(), "--platform-call"};
+    args.insert(args.end(), call.begin(), call.end());
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        tell("no shell can check the request: " + program.string() + " cannot be started");
+        return FALSE;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+}
+
 Here holdOrForward(std::initializer_list<std::string> words) {
     Here here;
     if (ShellCore::active() != nullptr) return here;
     std::vector<std::string> call(words);
-    auto dir = store::Home::defaultDirectory();
+    auto dir = base::homeDirectory();
     auto reached = dir ? hold::reachWithCall(*dir, call) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", reached.message().c_str());
+        tell(reached.message());
         here.done = FALSE;
-    } else if (reached->lock) {
+    } else if (!reached->lock) {
+        here.done = reached->status != 0 ? TRUE : FALSE;
+    } else if (reached->lock.use_count() > 1) {
+        /* This process holds the home without a shell (yet): no other may
+        ** take it, so the profile alone is checked here. */
         here.lock = std::move(reached->lock);
     } else {
-        here.done = reached->status != 0 ? TRUE : FALSE;
+        reached->lock.reset();
+        here.done = inShellOfItsOwn(call);
     }
     return here;
 }
@@ -222,6 +272,20 @@ SOMClass *ShellCore::classFor(std::string_view className) {
     return loadClass(name, **module);
 }
 
+bool ShellCore::anyObjectOf(std::string_view className) const {
+    SOMClass *cls = findClass(className);
+    if (cls == nullptr) return false;
+    std::lock_guard guard(tableLock_);
+    for (const auto &[handle, core] : objects_)
+        if (WPS_CALL(SOMObject, somGetClass, core->self) == cls) return true;
+    return false;
+}
+
+void ShellCore::forgetClass(std::string_view className) {
+    std::lock_guard guard(classLock_);
+    std::erase_if(classes_, [&](const ClassEntry &entry) { return entry.name == className; });
+}
+
 void ShellCore::setReplacement(std::string_view oldName, std::optional<std::string_view> newName) {
     std::lock_guard guard(classLock_);
     if (newName) replacements_.insert_or_assign(std::string(oldName), std::string(*newName));
@@ -229,6 +293,19 @@ void ShellCore::setReplacement(std::string_view oldName, std::optional<std::stri
 }
 
 } // namespace wps
+
+namespace wps::registry {
+
+BOOL carryOut(std::span<const std::string> words) {
+    auto is = [&](const char *name, size_t args) { return words.size() == args + 1 && words[0] == name; };
+    if (is("WinReplaceObjectClass", 3))
+        return WinReplaceObjectClass(words[1].c_str(), words[2].c_str(), words[3] == "1" ? TRUE : FALSE);
+    if (is("WinRegisterObjectClass", 2)) return WinRegisterObjectClass(words[1].c_str(), words[2].c_str());
+    if (is("WinDeRegisterObjectClass", 1)) return WinDeRegisterObjectClass(words[1].c_str());
+    return FALSE;
+}
+
+} // namespace wps::registry
 
 using namespace wps;
 
@@ -268,7 +345,11 @@ BOOL WinDeRegisterObjectClass(PCSZ pszClassName) {
     ** waking them. */
     auto inUse = profile->objectsOfClass(name);
     if (!inUse || *inUse > 0) return FALSE;
-    return profile->remove(registry::kClassesApp, pszClassName) ? TRUE : FALSE;
+    ShellCore *shell = ShellCore::active();
+    if (shell != nullptr && shell->anyObjectOf(name)) return FALSE;
+    if (!profile->remove(registry::kClassesApp, pszClassName)) return FALSE;
+    if (shell != nullptr) shell->forgetClass(name);
+    return TRUE;
 }
 
 BOOL WinReplaceObjectClass(PCSZ pszOldClass, PCSZ pszNewClass, BOOL fReplace) {

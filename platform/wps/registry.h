@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "basedos.h"
 #include "store/home.h"
 
 namespace wps::registry {
@@ -54,6 +56,12 @@ private:
 
     std::optional<store::Home> own_;
 };
+
+/* A platform call by its name and its arguments as words (as they come
+** from another process), carried out on the shell of this process:
+** WinReplaceObjectClass (its flag "1" or "0"), WinRegisterObjectClass and
+** WinDeRegisterObjectClass.  FALSE for anything else. */
+BOOL carryOut(std::span<const std::string> words);
 
 } // namespace wps::registry
 

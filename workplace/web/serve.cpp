@@ -13,15 +13,15 @@
 #include <span>
 
 #include "../host.h"
-#include "../session.h"
+#include "../loop.h"
+#include "../serving.h"
 #include "../text.h"
+#include "base/homedir.h"
 #include "desktop.h"
 #include "hold/holder.h"
-#include "../loop.h"
 #include "opener.h"
 #include "secret.h"
 #include "server.h"
-#include "store/home.h"
 #include "webfront.h"
 
 namespace workplace::web {
@@ -66,7 +66,7 @@ int runServe(std::span<const std::string> args) {
 
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
     /* The desktop holds its home: commands started beside it run here. */
-    auto dir = store::Home::defaultDirectory();
+    auto dir = base::homeDirectory();
     auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
     if (!holder) {
         Host::complain(holder.message());
@@ -81,9 +81,7 @@ int runServe(std::span<const std::string> args) {
     Host host(HostFront{front});
     if (!host.start()) return kFault;
     /* Served between events only: the loop does not watch it during a dialog. */
-    loop.watch((*holder)->listenFd(), [&] {
-        (*holder)->serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
-    });
+    Serving serving(host, **holder, loop);
 
     ServerConfig config;
     config.port = port;
