@@ -5,7 +5,10 @@
 // with 0 at once, the holder has its own standard descriptors back, and a
 // terminal the command changed has its settings back.  A signal to the
 // client is passed on as a cancel and ends the command with 2.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <termios.h>
 
 #include <cstring>
@@ -171,6 +174,38 @@ TEST_F(Hangup, WhatIsTypedAfterACancelledLockupIsNoPassword) {
     Outcome again = wp({"lockup"}, std::string(kLockupPassword) + "\n" + kLockupPassword + "\n");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(contains(again.out, "Current")) << again.out;
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
+}
+
+// A setup file is a regular file, a pipe or "-": a device is refused before
+// it is opened, and a FIFO is read without keeping the holder waiting for
+// its writer: a client killed while it waits frees the holder.
+TEST_F(Hangup, ASetupFileIsAFileOrAPipeAndAFifoWaitsOnlyForItsClient) {
+    std::string fifo = scratch + "/setup.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    Outcome device = wp({"setup", "Letters", "--setup-file", "/dev/zero"});
+    EXPECT_EQ(device.status, 2);
+    EXPECT_TRUE(contains(device.err, "a regular file, a pipe or -")) << device.err;
+
+    Process waiting(argv({"setup", "Letters", "--setup-file", fifo}), env);
+    ASSERT_TRUE(eventually([&] { return descriptorOf(holder.pid(), 1) == descriptorOf(waiting.pid(), 1); }));
+    std::this_thread::sleep_for(200ms);
+    ::kill(waiting.pid(), SIGKILL);
+    waiting.finish();
+    nextCommandRunsAtOnce();
+
+    ASSERT_EQ(wp({"create", "WPFolder", "Plain", "<WP_DESKTOP>"}).status, 0);
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        const char text[] = "TITLE=Piped;";
+        if (fd >= 0 && ::write(fd, text, sizeof text - 1) > 0) ::close(fd);
+    });
+    Outcome piped = wp({"setup", "Plain", "--setup-file", fifo});
+    writer.join();
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(wp({"info", "Piped"}).status, 0);
     EXPECT_EQ(holder.end(SIGTERM).status, 0);
 }
 
