@@ -11,6 +11,7 @@
 
 #include "pm/frontend.h"
 #include "pm/textfront.h"
+#include "prf/lockup_check.h"
 #include "text.h"
 #include "wpfolder.h"
 
@@ -72,7 +73,10 @@ void Host::fault(std::string_view message) {
 }
 
 void Host::resumeLockUp() {
-    if (started_ && home_->lockedUpRecorded() && !shell_.lockedUp()) shell_.lockUp();
+    if (!started_ || !home_->lockedUpRecorded() || shell_.lockedUp()) return;
+    /* A lock-up password removed since leaves nothing to lock up with. */
+    if (!prf::hasLockupPassword()) home_->recordLockedUp(false);
+    else shell_.lockUp();
 }
 
 bool Host::start() {

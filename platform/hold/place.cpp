@@ -65,7 +65,11 @@ std::string hex(unsigned long long n) {
 
 } // namespace
 
-base::Result<Place> placeOf(const fs::path &homeDir, bool make) {
+base::Result<Place> placeOf(const fs::path &given, bool make) {
+    /* Absolute: a holder runs commands in their own working directories. */
+    std::error_code ec;
+    fs::path homeDir = fs::absolute(given, ec);
+    if (ec) homeDir = given;
     if (make) {
         if (base::Status made = makeHome(homeDir); !made) return made.error();
     }
