@@ -140,6 +140,9 @@ TEST_F(Wire, ACommandWhoseClientGaveUpBeforeItStartedNeverRuns) {
 // own), then not even the connection (accept fails: it backs off and says
 // so once, without spinning); with room again it serves.
 TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors of the holder's";
+#endif
     prepare();
     Holding holder(Holder::Session, bin, env);
     ASSERT_TRUE(holder.serving());
