@@ -4,6 +4,9 @@
 ** them up at its next start, which for this program is the next command.
 */
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "text.h"
@@ -43,7 +46,24 @@ int runDeregister(const Call &call) {
     return kDone;
 }
 
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
 /* "CLASS<TAB>MODULE" lines, then "replacements:" and "OLD<TAB>NEW" lines. */
+void printClasses(const Entries &classes, const Entries &replacements) {
+    std::cout << "classes:\n";
+    for (const char *own : {"WPObject", "WPFolder", "WPDesktop"})
+        std::cout << own << "\t(the shell's own)\n";
+    for (const auto &[cls, module] : classes)
+        std::cout << shown(cls) << '\t' << shown(module) << '\n';
+    std::cout << "replacements:\n";
+    for (const auto &[oldClass, newClass] : replacements)
+        std::cout << shown(oldClass) << '\t' << shown(newClass) << '\n';
+}
+
+} // namespace
+
 int runClasses(const Call &call) {
     if (!call.args.empty()) return usage("classes");
     auto profile = wps::registry::SystemProfile::open();
@@ -57,14 +77,14 @@ int runClasses(const Call &call) {
         Host::complain(!classes ? classes.message() : replacements.message());
         return kFault;
     }
-    std::cout << "classes:\n";
-    for (const char *own : {"WPObject", "WPFolder", "WPDesktop"})
-        std::cout << own << "\t(the shell's own)\n";
-    for (const auto &[cls, module] : *classes)
-        std::cout << shown(cls) << '\t' << shown(module) << '\n';
-    std::cout << "replacements:\n";
-    for (const auto &[oldClass, newClass] : *replacements)
-        std::cout << shown(oldClass) << '\t' << shown(newClass) << '\n';
+    printClasses(*classes, *replacements);
+    return kDone;
+}
+
+/* No home: only the shell's own classes, and no replacement. */
+int classesWithoutHome(std::span<const std::string> args) {
+    if (!args.empty()) return usage("classes");
+    printClasses({}, {});
     return kDone;
 }
 

@@ -70,11 +70,13 @@ void complain(std::string_view message) {
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-/* The shell, loaded now: lib/ beside the program's bin/. */
+/* The shell, loaded now: lib/workplace (an installed tree) or lib (the
+** build tree) beside the program's bin/. */
 int runShell(int argc, char *argv[]) {
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::filesystem::path library = exe.parent_path().parent_path() / "lib" / WORKPLACE_SHELL_LIBRARY;
+    std::filesystem::path lib = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "lib";
+    std::filesystem::path library = lib / "workplace" / WORKPLACE_SHELL_LIBRARY;
+    if (!std::filesystem::exists(library, ec)) library = lib / WORKPLACE_SHELL_LIBRARY;
     void *shell = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (shell == nullptr) {
         const char *why = ::dlerror();

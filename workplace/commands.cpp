@@ -14,14 +14,32 @@
 #include <unistd.h>
 
 #include "text.h"
+#ifdef WORKPLACE_WEB
+#include "web/serve.h"
+#endif
 
 namespace workplace {
 namespace {
 
+#ifdef WORKPLACE_WEB
+constexpr auto runServe = web::runServe;
+constexpr const char *kServeSummary =
+    "serves the desktop in a web browser on the loopback addresses and prints\n"
+    "      the address to open, with its secret token (not with --no-address);\n"
+    "      --open opens it in a browser; SIGINT or SIGTERM ends it";
+#else
+int runServe(std::span<const std::string>) {
+    Host::complain("this program was built without the browser desktop");
+    return kFault;
+}
+constexpr const char *kServeSummary = "the desktop in a web browser (left out of this build)";
+#endif
+
 constexpr std::array kCommands{
     Command{"register", "CLASS MODULE", "registers an object class from its module", runRegister},
     Command{"deregister", "CLASS", "deregisters an object class", runDeregister},
-    Command{"classes", "", "lists the registered classes and the replacements in force", runClasses},
+    Command{"classes", "", "lists the registered classes and the replacements in force", runClasses, nullptr,
+            classesWithoutHome},
     Command{"create", "CLASS TITLE LOCATION [SETUP | --setup-file FILE]",
             "creates an object in LOCATION (<WP_DESKTOP> or a folder);\n      prints its handle", runCreate},
     Command{"setup", "OBJECT SETUP | OBJECT --setup-file FILE",
@@ -45,6 +63,12 @@ constexpr std::array kCommands{
             "sets the desktop lock-up password (typed twice on standard input),\n"
             "      or removes it; the current one is asked for first, when there is one",
             runLockup},
+    Command{"list", "[FOLDER]",
+            "lists the objects within FOLDER (by default the desktop), one a line:\n"
+            "      handle, folder, class, object id and title, apart by tabs; nothing\n"
+            "      inside a locked folder; never makes a home",
+            runList, nullptr, listWithoutHome},
+    Command{"serve", "[--port N] [--open] [--no-address]", kServeSummary, nullptr, runServe},
 };
 
 } // namespace

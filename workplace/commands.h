@@ -10,6 +10,8 @@
 **   views.cpp     open, close, settings
 **   menu.cpp      menu, drag
 **   lockup.cpp    lockup
+**   list.cpp      list
+** serve, the browser desktop, runs in a process of its own (web/serve.h).
 */
 #ifndef WORKPLACE_COMMANDS_H
 #define WORKPLACE_COMMANDS_H
@@ -35,7 +37,15 @@ struct Command {
     const char *name;
     const char *synopsis;   /* the words after the name */
     const char *summary;
+    /* Runs on the shell that holds the home: this run's own, or the
+    ** session's it was handed to.  Null for a command that runs alone. */
     int (*run)(const Call &call);
+    /* A command that is its own process's whole run, with a shell of its
+    ** own making (serve); never run in a session or handed to one. */
+    int (*alone)(std::span<const std::string> args) = nullptr;
+    /* What a command that only reads does where no home exists yet, so
+    ** that it makes none; null for a command that makes the home. */
+    int (*withoutHome)(std::span<const std::string> args) = nullptr;
 };
 
 /* Every command, in the order help lists them. */
@@ -49,6 +59,7 @@ int usage(std::string_view name);
 int runRegister(const Call &call);
 int runDeregister(const Call &call);
 int runClasses(const Call &call);
+int classesWithoutHome(std::span<const std::string> args);
 
 int runCreate(const Call &call);
 int runSetup(const Call &call);
@@ -68,6 +79,9 @@ int runMenu(const Call &call);
 int runDrag(const Call &call);
 
 int runLockup(const Call &call);
+
+int runList(const Call &call);
+int listWithoutHome(std::span<const std::string> args);
 
 /* The setup string of a command's words: the text itself, or the contents
 ** of the file after --setup-file ("-": standard input), in the shell's code

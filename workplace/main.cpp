@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "pm/terminal.h"
 #include "session.h"
-#ifdef WORKPLACE_WEB
-#include "web/serve.h"
-#endif
 
 /* The hidden form of a platform call that a program without a shell has
 ** carried out here (wps/registry.cpp). */
@@ -28,23 +26,14 @@ extern "C" __attribute__((visibility("default"))) int workplace_host_main(int ar
     bool help = !words.empty() && (words[0] == "help" || words[0] == "--help" || words[0] == "-h");
     if (help && words.size() == 1) {
         workplace::printHelp(false);
-#ifdef WORKPLACE_WEB
-        std::cout << "\nworkplace serve [--port N] [--open]\n"
-                     "    the desktop in a web browser, on the loopback addresses\n";
-#endif
         return 0;
     }
     if (help && words.size() == 2) return workplace::printCommandHelp(words[1]);
     if (!workplace::environmentUsable()) return 2;
     if (words.empty()) return workplace::runSession();
     if (words[0] == kCallWord) return workplace::runCall(std::span<const std::string>(words).subspan(1));
-    if (words[0] == "serve") {
-#ifdef WORKPLACE_WEB
-        return workplace::web::runServe(std::span<const std::string>(words).subspan(1));
-#else
-        std::cerr << "workplace: this program was built without the browser desktop\n";
-        return 2;
-#endif
-    }
+    const workplace::Command *command = workplace::findCommand(words[0]);
+    if (command != nullptr && command->alone != nullptr)
+        return command->alone(std::span<const std::string>(words).subspan(1));
     return workplace::runOne(words);
 }

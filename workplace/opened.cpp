@@ -45,4 +45,8 @@ HWND OpenedViews::turnToPage(HWND view, std::string_view tab) { return windows_.
 
 bool OpenedViews::runPage(HWND view, std::string_view tab) { return windows_.runPage(view, tab); }
 
+void OpenedViews::refresh() { windows_.refresh(); }
+
+HWND OpenedViews::desktopView(WPFolder *desktop) { return windows_.desktopView(desktop); }
+
 } // namespace workplace

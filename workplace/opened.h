@@ -37,6 +37,8 @@ public:
     std::vector<std::string> settingsTabs(HWND view) override;
     HWND turnToPage(HWND view, std::string_view tab) override;
     bool runPage(HWND view, std::string_view tab) override;
+    void refresh() override;
+    HWND desktopView(WPFolder *desktop) override;
 
 private:
     wps::WindowViewHost windows_;

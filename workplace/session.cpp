@@ -56,6 +56,11 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
         Host::complain(kUnknown);
         return kFault;
     }
+    if (command->run == nullptr) {
+        Host::complain(std::string(command->name) + " runs only as a program of its own: workplace " +
+                       command->name);
+        return kFault;
+    }
     int status = command->run(Call{host, words.subspan(1), session});
     host.endOfEvent();
     return status;
@@ -99,6 +104,7 @@ int runForwarded(Host &host, std::span<const std::string> words) {
 void printHelp(bool inSession) {
     std::cout << (inSession ? "Commands, one a line:\n" : "usage: workplace [COMMAND [ARGUMENTS]]\n\n");
     for (const Command &c : commands()) {
+        if (inSession && c.run == nullptr) continue;   /* runs only on its own */
         std::string line = std::string("  ") + c.name;
         if (*c.synopsis != '\0') line += std::string(" ") + c.synopsis;
         std::cout << line << "\n      " << c.summary << '\n';
@@ -150,11 +156,15 @@ bool environmentUsable() {
 }
 
 int runOne(std::span<const std::string> words) {
-    if (findCommand(words.front()) == nullptr) {
+    const Command *command = findCommand(words.front());
+    if (command == nullptr) {
         Host::complain(kUnknown);
         return kFault;
     }
     auto dir = base::homeDirectory();
+    /* Reaching the home would make it. */
+    if (dir && command->withoutHome != nullptr && store::Home::wouldBeMade(*dir))
+        return command->withoutHome(words.subspan(1));
     auto reached = dir ? hold::reachWithCommand(*dir, words) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
         Host::complain(reached.message());

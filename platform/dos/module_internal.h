@@ -47,7 +47,8 @@ std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file);
 bool isModuleName(std::string_view name);
 
 // The file <name>.so, the name compared without regard to case, in the
-// directories of LIBPATH, then the program's directory, then ../lib beside it.
+// directories of LIBPATH, then the program's directory, then ../lib/workplace
+// and ../lib beside it.
 std::optional<std::filesystem::path> findModuleFile(std::string_view name);
 
 std::string lowerAscii(std::string_view s);

@@ -28,8 +28,12 @@ std::vector<fs::path> searchDirs() {
     std::error_code ec;
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        dirs.push_back(program.parent_path());
-        dirs.push_back((program.parent_path() / ".." / "lib").lexically_normal());
+        // The build tree keeps modules in ../lib, an installed tree in its
+        // private ../lib/workplace.
+        fs::path parent = program.parent_path();
+        dirs.push_back(parent);
+        dirs.push_back((parent / ".." / "lib" / "workplace").lexically_normal());
+        dirs.push_back((parent / ".." / "lib").lexically_normal());
     }
     return dirs;
 }

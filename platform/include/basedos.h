@@ -33,8 +33,8 @@ typedef void (*PFN)(void);
 
 /* Loads the module <name>.so (the name compared without regard to case),
 ** found in the directories of LIBPATH, then in the running program's
-** directory, then in ../lib beside it.  A module already loaded gains a
-** reference.  On failure the module name is copied into pszFailName. */
+** directory, then in ../lib/workplace and ../lib beside it.  A module
+** already loaded gains a reference.  On failure the module name is copied into pszFailName. */
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
 /* Drops one reference; the module is unloaded with its last one. */
 APIRET DosFreeModule(HMODULE hmod);

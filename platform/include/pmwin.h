@@ -19,6 +19,8 @@ extern "C" {
 #define WM_DESTROY     0x0002
 #define WM_ENABLE      0x0004
 #define WM_SHOW        0x0005
+#define WM_MOVE        0x0006   /* a frame was moved by the person (once per gesture) */
+#define WM_SIZE        0x0007   /* a frame was sized, maximized or restored */
 #define WM_SETFOCUS    0x000F
 #define WM_COMMAND     0x0020
 #define WM_CLOSE       0x0029
@@ -145,8 +147,12 @@ extern "C" {
 #define BN_CLICKED      1
 #define BN_DBLCLICKED   2
 
-/* Entry field messages. */
+/* Entry field messages.  EM_QUERYSEL answers the selection as two shorts
+** (first, last + 1; both the caret when nothing is selected); EM_SETSEL
+** takes the same, the caret going to the second. */
 #define EM_QUERYCHANGED 0x0140
+#define EM_QUERYSEL     0x0141
+#define EM_SETSEL       0x0142
 #define EM_SETTEXTLIMIT 0x0143
 
 /* Entry field control data (WM_CREATE's first parameter, or the template's). */
@@ -184,6 +190,9 @@ typedef struct _ENTRYFDATA {
 #define VK_DOWN        0x18
 #define VK_PAGEUP      0x11
 #define VK_PAGEDOWN    0x12
+#define VK_DELETE      0x1B
+#define VK_F2          0x21
+#define VK_F4          0x23
 #define VK_F6          0x25
 #define VK_F10         0x2A
 #define VK_MENU        VK_F10
@@ -261,9 +270,13 @@ typedef struct _BOOKTEXT {
 #define DID_CANCEL  2
 #define DID_ERROR   0xFFFF
 
-/* Message boxes. */
+/* Message boxes.  The low four bits choose the buttons; a Yes/No box
+** has No as its default button. */
 #define MB_OK             0x0000u
 #define MB_OKCANCEL       0x0001u
+#define MB_YESNO          0x0004u
+#define MB_DEFBUTTON1     0x0000u
+#define MB_DEFBUTTON2     0x0100u
 #define MB_ICONQUESTION   0x0010u
 #define MB_ICONEXCLAMATION 0x0020u
 #define MB_WARNING        MB_ICONEXCLAMATION
@@ -273,6 +286,8 @@ typedef struct _BOOKTEXT {
 #define MB_SYSTEMMODAL    0x1000u
 #define MBID_OK      1
 #define MBID_CANCEL  2
+#define MBID_YES     6
+#define MBID_NO      7
 #define MBID_ERROR   0xFFFF
 
 /* WinAlarm's sounds. */
@@ -303,7 +318,107 @@ typedef struct _BOOKTEXT {
 #define WC_MENU       ((PCSZ)0xFFFF0004u)
 #define WC_STATIC     ((PCSZ)0xFFFF0005u)
 #define WC_ENTRYFIELD ((PCSZ)0xFFFF0006u)
+#define WC_LISTBOX    ((PCSZ)0xFFFF0007u)
+#define WC_CONTAINER  ((PCSZ)0xFFFF0025u)
 #define WC_NOTEBOOK   ((PCSZ)0xFFFF0028u)
+
+/* A frame's control data (WM_CREATE's first parameter): its FCF_* flags. */
+typedef struct _FRAMECDATA {
+    USHORT cb;
+    ULONG  flCreateFlags;
+    USHORT hmodResources;
+    USHORT idResources;
+} FRAMECDATA, *PFRAMECDATA;
+
+/* The client window of a frame (a folder view's icons). */
+#define FID_CLIENT    0x8008
+
+/* ---- List boxes --------------------------------------------------------
+** One line per item, at most one item selected.  The keys: Up, Down,
+** PageUp, PageDown, Home and End move the selection; a letter selects the
+** next item whose text starts with it; Enter tells the owner LN_ENTER.
+** Each item may carry a handle and an indentation level (a tree drawn as
+** a list, its level the depth). */
+#define LS_MULTIPLESEL  0x0001u
+#define LS_NOADJUSTPOS  0x0004u
+#define LS_HORZSCROLL   0x0008u
+
+#define LM_QUERYITEMCOUNT  0x0160
+#define LM_INSERTITEM      0x0161   /* mp1 index (LIT_END), mp2 text: the index */
+#define LM_SETTOPINDEX     0x0162
+#define LM_DELETEITEM      0x0163
+#define LM_SELECTITEM      0x0164   /* mp1 index (LIT_NONE: none), mp2 TRUE */
+#define LM_QUERYSELECTION  0x0165   /* the index, LIT_NONE for none */
+#define LM_SETITEMTEXT     0x0166
+#define LM_QUERYITEMTEXTLENGTH 0x0167
+#define LM_QUERYITEMTEXT   0x0168   /* mp1 MPFROM2SHORT(index, buffer size), mp2 the buffer */
+#define LM_SETITEMHANDLE   0x0169   /* mp1 index, mp2 the handle */
+#define LM_QUERYITEMHANDLE 0x016A
+#define LM_QUERYTOPINDEX   0x016C
+#define LM_DELETEALL       0x016E
+#define LM_SETITEMLEVEL    0x0170   /* mp1 index, mp2 the indentation level */
+#define LM_QUERYITEMLEVEL  0x0171
+#define LIT_END    ((SHORT)-1)
+#define LIT_NONE   ((SHORT)-1)
+#define LIT_FIRST  ((SHORT)-3)
+#define LN_SELECT  1
+#define LN_ENTER   5
+
+/* ---- Containers --------------------------------------------------------
+** A view of icons (records with an id, a text and their emphasis) laid out
+** in rows in their order; the window system keeps each one's selection,
+** cursor, scroll position and drags, and tells its owner WM_CONTROL with
+** these codes (the second parameter names the container and the record;
+** the record id 0 stands for the container's own background). */
+#define CN_DRAGOVER     3   /* PCNRDRAGINFO: answer usAnswer (DOR_*), why in szWhy */
+#define CN_DROP         4   /* PCNRDRAGINFO: drop the source's selection */
+#define CN_ENTER        8   /* PCNRNOTIFY: open the record's object */
+#define CN_CONTEXTMENU 11   /* PCNRNOTIFY: its pop-up menu */
+#define CN_BEGINEDIT   12   /* PCNRNOTIFY: TRUE lets the title be edited in place */
+#define CN_ENDEDIT     13   /* PCNREDITDATA: the edited title, to apply */
+
+#define CRA_SELECTED   0x0001u
+#define CRA_CURSORED   0x0004u
+#define CRA_INUSE      0x0008u   /* the object has an open view */
+#define CRA_TARGET     0x0010u   /* a drag's target that takes the drop */
+#define CRA_SOURCE     0x4000u   /* dragged */
+#define CRA_LINK       0x0100u   /* a shadow: its title drawn as a link's */
+
+typedef struct _CNRNOTIFY {
+    HWND  hwndCnr;
+    ULONG idRecord;
+} CNRNOTIFY, *PCNRNOTIFY;
+
+typedef struct _CNREDITDATA {
+    HWND  hwndCnr;
+    ULONG idRecord;
+    PCSZ  pszText;       /* code-page text */
+} CNREDITDATA, *PCNREDITDATA;
+
+typedef struct _CNRDRAGINFO {
+    HWND   hwndCnr;      /* the target container */
+    ULONG  idRecord;     /* the record under the pointer, 0 the background */
+    HWND   hwndSource;   /* the container whose selection is dragged */
+    USHORT usOperation;  /* DO_* */
+    USHORT usAnswer;     /* out: DOR_* */
+    CHAR   szWhy[128];   /* out: why a refused target refuses */
+} CNRDRAGINFO, *PCNRDRAGINFO;
+
+/* ---- Window positions -------------------------------------------------- */
+typedef struct _SWP {
+    ULONG fl;
+    LONG  cy, cx, y, x;
+    HWND  hwndInsertBehind;
+    HWND  hwnd;
+    ULONG ulReserved1, ulReserved2;
+} SWP, *PSWP;
+
+#define SWP_SIZE      0x0001u
+#define SWP_MOVE      0x0002u
+#define SWP_ZORDER    0x0004u
+#define SWP_ACTIVATE  0x0080u
+#define SWP_MAXIMIZE  0x0800u
+#define SWP_RESTORE   0x1000u
 
 /* ---- Functions -------------------------------------------------------- */
 
@@ -354,6 +469,14 @@ BOOL   WinIsWindowVisible(HWND hwnd);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 /* A menu window built from the module's menu template. */
 HWND   WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+/* Puts a procedure in front of the window's own; returns the one it had,
+** to which the new one passes what it does not handle. */
+PFNWP  WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
+/* Places a top-level frame (SWP_*); the window system keeps its title bar
+** on the desktop and fits a frame larger than the desktop to it. */
+BOOL   WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                       ULONG fl);
+BOOL   WinQueryWindowPos(HWND hwnd, PSWP pswp);
 
 #ifdef __cplusplus
 }

@@ -65,6 +65,13 @@ typedef struct _VIEWITEM {
 #define WPMENUID_COPY       0x0006
 #define WPMENUID_MOVE       0x0007
 #define WPMENUID_SHADOW     0x000B
+#define WPMENUID_CREATEANOTHER 0x000C   /* "Create ~another...": an object of the same class */
+#define WPMENUID_NEWFOLDER  0x000D   /* "~New folder...": a folder inside this one */
+
+/* wpDelete's confirmations: with either, the shell asks before it deletes
+** (and says why when it would refuse); without, it deletes at once. */
+#define CONFIRM_DELETE       0x0001u
+#define CONFIRM_DELETEFOLDER 0x0002u
 
 /* ---- Drag and drop ----------------------------------------------------- */
 #define DOR_NODROP     0x0000

@@ -3,8 +3,10 @@
 // one window of a class.
 #include "pm/window.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 namespace pm::detail {
@@ -23,6 +25,8 @@ PFNWP procOf(WinClass cls) {
     case WinClass::Button: return buttonProc;
     case WinClass::Menu: return menuProc;
     case WinClass::Notebook: return notebookProc;
+    case WinClass::ListBox: return listBoxProc;
+    case WinClass::Container: return containerProc;
     default: return WinDefWindowProc;
     }
 }
@@ -44,6 +48,8 @@ bool predefinedClass(ULONG code, WinClass &cls) {
     case 0x0004: cls = WinClass::Menu; return true;
     case 0x0005: cls = WinClass::Static; return true;
     case 0x0006: cls = WinClass::EntryField; return true;
+    case 0x0007: cls = WinClass::ListBox; return true;
+    case 0x0025: cls = WinClass::Container; return true;
     case 0x0028: cls = WinClass::Notebook; return true;
     default: return false;
     }
@@ -101,6 +107,7 @@ void storeText(Window &w, std::string_view text) {
     makeRoom(w.text, w.textLimit);
     wipeText(w.text);
     w.text.assign(text);
+    w.caret = w.anchor = w.text.size();
 }
 
 void setTextLimit(Window &w, ULONG limit) {
@@ -109,6 +116,8 @@ void setTextLimit(Window &w, ULONG limit) {
     if (w.text.size() <= limit) return;
     explicit_bzero(w.text.data() + limit, w.text.size() - limit);
     w.text.resize(limit);
+    w.caret = std::min<size_t>(w.caret, limit);
+    w.anchor = std::min<size_t>(w.anchor, limit);
     w.changed = true;
 }
 
@@ -132,10 +141,29 @@ HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, 
     w->cy = static_cast<int16_t>(cy);
     storeText(*w, text);
     w->changed = false;
-    return insert(std::move(w));
+    w->caret = w->anchor = w->text.size();
+    if (cls == WinClass::ListBox) w->list = std::make_unique<ListData>();
+    if (cls == WinClass::Container) w->container = std::make_unique<ContainerData>();
+    HWND h = insert(std::move(w));
+    stackCreated(h);
+    return h;
 }
 
+// A frame takes its FCF_* flags from its control data.
 MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE && mp1 != nullptr) {
+        FRAMECDATA fcd;
+        std::memcpy(&fcd.cb, mp1, sizeof fcd.cb);
+        if (fcd.cb >= offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd.flCreateFlags) {
+            std::memcpy(&fcd, mp1, offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd.flCreateFlags);
+            Guard g(tableMutex());
+            if (Window *w = find(hwnd)) {
+                w->frameFlags = fcd.flCreateFlags;
+                if (isTopLevel(*w)) keepReachable(*w);   // with its title bar now
+            }
+        }
+        return MRFROMLONG(FALSE);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

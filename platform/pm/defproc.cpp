@@ -1,6 +1,6 @@
 // defproc.cpp: the default window procedure and the default dialog
 // procedure.  The dialog one carries the dialog half of the keyboard model:
-// Tab and Shift-Tab walk the tab stops, Enter presses the default button,
+// Tab and Shift-Tab (and Down and Up) walk the tab stops, Enter presses the default button,
 // Escape sends DID_CANCEL; OK and Cancel commands and WM_CLOSE dismiss.
 #include "pm/window.h"
 
@@ -75,7 +75,11 @@ MRESULT dialogKey(HWND dlg, MPARAM mp1, MPARAM mp2) {
     switch (vk) {
     case VK_TAB:
     case VK_BACKTAB:
-        if (HWND to = nextTabStop(dlg, vk == VK_BACKTAB || (fs & KC_SHIFT))) WinSetFocus(HWND_DESKTOP, to);
+    case VK_UP:
+    case VK_DOWN:
+        // The arrows that the focus does not take move it as Tab does.
+        if (HWND to = nextTabStop(dlg, vk == VK_BACKTAB || vk == VK_UP || (vk == VK_TAB && (fs & KC_SHIFT))))
+            WinSetFocus(HWND_DESKTOP, to);
         return MRFROMLONG(TRUE);
     case VK_NEWLINE:
     case VK_ENTER:

@@ -51,6 +51,72 @@ HWND buildDialog(HWND parent, HWND owner, PFNWP proc, const res::DialogTemplate 
 }
 
 }  // namespace
+
+ULONG processModal(HWND hwndDlg, const ModalCalls &calls) {
+    std::shared_ptr<Window> w;
+    HWND before = WinQueryFocus(HWND_DESKTOP);
+    {
+        Guard g(tableMutex());
+        w = share(hwndDlg);
+        if (!w) return DID_ERROR;
+        if (w->dismissed) {   // dismissed before it ever ran (during WM_INITDLG)
+            w->dismissed = false;
+            return w->result;
+        }
+        w->style |= WS_VISIBLE;
+        ++w->modalDepth;
+        // It goes on top of everything open now, and takes the keyboard.
+        activate(hwndDlg);
+        refocusAfterChange(hwndDlg);
+        if (w->lastFocus) WinSetFocus(HWND_DESKTOP, w->lastFocus);
+    }
+    ActiveScope active;
+    calls.opened();
+
+    bool endSeen = false, abandoned = false;
+    for (;;) {
+        {
+            Guard g(tableMutex());
+            if (w->destroyed || w->dismissed) break;
+        }
+        pm::Input in = calls.next();
+        if (in.key == pm::Key::EndOfInput) {
+            // The first end of input closes the window; a window that stays
+            // open after that is given up.
+            if (endSeen) {
+                abandoned = true;
+                break;
+            }
+            endSeen = true;
+        } else {
+            endSeen = false;
+        }
+        deliver(hwndDlg, in);
+    }
+    calls.closed();
+
+    ULONG result;
+    {
+        Guard g(tableMutex());
+        result = w->dismissed && !abandoned ? w->result : DID_ERROR;
+        w->dismissed = false;
+        --w->modalDepth;
+        if (abandoned) w->style &= ~WS_VISIBLE;
+        if (!(w->style & WS_VISIBLE)) stackHidden(hwndDlg);
+        // The focus goes back where it was before the dialog ran; when that
+        // is gone, to the window that is active now.
+        HWND focus = WinQueryFocus(HWND_DESKTOP);
+        if (before && find(before) && !isWithin(before, hwndDlg)) {
+            WinSetFocus(HWND_DESKTOP, before);
+        } else if (focus == NULLHANDLE || isWithin(focus, hwndDlg)) {
+            HWND now = stackActive();
+            Window *a = find(now);
+            if (a && a->hwnd != hwndDlg) WinSetFocus(HWND_DESKTOP, a->lastFocus && find(a->lastFocus) ? a->lastFocus : now);
+        }
+    }
+    return result;
+}
+
 }  // namespace pm::detail
 
 using namespace pm::detail;
@@ -92,62 +158,17 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     w->dismissed = true;
     w->result = usResult;
     w->style &= ~WS_VISIBLE;
+    stackHidden(hwndDlg);
     return TRUE;
 }
 
 ULONG WinProcessDlg(HWND hwndDlg) {
-    std::shared_ptr<Window> w;
-    HWND before = WinQueryFocus(HWND_DESKTOP);
-    {
-        Guard g(tableMutex());
-        w = share(hwndDlg);
-        if (!w) return DID_ERROR;
-        if (w->dismissed) {   // dismissed before it ever ran (during WM_INITDLG)
-            w->dismissed = false;
-            return w->result;
-        }
-        w->style |= WS_VISIBLE;
-        ++w->modalDepth;
-        refocusAfterChange(hwndDlg);
-        if (w->lastFocus) WinSetFocus(HWND_DESKTOP, w->lastFocus);
-    }
-    ActiveScope active;
     auto fe = pm::frontEnd();
-    fe->opened(pm::viewOf(hwndDlg));
-
-    bool endSeen = false, abandoned = false;
-    for (;;) {
-        {
-            Guard g(tableMutex());
-            if (w->destroyed || w->dismissed) break;
-        }
-        pm::Input in = fe->next(pm::viewOf(hwndDlg));
-        if (in.key == pm::Key::EndOfInput) {
-            // The first end of input closes the window; a window that stays
-            // open after that is given up.
-            if (endSeen) {
-                abandoned = true;
-                break;
-            }
-            endSeen = true;
-        } else {
-            endSeen = false;
-        }
-        deliver(hwndDlg, in);
-    }
-    fe->closed(hwndDlg);
-
-    ULONG result;
-    {
-        Guard g(tableMutex());
-        result = w->dismissed && !abandoned ? w->result : DID_ERROR;
-        w->dismissed = false;
-        --w->modalDepth;
-        if (abandoned) w->style &= ~WS_VISIBLE;
-        // The focus goes back where it was before the dialog ran.
-        if (before && find(before) && !isWithin(before, hwndDlg)) WinSetFocus(HWND_DESKTOP, before);
-    }
-    return result;
+    ModalCalls calls;
+    calls.opened = [&] { fe->opened(pm::viewOf(hwndDlg)); };
+    calls.next = [&] { return fe->next(pm::viewOf(hwndDlg)); };
+    calls.closed = [&] { fe->closed(hwndDlg); };
+    return processModal(hwndDlg, calls);
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,

@@ -46,6 +46,12 @@ BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
     }
     if (!find(hwndSetFocus)) return FALSE;
     g_focus = hwndSetFocus;
+    // The window the focus lands in is the active one: a frame, or the
+    // desktop for its own icons.
+    if (HWND root = rootOf(hwndSetFocus); Window *r = find(root)) {
+        if (isTopLevel(*r)) activate(root);
+        else if (r->parent == HWND_DESKTOP && r->cls == WinClass::Container) activate(HWND_DESKTOP);
+    }
     // Every dialog around the window, and its top-level window, remember it.
     HWND h = hwndSetFocus;
     for (int depth = 0; h != NULLHANDLE && depth < 256; ++depth) {

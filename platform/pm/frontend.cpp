@@ -2,6 +2,7 @@
 // every window at once), and the count behind dialogActive().
 #include "pm/frontend.h"
 #include "pm/modal.h"
+#include "pm/window.h"
 
 #include <atomic>
 #include <mutex>
@@ -42,6 +43,12 @@ std::shared_ptr<FrontEnd> frontEnd() {
 }
 
 bool dialogActive() { return g_active.load() > 0; }
+
+bool runsModally(HWND hwnd) {
+    detail::Guard g(detail::tableMutex());
+    const detail::Window *w = detail::find(hwnd);
+    return w && w->modalDepth > 0;
+}
 
 namespace detail {
 

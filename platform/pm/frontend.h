@@ -18,7 +18,21 @@ namespace pm {
 
 enum class Kind {
     Frame, Static, GroupBox, EntryField, PushButton, CheckBox, RadioButton,
-    Menu, MenuItem, Notebook, Page, Other
+    Menu, MenuItem, Notebook, Page, ListBox, Container, Other
+};
+
+// One item of a list box or a container as a front end draws it.
+struct ItemView {
+    ULONG id = 0;               // containers: the record's id; list boxes: the index
+    std::string text;           // UTF-8
+    int level = 0;              // list boxes: the indentation (0 outermost)
+    int x = 0, y = 0;           // containers: the cell's top-left in the content, y downwards
+    bool selected = false;
+    bool cursored = false;      // the one the keyboard is on
+    bool inUse = false;         // containers: the object has an open view
+    bool link = false;          // containers: a shadow, its title drawn as a link's
+    bool target = false;        // containers: the drag's target, which takes the drop
+    bool source = false;        // containers: being dragged
 };
 
 // One window as a front end sees it.  Texts are UTF-8.
@@ -40,6 +54,31 @@ struct WindowView {
     std::string tab;            // notebook pages: the tab text
     bool topPage = false;       // notebook pages: the one shown
     std::vector<WindowView> children;   // template (creation) order; a notebook's pages in page order
+
+    // Top-level frames: `x`, `y` are on the desktop.  zOrder counts from
+    // the bottom; the active frame has the keyboard.
+    bool active = false;
+    int zOrder = 0;
+    bool sizeable = false;      // a sizing border: resized from its edges and corners
+    bool maximized = false;
+    bool modal = false;         // runs modally: nothing below it takes input
+
+    // Entry fields, in characters: the caret, and the selection [selStart,
+    // selEnd) (empty: both the caret).
+    size_t caret = 0, selStart = 0, selEnd = 0;
+
+    // List boxes and containers: `itemCount` items in all, of which `items`
+    // holds those from `firstItem` on that the window can show now (with a
+    // margin), in order.
+    std::vector<ItemView> items;
+    size_t itemCount = 0, firstItem = 0;
+    // Containers, in dialog units: the cell of one icon, icons per row, the
+    // content's height, the part shown (its size and how far it is
+    // scrolled down), and the selection rectangle being drawn, if any.
+    int cellCx = 0, cellCy = 0, perRow = 0, contentCy = 0;
+    int viewCx = 0, viewCy = 0, scrollY = 0;
+    bool band = false;
+    int bandX = 0, bandY = 0, bandCx = 0, bandCy = 0;   // top-left origin in the content
 };
 
 struct MessageBoxView {
@@ -47,10 +86,12 @@ struct MessageBoxView {
     std::string title;          // UTF-8
     std::string text;           // UTF-8
     ULONG style = 0;            // MB_*
+    HWND hwnd = NULLHANDLE;     // the box's own frame
+    WindowView window;          // as laid out: its text lines and buttons, the focus
 };
 
 enum class Key {
-    Char,        // `text` holds one UTF-8 character
+    Char,        // `text` holds one UTF-8 character (with kCtrl: a control key, "a" for Ctrl+A)
     Space, Tab, BackTab, Enter, Escape, Backspace,
     Close,       // the person closed the window
     Activate,    // a pointer chose `target` (focus it, press it, or turn to its page)
@@ -64,21 +105,66 @@ enum class Key {
     PageUp, PageDown,   // with kCtrl: a notebook's previous and next page
     F6,          // the next top-level window (kShift: the one before)
     PointerDown, PointerMove, PointerUp,
+    Delete,
+    F2,          // a container: edit the cursored icon's title in place
+    F4,          // with kShift: closes the active window
+    Paste,       // `text` (UTF-8) pasted or committed by an input method, taken whole or not at all
+    PointerDouble,   // a double click on `target`
+    Wheel,       // `y` notches of the wheel over `target`, positive downwards
+    Scrolled,    // the front end scrolled `target` (a container) to `y` units from the top
+    Sized,       // the front end shows `target` (a container, or the desktop) `x` by `y` units
+    ContextMenu, // the pointer asks for the pop-up menu of what is under it (an icon, a
+                 // view's background or a folder window's title bar: the folder's own)
 };
 
 // Modifier keys held with an input.
 constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4;
+
+// What part of a window a pointer event landed on.
+enum class Hit {
+    None,        // the window itself (a control, a container's background)
+    TitleBar, CloseButton, MaxButton,
+    SizeBorder,  // `edges` says which
+    Item,        // a list box's or container's item `item` (its icon)
+    ItemText,    // the item's title
+};
+constexpr unsigned kLeftEdge = 1, kRightEdge = 2, kBottomEdge = 4, kTopEdge = 8;
 
 struct Input {
     Key key = Key::EndOfInput;
     std::string text;
     HWND target = NULLHANDLE;
     unsigned modifiers = 0;     // kShift | kCtrl | kAlt
-    int x = 0, y = 0;           // pointer events: dialog units in `target`, lower-left origin
+    // Pointer events: dialog units in `target`, lower-left origin; on a
+    // frame's title bar, buttons or border (and all through a move or a
+    // resize) on the desktop; over a container in its content, from the
+    // top-left, y downwards.
+    int x = 0, y = 0;
+    Hit hit = Hit::None;
+    unsigned edges = 0;         // Hit::SizeBorder: kLeftEdge | kRightEdge | kBottomEdge | kTopEdge
+    ULONG item = 0;             // Hit::Item, Hit::ItemText: a container's record id, a list box's index
 
     static Input of(Key k) { return Input{k, {}, NULLHANDLE}; }
     static Input character(std::string utf8) { return Input{Key::Char, std::move(utf8), NULLHANDLE}; }
     static Input activate(HWND h) { return Input{Key::Activate, {}, h}; }
+    static Input pointer(Key k, HWND target, Hit hit = Hit::None, ULONG item = 0) {
+        Input in{k, {}, target};
+        in.hit = hit;
+        in.item = item;
+        return in;
+    }
+};
+
+// A drag of a container's selection as it stands (dragState()).
+struct DragView {
+    bool active = false;
+    HWND source = NULLHANDLE;   // the container dragged from
+    size_t count = 0;           // objects dragged
+    USHORT operation = 0;       // DO_MOVE, DO_COPY or DO_LINK, by the keys held
+    HWND target = NULLHANDLE;   // the container under the pointer (0: none)
+    ULONG targetItem = 0;       // the record under it, 0 its background
+    USHORT answer = 0;          // DOR_*: DOR_DROP shows the target, the others the no-drop pointer
+    std::string why;            // UTF-8: why the target refuses, for a status line
 };
 
 class PLATFORM_API FrontEnd {
@@ -92,8 +178,10 @@ public:
     // The modal loop of `hwnd` has ended.
     virtual void closed(HWND hwnd) { (void)hwnd; }
 
+    // A message box is a modal window of its own, laid out by the window
+    // system; `box.window` is its view as it is now (the focus moves among
+    // its buttons).  Its keys are the box's rules: see msgbox.cpp.
     virtual void messageBoxOpened(const MessageBoxView &box) { (void)box; }
-    // Enter, Space, Escape, Close and EndOfInput end the box; the rest is ignored.
     virtual Input nextForMessageBox(const MessageBoxView &box) = 0;
     virtual void messageBoxClosed(const MessageBoxView &box) { (void)box; }
 
@@ -102,6 +190,13 @@ public:
     // deliverInput().  These say when one appears and goes.
     virtual void viewOpened(HWND frame) { (void)frame; }
     virtual void viewClosed(HWND frame) { (void)frame; }
+
+    // WinAlarm sounded (WA_*), on any thread, from a modal loop or not:
+    // a front end may show it (the text one's bell rings by itself).
+    virtual void alarm(ULONG type) { (void)type; }
+    // The person copied `utf8` out of an entry field (Ctrl+C, Ctrl+X): for
+    // the front end's clipboard.  Never called for a masked field.
+    virtual void copyText(const std::string &utf8) { (void)utf8; }
 };
 
 // Installs the front end for every thread; nullptr restores the default
@@ -113,10 +208,15 @@ PLATFORM_API std::shared_ptr<FrontEnd> frontEnd();
 // True while any modal dialog or message box runs on any thread: the shell
 // never carries out deferred work then.
 PLATFORM_API bool dialogActive();
+// True while the window itself runs modally (a dialog, a box, a page that
+// has the keyboard): closing it then ends that loop, not the window.
+PLATFORM_API bool runsModally(HWND hwnd);
 
 // Carries out one input on a modeless top-level window, by the same rules
 // as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,
-// Activate and pointer events to their target.
+// Activate and pointer events to their target.  A pointer press (or a
+// double click) first activates and raises the window, then does what it
+// was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
 PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // Runs a pop-up menu modally through the front end (its view a Menu with
 // MenuItem children, the highlighted one focused); the id of the item
@@ -124,9 +224,34 @@ PLATFORM_API void deliverInput(HWND frame, const Input &in);
 PLATFORM_API ULONG runMenu(HWND menu);
 // F6 (Shift+F6 backwards): the window after the one `from` lies in, among
 // the desktop and the visible top-level frames in the order they were made,
-// round the end; it takes the focus it remembers.  HWND_DESKTOP stands for
-// the desktop (also as `from`); a window that runs modally is kept.
+// round the end; it is activated and raised and takes the focus it
+// remembers.  HWND_DESKTOP stands for the desktop (also as `from`); a
+// window that runs modally is kept.
 PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
+
+// ---- The window layer --------------------------------------------------
+// A frame's x, y, cx, cy are its client area; a frame with a title bar
+// (titleBar) has it on top of that, this many dialog units high, and a
+// front end draws it there: the window system keeps it on the desktop.
+constexpr int kTitleBarHeight = 12;
+// The desktop's size in dialog units, as the front end shows it (640 x 400
+// until told); every frame is kept reachable on it: its title bar on the
+// desktop, a frame larger than the desktop fitted to it.
+PLATFORM_API void setDesktopSize(int cx, int cy);
+PLATFORM_API void desktopSize(int &cx, int &cy);
+// The visible top-level frames from the bottom up, and the active one
+// (NULLHANDLE: the desktop).  A frame that opens goes on top; a window that
+// runs modally stays above the others.
+PLATFORM_API std::vector<HWND> stackingOrder();
+PLATFORM_API HWND activeWindow();
+// Activates and raises a top-level frame (HWND_DESKTOP: none), and gives it
+// the focus it remembers.
+PLATFORM_API void activateWindow(HWND frame);
+// The drag of icons in progress, if any.
+PLATFORM_API DragView dragState();
+// The desktop's own icon view (a container whose parent is the desktop),
+// NULLHANDLE while there is none; deliverInput(HWND_DESKTOP, ...) reaches it.
+PLATFORM_API HWND desktopClient();
 // The icon a key moves to in a view of `count` icons laid out in rows of
 // `perRow` (the front end's layout): Left/Right one icon, Up/Down one row,
 // Home/End the first and last, stopping at the ends; `at` for other keys.

@@ -1,6 +1,8 @@
 // input.cpp: the window half of the keyboard model.  A key goes as WM_CHAR
 // to the focus of the running window; a disabled or hidden focus takes
-// nothing, so its key goes to the dialog around it.
+// nothing, so its key goes to the dialog around it.  Pointer events go to
+// the window under the pointer; a drag of icons and a frame's own parts
+// (title bar, buttons, border) come first.
 #include "pm/cptext.h"
 #include "pm/modal.h"
 #include "pm/window.h"
@@ -32,7 +34,7 @@ void sendKey(HWND root, USHORT fs, USHORT ch, USHORT vk) {
     if (target) WinSendMsg(target, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(ch, vk));
 }
 
-void activate(HWND root, HWND target) {
+void activateControl(HWND root, HWND target) {
     HWND notebook = NULLHANDLE;
     ULONG page = 0;
     bool focus = false, press = false;
@@ -109,19 +111,51 @@ void pointTo(HWND root, HWND target) {
     if (focus) WinSetFocus(HWND_DESKTOP, target);
 }
 
+// Inputs that a control takes whole (pointer events on list boxes and
+// containers, a container's scrolling and size, a paste) go to it as one
+// message.
+bool takesWhole(HWND hwnd) {
+    Guard g(tableMutex());
+    const Window *w = find(hwnd);
+    return w && (w->cls == WinClass::ListBox || w->cls == WinClass::Container);
+}
+
+void sendWhole(HWND target, const Input &in) { WinSendMsg(target, kInputMsg, MPFROMP(&in), MPVOID); }
+
+USHORT shiftFlag(unsigned modifiers) {
+    return static_cast<USHORT>(((modifiers & kShift) ? KC_SHIFT : 0) | ((modifiers & kCtrl) ? KC_CTRL : 0) |
+                               ((modifiers & kAlt) ? KC_ALT : 0));
+}
+
+void virtualKey(HWND root, USHORT vk, unsigned modifiers) {
+    sendKey(root, static_cast<USHORT>(KC_VIRTUALKEY | shiftFlag(modifiers)), 0, vk);
+}
+
+// A character; with Ctrl a control key (Ctrl+A, Ctrl+C), which the focus
+// reads as the letter with KC_CTRL.
+void characterKey(HWND root, const Input &in) {
+    unsigned char ch = 0;
+    // A character the code page cannot hold still reaches the focus,
+    // marked so, for it to refuse it.
+    if (!characterOf(in.text, ch)) {
+        sendKey(root, KC_INVALIDCHAR, 0, 0);
+        return;
+    }
+    USHORT fs = KC_CHAR;
+    if (in.modifiers & kCtrl) fs |= KC_CTRL;
+    if (in.modifiers & kAlt) fs |= KC_ALT;
+    sendKey(root, fs, ch, 0);
+}
+
 }  // namespace
 
 void deliver(HWND root, const Input &in) {
+    // A drag of icons, then a frame's own parts, take what is theirs.
+    if (iconDrag(in)) return;
+    if (frameGesture(root, in)) return;
     switch (in.key) {
-    case Key::Char: {
-        // A character the code page cannot hold still reaches the focus,
-        // marked so, for it to refuse it.
-        unsigned char ch = 0;
-        if (characterOf(in.text, ch)) sendKey(root, KC_CHAR, ch, 0);
-        else sendKey(root, KC_INVALIDCHAR, 0, 0);
-        break;
-    }
-    case Key::Space: sendKey(root, KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE); break;
+    case Key::Char: characterKey(root, in); break;
+    case Key::Space: sendKey(root, static_cast<USHORT>(KC_CHAR | KC_VIRTUALKEY | shiftFlag(in.modifiers)), ' ', VK_SPACE); break;
     case Key::Tab: sendKey(root, KC_VIRTUALKEY, '\t', VK_TAB); break;
     case Key::BackTab: sendKey(root, KC_VIRTUALKEY | KC_SHIFT, 0, VK_BACKTAB); break;
     case Key::Enter: sendKey(root, KC_CHAR | KC_VIRTUALKEY, '\r', VK_NEWLINE); break;
@@ -129,13 +163,15 @@ void deliver(HWND root, const Input &in) {
     case Key::Backspace: sendKey(root, KC_CHAR | KC_VIRTUALKEY, 0x08, VK_BACKSPACE); break;
     case Key::Close:
     case Key::EndOfInput: WinSendMsg(root, WM_CLOSE, MPVOID, MPVOID); break;
-    case Key::Activate: activate(root, in.target); break;
-    case Key::Left: sendKey(root, KC_VIRTUALKEY, 0, VK_LEFT); break;
-    case Key::Right: sendKey(root, KC_VIRTUALKEY, 0, VK_RIGHT); break;
-    case Key::Up: sendKey(root, KC_VIRTUALKEY, 0, VK_UP); break;
-    case Key::Down: sendKey(root, KC_VIRTUALKEY, 0, VK_DOWN); break;
-    case Key::Home: sendKey(root, KC_VIRTUALKEY, 0, VK_HOME); break;
-    case Key::End: sendKey(root, KC_VIRTUALKEY, 0, VK_END); break;
+    case Key::Activate: activateControl(root, in.target); break;
+    case Key::Left: virtualKey(root, VK_LEFT, in.modifiers); break;
+    case Key::Right: virtualKey(root, VK_RIGHT, in.modifiers); break;
+    case Key::Up: virtualKey(root, VK_UP, in.modifiers); break;
+    case Key::Down: virtualKey(root, VK_DOWN, in.modifiers); break;
+    case Key::Home: virtualKey(root, VK_HOME, in.modifiers); break;
+    case Key::End: virtualKey(root, VK_END, in.modifiers); break;
+    case Key::Delete: virtualKey(root, VK_DELETE, in.modifiers); break;
+    case Key::F2: virtualKey(root, VK_F2, in.modifiers); break;
     case Key::F10:
         sendKey(root, static_cast<USHORT>(KC_VIRTUALKEY | ((in.modifiers & kShift) ? KC_SHIFT : 0)), 0, VK_F10);
         break;
@@ -143,16 +179,49 @@ void deliver(HWND root, const Input &in) {
     case Key::PageUp: pageKey(root, VK_PAGEUP, in.modifiers); break;
     case Key::PageDown: pageKey(root, VK_PAGEDOWN, in.modifiers); break;
     case Key::F6: switchWindow(root, in.modifiers); break;
+    // Shift+F4 closes the active window: the window system's close key.
+    case Key::F4:
+        if (in.modifiers & kShift) WinSendMsg(root, WM_CLOSE, MPVOID, MPVOID);
+        else virtualKey(root, VK_F4, in.modifiers);
+        break;
+    case Key::Paste: {
+        HWND target = keyTarget(root);
+        if (target) sendWhole(target, in);
+        break;
+    }
     // A press focuses what it lands on; the release over it presses it.
     case Key::PointerDown:
         if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);
         else pointTo(root, in.target);
+        if (takesWhole(in.target)) sendWhole(in.target, in);
         break;
     case Key::PointerUp:
         if (isRunMenu(root, in.target)) menuPointer(root, in.y, true);
-        else activate(root, in.target);
+        else if (takesWhole(in.target)) sendWhole(in.target, in);
+        else activateControl(root, in.target);
         break;
-    case Key::PointerMove: break;
+    case Key::ContextMenu: {
+        // Anywhere on a view's frame but its icons: the view's own menu.
+        pm::Input aimed = in;
+        if (!takesWhole(aimed.target)) {
+            HWND top = NULLHANDLE;
+            {
+                Guard g(tableMutex());
+                top = rootOf(in.target ? in.target : root);
+            }
+            aimed.target = WinWindowFromID(top, FID_CLIENT);
+            aimed.hit = Hit::None, aimed.item = 0;
+        }
+        if (takesWhole(aimed.target)) sendWhole(aimed.target, aimed);
+        break;
+    }
+    case Key::PointerMove:
+    case Key::PointerDouble:
+    case Key::Wheel:
+    case Key::Scrolled:
+    case Key::Sized:
+        if (takesWhole(in.target)) sendWhole(in.target, in);
+        break;
     }
 }
 
@@ -161,6 +230,26 @@ void deliver(HWND root, const Input &in) {
 namespace pm {
 
 void deliverInput(HWND frame, const Input &in) {
+    if (frame == HWND_DESKTOP || frame == NULLHANDLE) {
+        if (in.key == Key::Sized && (in.target == HWND_DESKTOP || in.target == NULLHANDLE)) {
+            setDesktopSize(in.x, in.y);
+            return;
+        }
+        frame = desktopClient();
+        if (frame == NULLHANDLE) return;
+    }
+    // A press activates and raises the window it lands in, then does what
+    // it was aimed at.
+    if ((in.key == Key::PointerDown || in.key == Key::PointerDouble) && !detail::iconDragActive()) {
+        HWND top = NULLHANDLE;
+        {
+            detail::Guard g(detail::tableMutex());
+            top = detail::rootOf(frame);
+            const detail::Window *w = detail::find(top);
+            if (w && !detail::isTopLevel(*w)) top = HWND_DESKTOP;
+        }
+        activateWindow(top);
+    }
     detail::refocusAfterChange(frame);
     detail::deliver(frame, in);
 }

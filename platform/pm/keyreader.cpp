@@ -113,26 +113,82 @@ int KeyReader::byte(int timeoutMs) {
     return kEnd;
 }
 
+namespace {
+
+// The modifiers of a CSI sequence's second parameter ("1;2C": Shift).
+unsigned modifiersOf(const std::string &params) {
+    size_t semi = params.find(';');
+    if (semi == std::string::npos) return 0;
+    int code = std::atoi(params.c_str() + semi + 1) - 1;
+    if (code <= 0) return 0;
+    return ((code & 1) ? kShift : 0) | ((code & 2) ? kAlt : 0) | ((code & 4) ? kCtrl : 0);
+}
+
+Input withModifiers(Key key, unsigned modifiers) {
+    Input in = Input::of(key);
+    in.modifiers = modifiers;
+    return in;
+}
+
+// "ESC [ n ~": the keys of the editing pad and the function keys.
+Input tildeKey(int n, unsigned modifiers) {
+    switch (n) {
+    case 1: case 7: return withModifiers(Key::Home, modifiers);
+    case 4: case 8: return withModifiers(Key::End, modifiers);
+    case 3: return withModifiers(Key::Delete, modifiers);
+    case 5: return withModifiers(Key::PageUp, modifiers);
+    case 6: return withModifiers(Key::PageDown, modifiers);
+    case 12: return withModifiers(Key::F2, modifiers);
+    case 14: return withModifiers(Key::F4, modifiers);
+    case 17: return withModifiers(Key::F6, modifiers);
+    case 21: return withModifiers(Key::F10, modifiers);
+    default: return Input::of(Key::EndOfInput);
+    }
+}
+
+}  // namespace
+
 Input KeyReader::escape() {
     if (!tty_) return Input::of(Key::Escape);
     int b = byte(kEscapeWaitMs);
     if (b == kTimeout || b == kEnd) return Input::of(Key::Escape);
-    if (b == 'O') {  // SS3: one more byte, none of which we use
-        byte(kEscapeWaitMs);
-        return Input::of(Key::EndOfInput);
+    if (b == 'O') {  // SS3: one more byte
+        switch (byte(kEscapeWaitMs)) {
+        case 'Q': return Input::of(Key::F2);
+        case 'S': return Input::of(Key::F4);
+        case 'H': return Input::of(Key::Home);
+        case 'F': return Input::of(Key::End);
+        default: return Input::of(Key::EndOfInput);
+        }
     }
     if (b != '[') {
         unread(b);
         return Input::of(Key::Escape);
     }
+    std::string params;
     for (int i = 0; i < 16; ++i) {
         b = byte(kEscapeWaitMs);
         if (b < 0) break;
-        if (b >= 0x40 && b <= 0x7E) {
-            if (b == 'Z' || b == 'A') return Input::of(Key::BackTab);
-            if (b == 'B') return Input::of(Key::Tab);
-            break;
+        if (b >= 0x30 && b <= 0x3F) {
+            params.push_back(static_cast<char>(b));
+            continue;
         }
+        if (b < 0x40 || b > 0x7E) break;
+        unsigned mods = modifiersOf(params);
+        switch (b) {
+        case 'Z': return Input::of(Key::BackTab);
+        case 'A': return withModifiers(Key::Up, mods);
+        case 'B': return withModifiers(Key::Down, mods);
+        case 'C': return withModifiers(Key::Right, mods);
+        case 'D': return withModifiers(Key::Left, mods);
+        case 'H': return withModifiers(Key::Home, mods);
+        case 'F': return withModifiers(Key::End, mods);
+        case 'Q': return withModifiers(Key::F2, mods);   // "ESC [ 1 ; 2 Q": F2 with a modifier
+        case 'S': return withModifiers(Key::F4, mods);
+        case '~': return tildeKey(std::atoi(params.c_str()), mods);
+        default: break;
+        }
+        break;
     }
     return Input::of(Key::EndOfInput);  // a sequence we do not use
 }
@@ -168,6 +224,11 @@ Input KeyReader::read() {
         case 0x1B: in = escape(); break;
         default:
             if (tty_ && (b == 0x03 || b == 0x04)) return Input::of(Key::Close);  // Ctrl-C, Ctrl-D
+            if (tty_ && b == 0x01) {   // Ctrl-A: select all
+                Input all = Input::character("a");
+                all.modifiers = kCtrl;
+                return all;
+            }
             if (b < 0x20 || (b >= 0x80 && b < 0xC2) || b > 0xF4) continue;
             if (b >= 0xC2) in = utf8(static_cast<unsigned char>(b));
             else return Input::character(std::string(1, static_cast<char>(b)));

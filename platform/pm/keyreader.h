@@ -1,6 +1,8 @@
 // keyreader.h: turns the bytes of a file descriptor into inputs.  On a
 // terminal the terminal is put in raw, unechoed mode while a window waits
-// for keys, and escape sequences are read (ESC [ Z is Shift-Tab); on
+// for keys, and escape sequences are read (ESC [ Z is Shift-Tab; the arrows,
+// Home, End, Delete, PageUp, PageDown, F2, F4, F6 and F10, with Shift and
+// Ctrl); on
 // anything else each byte is one key.  UTF-8 characters are read whole.
 // On a terminal, keys typed ahead are discarded whenever a window starts or
 // stops waiting, so that nothing meant for one window reaches another (or

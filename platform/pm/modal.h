@@ -4,6 +4,8 @@
 
 #include "pm/frontend.h"
 
+#include <functional>
+
 namespace pm::detail {
 
 // Counts a running dialog or message box for dialogActive().
@@ -18,5 +20,16 @@ public:
 // Carries out one input on the window `root` runs: keys become WM_CHAR to
 // the focus, Close becomes WM_CLOSE, Activate focuses and presses.
 void deliver(HWND root, const Input &in);
+
+// What a modal loop tells its front end: that it opened, the next input,
+// that it closed.
+struct ModalCalls {
+    std::function<void()> opened;
+    std::function<Input()> next;
+    std::function<void()> closed;
+};
+// Runs the window modally until it is dismissed, destroyed, or given up
+// after a second end of input (then DID_ERROR); its result.
+ULONG processModal(HWND hwnd, const ModalCalls &calls);
 
 }  // namespace pm::detail

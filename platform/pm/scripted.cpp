@@ -34,6 +34,12 @@ ScriptedFrontEnd &ScriptedFrontEnd::activate(ULONG id) {
     return *this;
 }
 
+ScriptedFrontEnd &ScriptedFrontEnd::input(Input in) {
+    std::lock_guard<std::mutex> g(mutex_);
+    script_.push_back(Step{std::move(in), 0, {}});
+    return *this;
+}
+
 ScriptedFrontEnd &ScriptedFrontEnd::then(std::function<void(HWND)> step) {
     std::lock_guard<std::mutex> g(mutex_);
     script_.push_back(Step{Input::of(Key::EndOfInput), 0, std::move(step)});
@@ -48,6 +54,26 @@ std::vector<WindowView> ScriptedFrontEnd::dialogs() const {
 std::vector<MessageBoxView> ScriptedFrontEnd::messageBoxes() const {
     std::lock_guard<std::mutex> g(mutex_);
     return boxes_;
+}
+
+std::vector<ULONG> ScriptedFrontEnd::alarms() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return alarms_;
+}
+
+std::vector<std::string> ScriptedFrontEnd::copied() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return copied_;
+}
+
+void ScriptedFrontEnd::alarm(ULONG type) {
+    std::lock_guard<std::mutex> g(mutex_);
+    alarms_.push_back(type);
+}
+
+void ScriptedFrontEnd::copyText(const std::string &utf8) {
+    std::lock_guard<std::mutex> g(mutex_);
+    copied_.push_back(utf8);
 }
 
 size_t ScriptedFrontEnd::pending() const {
@@ -88,6 +114,6 @@ Input ScriptedFrontEnd::take(const WindowView *view) {
 
 Input ScriptedFrontEnd::next(const WindowView &view) { return take(&view); }
 
-Input ScriptedFrontEnd::nextForMessageBox(const MessageBoxView &) { return take(nullptr); }
+Input ScriptedFrontEnd::nextForMessageBox(const MessageBoxView &box) { return take(&box.window); }
 
 }  // namespace pm

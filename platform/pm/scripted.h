@@ -1,6 +1,7 @@
 // scripted.h: a front end driven by a script of inputs, for tests.  It
-// records every dialog it is shown (as it looked when it opened) and every
-// message box.  When the script runs out, every window is closed.
+// records every dialog it is shown (as it looked when it opened), every
+// message box, every alarm and every text copied out.  When the script
+// runs out, every window is closed.
 #pragma once
 
 #include "pm/frontend.h"
@@ -23,14 +24,22 @@ public:
     // script reaches it, to look at the state between keys.
     ScriptedFrontEnd &then(std::function<void(HWND)> step);
 
+    // A pointer on a frame's part, a list box's or container's item.
+    ScriptedFrontEnd &input(Input in);
+
     std::vector<WindowView> dialogs() const;
     std::vector<MessageBoxView> messageBoxes() const;
     size_t pending() const;
+    // Every WinAlarm heard, and every text copied out, in order.
+    std::vector<ULONG> alarms() const;
+    std::vector<std::string> copied() const;
 
     void opened(const WindowView &view) override;
     Input next(const WindowView &view) override;
     void messageBoxOpened(const MessageBoxView &box) override;
     Input nextForMessageBox(const MessageBoxView &box) override;
+    void alarm(ULONG type) override;
+    void copyText(const std::string &utf8) override;
 
 private:
     struct Step {
@@ -44,6 +53,8 @@ private:
     std::deque<Step> script_;
     std::vector<WindowView> dialogs_;
     std::vector<MessageBoxView> boxes_;
+    std::vector<ULONG> alarms_;
+    std::vector<std::string> copied_;
 };
 
 }  // namespace pm

@@ -1,6 +1,8 @@
 // switcher.cpp: F6 from one window to the next.  The stops are the desktop
-// and the visible top-level frames in the order they were made; a window
-// that runs modally keeps the keys to itself, so it switches nothing.
+// and the visible top-level frames in the order they were made (a fixed
+// round, whatever the stacking order, so that F6 again and again visits
+// every window); a window that runs modally keeps the keys to itself, so
+// it switches nothing.
 #include "pm/frontend.h"
 #include "pm/window.h"
 
@@ -38,20 +40,9 @@ HWND switchWindow(HWND from, unsigned modifiers) {
         size_t i = at == stops.end() ? 0 : static_cast<size_t>(at - stops.begin()), n = stops.size();
         to = stops[(modifiers & kShift) ? (i + n - 1) % n : (i + 1) % n];
     }
-    // The window shown takes the focus it remembers; the desktop's own
-    // icons are its front end's to draw.
-    if (to == HWND_DESKTOP) {
-        WinSetFocus(HWND_DESKTOP, NULLHANDLE);
-        return to;
-    }
-    refocusAfterChange(to);
-    HWND focus = to;
-    {
-        Guard g(tableMutex());
-        const Window *w = find(to);
-        if (w && w->lastFocus != NULLHANDLE && find(w->lastFocus)) focus = w->lastFocus;
-    }
-    WinSetFocus(HWND_DESKTOP, focus);
+    // Arriving activates and raises the window, which takes the focus it
+    // remembers; the desktop's focus is on its own icons.
+    activateWindow(to);
     return to;
 }
 

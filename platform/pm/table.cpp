@@ -66,6 +66,7 @@ void erase(HWND hwnd) {
     auto it = t.windows.find(hwnd);
     if (it == t.windows.end()) return;
     Window &w = *it->second;
+    stackErased(hwnd);
     if (Window *p = find(w.parent)) {
         auto &c = p->children;
         c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
@@ -124,6 +125,8 @@ bool takesFocus(const Window &w) {
     switch (w.cls) {
     case WinClass::EntryField:
     case WinClass::Button:
+    case WinClass::ListBox:
+    case WinClass::Container:
     case WinClass::User:
         return true;
     default:

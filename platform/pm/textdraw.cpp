@@ -9,12 +9,42 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+
+#include "pm/cptext.h"
 
 namespace pm {
 namespace {
 
 bool isContainer(const WindowView &v) {
-    return v.kind == Kind::Frame || v.kind == Kind::Notebook || v.kind == Kind::Page;
+    return v.kind == Kind::Frame || v.kind == Kind::Notebook || v.kind == Kind::Page || v.kind == Kind::ListBox;
+}
+
+// An entry field's text with its caret ('|') and selection ('{', '}')
+// marked where they are not simply at the end.  `text` is UTF-8; the marks
+// count characters.
+std::string markedField(const WindowView &v) {
+    std::string shown = v.masked ? std::string(v.length, '*') : v.text;
+    bool plain = v.selStart == v.selEnd && v.caret >= v.length;
+    if (plain) return shown;
+    std::string out;
+    size_t ch = 0;
+    auto mark = [&](size_t at) {
+        if (v.selStart != v.selEnd) {
+            if (at == v.selStart) out += '{';
+            if (at == v.selEnd) out += '}';
+        } else if (at == v.caret) {
+            out += '|';
+        }
+    };
+    for (size_t i = 0; i < shown.size(); ++ch) {
+        mark(ch);
+        size_t n = std::min(detail::utf8Length(static_cast<unsigned char>(shown[i])), shown.size() - i);
+        out.append(shown, i, n);
+        i += n;
+    }
+    mark(ch);
+    return out;
 }
 
 std::string token(const WindowView &v) {
@@ -23,7 +53,7 @@ std::string token(const WindowView &v) {
     switch (v.kind) {
     case Kind::Static: t = label; break;
     case Kind::GroupBox: t = "-- " + label + " --"; break;
-    case Kind::EntryField: t = "[" + (v.masked ? std::string(v.length, '*') : v.text) + "]"; break;
+    case Kind::EntryField: t = "[" + markedField(v) + "]"; break;
     case Kind::PushButton: t = "< " + label + " >"; break;
     case Kind::CheckBox: t = (v.checkState == 1 ? "[x] " : v.checkState == 2 ? "[-] " : "[ ] ") + label; break;
     case Kind::RadioButton: t = (v.checkState ? "(*) " : "( ) ") + label; break;
@@ -58,8 +88,34 @@ void drawRow(const std::vector<const WindowView *> &row, int indent, std::vector
 
 void drawContents(const WindowView &v, int indent, std::vector<std::string> &out);
 
+// A list box: the rows it shows, the selected one starred (and marked
+// with '>' when the list has the focus), each indented by its level;
+// "..." above and below when there are more.
+void drawList(const WindowView &v, int indent, std::vector<std::string> &out) {
+    std::string pad(static_cast<size_t>(indent), ' ');
+    size_t rows = static_cast<size_t>(std::max(1, v.cy / 8)), selected = std::string::npos;
+    for (const ItemView &item : v.items)
+        if (item.selected) selected = item.id;
+    size_t start = selected != std::string::npos && selected >= rows ? selected - rows + 1 : 0;
+    start = std::max(start, v.firstItem);
+    size_t end = std::min(v.firstItem + v.items.size(), start + rows);
+    if (start > 0) out.push_back(pad + "  ...");
+    for (size_t i = start; i < end; ++i) {
+        const ItemView &item = v.items[i - v.firstItem];
+        std::string line = pad + (item.selected ? "* " : "  ") + std::string(static_cast<size_t>(item.level) * 2, ' ') +
+                           item.text;
+        if (item.selected && v.focused && !pad.empty()) line[pad.size() - 1] = '>';
+        out.push_back(line);
+    }
+    if (end < v.itemCount) out.push_back(pad + "  ...");
+}
+
 void drawBlock(const WindowView &v, int indent, std::vector<std::string> &out) {
     std::string pad(static_cast<size_t>(indent), ' ');
+    if (v.kind == Kind::ListBox) {
+        drawList(v, indent, out);
+        return;
+    }
     if (v.kind == Kind::Notebook) {
         std::string tabs = pad + "Tabs:";
         const WindowView *top = nullptr;
@@ -102,17 +158,27 @@ std::vector<std::string> drawWindow(const WindowView &view) {
     return out;
 }
 
+// The box as laid out: its text lines, its buttons (the focused one
+// marked when there are several), and the keys that answer it.
 std::vector<std::string> drawMessageBox(const MessageBoxView &box) {
     std::vector<std::string> out{"== " + box.title + " =="};
-    std::string_view text = box.text;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        out.push_back("  " + std::string(text.substr(0, end)));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::vector<const WindowView *> buttons;
+    for (const WindowView &c : box.window.children) {
+        if (c.kind == Kind::Static) out.push_back("  " + c.text);
+        if (c.kind == Kind::PushButton) buttons.push_back(&c);
     }
-    bool cancel = (box.style & 0x000Fu) == MB_OKCANCEL;
-    out.push_back(cancel ? "  < OK >  < Cancel >" : "  < OK >");
-    out.push_back(cancel ? "  Enter or Space: OK, Escape: Cancel" : "  Enter, Space or Escape closes it");
+    std::string row = " ";
+    for (const WindowView *b : buttons) {
+        row += buttons.size() > 1 && b->focused ? ">" : " ";
+        row += "< " + stripMnemonic(b->text) + " > ";
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    out.push_back(row);
+    switch (box.style & 0x000Fu) {
+    case MB_OKCANCEL: out.push_back("  Tab moves; Enter or Space presses the marked button, Escape: Cancel"); break;
+    case MB_YESNO: out.push_back("  Y: Yes, N or Escape: No; Tab moves, Enter or Space presses the marked one"); break;
+    default: out.push_back("  Enter, Space or Escape closes it"); break;
+    }
     return out;
 }
 

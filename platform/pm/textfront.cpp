@@ -50,17 +50,25 @@ void TextFrontEnd::closed(HWND) {
 void TextFrontEnd::messageBoxOpened(const MessageBoxView &box) {
     std::lock_guard<std::mutex> g(mutex_);
     reader_->enterRaw();
-    draw(drawMessageBox(box));
+    lastBox_ = drawMessageBox(box);
+    draw(lastBox_);
     lastDrawn_.clear();   // the dialog under the box is drawn again after it
 }
 
-Input TextFrontEnd::nextForMessageBox(const MessageBoxView &) {
+// The box is drawn again when a key moved its focus.
+Input TextFrontEnd::nextForMessageBox(const MessageBoxView &box) {
     std::lock_guard<std::mutex> g(mutex_);
+    auto lines = drawMessageBox(box);
+    if (lines != lastBox_) {
+        draw(lines);
+        lastBox_ = std::move(lines);
+    }
     return reader_->read();
 }
 
 void TextFrontEnd::messageBoxClosed(const MessageBoxView &) {
     std::lock_guard<std::mutex> g(mutex_);
+    lastBox_.clear();
     reader_->leaveRaw();
 }
 

@@ -33,6 +33,7 @@ private:
     std::unique_ptr<detail::KeyReader> reader_;
     std::ostream &out_;
     std::vector<std::string> lastDrawn_;
+    std::vector<std::string> lastBox_;
 };
 
 // The drawing of a dialog: a title line, then its controls row by row from

@@ -5,6 +5,9 @@
 #include "pm/frontend.h"
 #include "pm/window.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace pm {
 namespace {
 
@@ -17,6 +20,8 @@ Kind kindOf(const Window &w) {
     case WinClass::EntryField: return Kind::EntryField;
     case WinClass::Menu: return Kind::Menu;
     case WinClass::Notebook: return Kind::Notebook;
+    case WinClass::ListBox: return Kind::ListBox;
+    case WinClass::Container: return Kind::Container;
     case WinClass::Static: return (w.style & 0xFFu) == SS_GROUPBOX ? Kind::GroupBox : Kind::Static;
     case WinClass::Button: {
         ULONG t = detail::buttonType(w.style);
@@ -46,6 +51,59 @@ void menuItems(const Window &w, WindowView &v, int depth) {
     }
 }
 
+void listItems(const Window &w, WindowView &v) {
+    const detail::ListData &l = *w.list;
+    int rows = std::max(1, w.cy / detail::kListRowCy);
+    size_t first = static_cast<size_t>(std::max(0, l.top - rows));
+    size_t last = std::min(l.items.size(), static_cast<size_t>(l.top + 2 * rows));
+    v.itemCount = l.items.size();
+    v.firstItem = first;
+    for (size_t i = first; i < last; ++i) {
+        ItemView item;
+        item.id = static_cast<ULONG>(i);
+        item.text = detail::toUtf8(l.items[i].text);
+        item.level = l.items[i].level;
+        item.selected = item.cursored = static_cast<int>(i) == l.selected;
+        v.items.push_back(std::move(item));
+    }
+}
+
+void containerItems(const Window &w, WindowView &v) {
+    const detail::ContainerData &c = *w.container;
+    int firstRow = 0, rows = 0;
+    detail::shownRows(w, firstRow, rows);
+    size_t perRow = static_cast<size_t>(detail::perRow(w));
+    size_t first = std::min(c.records.size(), static_cast<size_t>(firstRow) * perRow);
+    size_t last = std::min(c.records.size(), first + static_cast<size_t>(rows) * perRow);
+    DragView drag = dragState();
+    v.itemCount = c.records.size();
+    v.firstItem = first;
+    v.cellCx = detail::kCellCx, v.cellCy = detail::kCellCy;
+    v.perRow = static_cast<int>(perRow);
+    v.contentCy = detail::contentHeight(w);
+    v.viewCx = detail::viewWidth(w), v.viewCy = detail::viewHeight(w);
+    v.scrollY = c.scrollY;
+    if (c.banding) {
+        v.band = true;
+        v.bandX = std::min(c.bandX0, c.bandX1), v.bandY = std::min(c.bandY0, c.bandY1);
+        v.bandCx = std::abs(c.bandX1 - c.bandX0), v.bandCy = std::abs(c.bandY1 - c.bandY0);
+    }
+    for (size_t i = first; i < last; ++i) {
+        const Record &r = c.records[i];
+        ItemView item;
+        item.id = r.id;
+        item.text = detail::toUtf8(r.text);
+        detail::cellOf(w, i, item.x, item.y);
+        item.selected = c.selected.count(r.id) != 0;
+        item.cursored = r.id == c.cursor;
+        item.inUse = (r.emphasis & CRA_INUSE) != 0;
+        item.link = (r.emphasis & CRA_LINK) != 0;
+        item.target = r.id == c.dropTarget;
+        item.source = drag.active && drag.source == w.hwnd && item.selected;
+        v.items.push_back(std::move(item));
+    }
+}
+
 WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
     WindowView v;
     v.hwnd = w.hwnd;
@@ -62,6 +120,22 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
     v.checkState = w.checkState;
     v.titleBar = w.cls == WinClass::Frame && (w.frameFlags & FCF_TITLEBAR);
     v.x = w.x, v.y = w.y, v.cx = w.cx, v.cy = w.cy;
+    if (detail::isTopLevel(w)) {
+        std::vector<HWND> order = stackingOrder();
+        auto at = std::find(order.begin(), order.end(), w.hwnd);
+        v.zOrder = at == order.end() ? 0 : static_cast<int>(at - order.begin());
+        v.active = detail::stackActive() == w.hwnd;
+        v.sizeable = (w.style & FS_SIZEBORDER) != 0;
+        v.maximized = w.maximized;
+        v.modal = w.modalDepth > 0;
+    }
+    if (w.cls == WinClass::EntryField) {
+        v.caret = std::min(w.caret, w.text.size());
+        v.selStart = std::min({w.caret, w.anchor, w.text.size()});
+        v.selEnd = std::min(std::max(w.caret, w.anchor), w.text.size());
+    }
+    if (w.list) listItems(w, v);
+    if (w.container) containerItems(w, v);
     if (depth > 32) return v;
     if (w.cls == WinClass::Menu) {
         menuItems(w, v, 0);

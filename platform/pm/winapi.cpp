@@ -143,6 +143,7 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         bool was = (w->style & WS_VISIBLE) != 0;
         if (fShow) w->style |= WS_VISIBLE;
         else w->style &= ~WS_VISIBLE;
+        if (!fShow) stackHidden(hwnd);
         if (was == (fShow != FALSE)) return TRUE;
     }
     WinSendMsg(hwnd, WM_SHOW, MPFROMLONG(fShow ? TRUE : FALSE), MPVOID);
@@ -215,8 +216,21 @@ BOOL WinDestroyWindow(HWND hwnd) {
     HWND focus = WinQueryFocus(HWND_DESKTOP);
     bool lostFocus = focus != NULLHANDLE && isWithin(focus, hwnd);
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) erase(*it);
-    if (lostFocus) WinSetFocus(HWND_DESKTOP, NULLHANDLE);
+    // The focus follows the activation to the window that is active now.
+    if (lostFocus) {
+        Window *a = find(stackActive());
+        WinSetFocus(HWND_DESKTOP, !a ? NULLHANDLE : a->lastFocus && find(a->lastFocus) ? a->lastFocus : a->hwnd);
+    }
     return TRUE;
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+    Guard g(tableMutex());
+    Window *w = find(hwnd);
+    if (!w || !pfnwp || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return nullptr;
+    PFNWP old = w->proc ? w->proc : WinDefWindowProc;
+    w->proc = pfnwp;
+    return old;
 }
 
 }  // extern "C"

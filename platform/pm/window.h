@@ -4,16 +4,20 @@
 // call back into the window system freely.
 #pragma once
 
+#include "pm/frontend.h"
 #include "pmwin.h"
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pm/container.h"
+
 namespace pm::detail {
 
-enum class WinClass { Desktop, Object, Frame, Static, EntryField, Button, Menu, Notebook, User };
+enum class WinClass { Desktop, Object, Frame, Static, EntryField, Button, Menu, Notebook, ListBox, Container, User };
 
 struct MenuEntry {
     USHORT style = 0;
@@ -33,6 +37,47 @@ struct NotebookPage {
 };
 
 constexpr ULONG kDefaultTextLimit = 32;
+
+struct ListItem {
+    std::string text;           // code-page bytes
+    ULONG handle = 0;
+    int level = 0;
+};
+
+// A list box's row, in dialog units.
+constexpr int kListRowCy = 8;
+
+struct ListData {
+    std::vector<ListItem> items;
+    int selected = -1;          // -1: none
+    int top = 0;                // the first item shown
+};
+
+// A container's records and what the person did with them (container.cpp).
+struct ContainerData {
+    std::vector<pm::Record> records;   // in the order they are laid out
+    std::set<ULONG> selected;          // record ids
+    ULONG cursor = 0;                  // the record the keyboard is on, 0 none
+    ULONG anchor = 0;                  // where a Shift range starts
+    int viewCx = 0, viewCy = 0;        // the part the front end shows; 0: the window's size
+    int scrollY = 0;
+    // A selection rectangle being drawn: its corners and what was
+    // selected before it began (Escape puts that back).
+    bool banding = false;
+    int bandX0 = 0, bandY0 = 0, bandX1 = 0, bandY1 = 0;
+    std::set<ULONG> before;
+    // A press on a record that has not become a drag yet.
+    ULONG pressed = 0;
+    bool pressedWasSelected = false;   // the only record selected before the press
+    bool pressedOnText = false;
+    int pressX = 0, pressY = 0;
+    bool bandAdds = false;             // with Ctrl: the rectangle adds to what was selected
+    // Editing a title in place: the entry field over the record.
+    HWND editField = NULLHANDLE;
+    ULONG editing = 0;
+    // The record a drag over the container would drop on (target emphasis).
+    ULONG dropTarget = 0;
+};
 
 struct Window {
     HWND hwnd = NULLHANDLE;
@@ -61,9 +106,15 @@ struct Window {
     ULONG result = 0;
     HWND lastFocus = NULLHANDLE;    // the focus inside this dialog or top-level window
 
-    // Entry fields.
+    // Entry fields: the caret and the other end of the selection, in bytes
+    // (one byte a character).
     ULONG textLimit = kDefaultTextLimit;
     bool changed = false;
+    size_t caret = 0, anchor = 0;
+
+    // Top-level frames: the place to go back to from maximized.
+    bool maximized = false;
+    int16_t restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
 
     // Buttons.
     ULONG checkState = 0;
@@ -76,6 +127,10 @@ struct Window {
     std::vector<NotebookPage> pages;
     ULONG topPage = 0;
     ULONG nextPageId = 1;
+
+    // List boxes and containers.
+    std::unique_ptr<ListData> list;
+    std::unique_ptr<ContainerData> container;
 };
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -121,6 +176,8 @@ void hilite(Window &w, int at);
 int nextChoosable(const Window &w, int from, int step);
 char mnemonicOf(const std::string &text);
 MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT listBoxProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT containerProc(HWND, ULONG, MPARAM, MPARAM);
 
 // Creates one window of a given class; the caller sends WM_CREATE.
 HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, PFNWP proc,
@@ -147,7 +204,58 @@ inline bool isCheckType(ULONG t) {
 }
 inline bool isRadioType(ULONG t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
+// An input a control takes whole (mp1: const pm::Input *): pointer events
+// on list boxes and containers, a container's scrolling and size, a paste.
+constexpr ULONG kInputMsg = 0x0FF0;
+
 // Moves the focus after a notebook page turned or a window went away.
 void refocusAfterChange(HWND root);
+
+// ---- The window layer (stacking.cpp) ----
+// A top-level window was made or is going: it joins the stacking order on
+// top, or leaves it (the next one down becoming active).
+void stackCreated(HWND hwnd);
+void stackErased(HWND hwnd);
+// A top-level window was hidden: the next one down becomes active if it was.
+void stackHidden(HWND hwnd);
+HWND stackActive();
+// Activates and raises the top-level window (the desktop: none active).
+void activate(HWND top);
+bool isTopLevel(const Window &w);
+// Keeps a top-level frame reachable on the desktop (see frontend.h).
+void keepReachable(Window &w);
+// Where the next frame that lets the system place it goes (FS_SHELLPOSITION).
+void cascade(Window &w);
+// Maximizes or restores a frame to the desktop; false when it is not one.
+bool toggleMaximized(Window &w);
+// The smallest size a sizing border makes of a frame.
+constexpr int kMinFrameCx = 120, kMinFrameCy = 60;
+// The height of a frame's title bar, above its client, in dialog units.
+constexpr int kTitleBarCy = kTitleBarHeight;
+
+// ---- Pointer drags (framedrag.cpp, cnrdrag.cpp) ----
+// A move or resize of a frame by the pointer: true when the input was the
+// drag's (a pointer event in a gesture on a frame, Escape during one).
+bool frameGesture(HWND root, const Input &in);
+// The same for a drag of a container's selection.
+bool iconDrag(const Input &in);
+void startIconDrag(HWND source, const Input &in);
+bool iconDragActive();
+
+// ---- Containers (container.cpp) ----
+// The record shown at content place x, y (top-left origin), 0 for none.
+ULONG recordAt(const Window &w, int x, int y);
+// The container's cell size and icons per row.
+constexpr int kCellCx = 60, kCellCy = 40;
+int perRow(const Window &w);
+// Sets the record that shows target emphasis (0: none).
+void setDropTarget(HWND container, ULONG record);
+// The rows a container shows, from the first row the view should carry.
+void shownRows(const Window &w, int &firstRow, int &rows);
+// The place of the record at `index` in the content (top-left origin).
+void cellOf(const Window &w, size_t index, int &x, int &y);
+int contentHeight(const Window &w);
+int viewHeight(const Window &w);
+int viewWidth(const Window &w);
 
 }  // namespace pm::detail

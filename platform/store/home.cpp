@@ -80,6 +80,20 @@ base::Result<fs::path> Home::defaultDirectory()
     return base::homeDirectory();
 }
 
+bool Home::wouldBeMade(const fs::path &dir)
+{
+    std::error_code ec;
+    fs::file_type type = fs::status(dir, ec).type();
+    if (type == fs::file_type::not_found)
+        return true;
+    if (type != fs::file_type::directory)
+        return false;
+    for (const char *file : {kObjectFile, kProfileFile})
+        if (fs::status(dir / file, ec).type() == fs::file_type::not_found)
+            return true;
+    return false;
+}
+
 base::Result<Home> Home::open(std::optional<fs::path> dir)
 {
     try {

@@ -34,6 +34,10 @@ public:
     static base::Result<Home> openInMemory();
     /* Where open() without a directory looks. */
     static base::Result<std::filesystem::path> defaultDirectory();
+    /* True when open() would make the home or one of its files: dir or a
+    ** file of the home does not exist.  A reader that must never make a
+    ** home asks this first; anything else that is wrong open() reports. */
+    static bool wouldBeMade(const std::filesystem::path &dir);
 
     /* Move-only; a moved-from Home must not be used. */
     Home(Home &&) noexcept;

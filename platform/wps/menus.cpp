@@ -7,6 +7,7 @@
 */
 #include <string>
 
+#include "actions.h"
 #include "calls.h"
 #include "pm/frontend.h"
 #include "pmwin.h"
@@ -20,25 +21,45 @@ namespace {
 /* Submenus nest no deeper than this; deeper templates are cut off. */
 constexpr int kMaxMenuDepth = 16;
 
+/* Which objects an item is for. */
+enum class For { Any, Folders, NotDesktop };
+
 struct ShellItem {
     USHORT      id;
     const char *text;
     ULONG       disabledBy;   /* the style bit that disables the item */
     ULONG       omittedBy;    /* the style bit that leaves it out */
+    For         only = For::Any;
 };
 
 /* An operation that the object's style forbids is not offered at all; the
-** Settings stay in sight, disabled, as the notebook is not an operation. */
+** Settings stay in sight, disabled, as the notebook is not an operation.
+** A folder that takes no drop (a locked one) makes nothing inside it, and
+** the desktop is one of a kind; a shadow is made by linking, not anew. */
 constexpr ShellItem kLeadingItems[] = {
     {WPMENUID_OPEN, "~Open", 0, 0},
     {WPMENUID_PROPERTIES, "~Settings", OBJSTYLE_NOSETTINGS, 0},
 };
 constexpr ShellItem kTrailingItems[] = {
+    {WPMENUID_NEWFOLDER, "~New folder...", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_CREATEANOTHER, "Create ~another...", 0, 0, For::NotDesktop},
     {WPMENUID_MOVE, "~Move...", 0, OBJSTYLE_NOMOVE},
     {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
     {WPMENUID_SHADOW, "Create ~shadow...", 0, OBJSTYLE_NOLINK},
     {WPMENUID_DELETE, "~Delete...", 0, OBJSTYLE_NODELETE},
 };
+
+bool isA(WPObject *obj, SOMClass *cls) {
+    return cls != nullptr && WPS_CALL(SOMObject, somIsA, obj, cls) != 0;
+}
+
+bool offered(const ShellItem &item, WPObject *obj) {
+    switch (item.only) {
+    case For::Folders: return isFolder(obj);
+    case For::NotDesktop: return !isA(obj, WPDesktopClassData.classObject) && !isA(obj, WPShadowClassData.classObject);
+    default: return true;
+    }
+}
 
 SHORT menuPosition(ULONG position) {
     return position > 0x7FFFu ? MIT_END : static_cast<SHORT>(position);
@@ -73,9 +94,9 @@ const res::MenuItem *findSubmenu(const std::vector<res::MenuItem> &items, ULONG 
     return nullptr;
 }
 
-void insertShellItems(HWND menu, std::span<const ShellItem> items, ULONG style) {
+void insertShellItems(HWND menu, std::span<const ShellItem> items, WPObject *obj, ULONG style) {
     for (const ShellItem &item : items) {
-        if (style & item.omittedBy) continue;
+        if ((style & item.omittedBy) || !offered(item, obj)) continue;
         USHORT attr = (style & item.disabledBy) ? MIA_DISABLED : 0;
         MENUITEM mi{MIT_END, MIS_TEXT, attr, item.id, NULLHANDLE, 0};
         WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(item.text));
@@ -146,8 +167,8 @@ HWND makePopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
     HWND menu = newMenuWindow(HWND_DESKTOP, hwndCnr, 0);
     if (menu == NULLHANDLE) return NULLHANDLE;
     ULONG style = WPS_CALL(WPObject, wpQueryStyle, obj);
-    insertShellItems(menu, kLeadingItems, style);
-    insertShellItems(menu, kTrailingItems, style);
+    insertShellItems(menu, kLeadingItems, obj, style);
+    insertShellItems(menu, kTrailingItems, obj, style);
     WPS_CALL(WPObject, wpModifyPopupMenu, obj, menu, hwndCnr, classPosition);
     return menu;
 }
@@ -178,10 +199,43 @@ using namespace wps;
 ** plain object adds none. */
 BOOL wpobj_wpModifyPopupMenu(WPObject *, HWND, HWND, ULONG) { return TRUE; }
 
+namespace {
+
+/* Move, copy or link into the folder the person picks. */
+BOOL placeByDialog(WPObject *obj, USHORT operation) {
+    WPFolder *to = pickTarget(obj, operation);
+    if (to == nullptr) return FALSE;
+    bool done = operation == DO_MOVE   ? moveObject(obj, to)
+                : operation == DO_COPY ? copyObject(obj, to) != nullptr
+                                       : shadowObject(obj, to) != nullptr;
+    if (!done) WinAlarm(HWND_DESKTOP, WA_WARNING);
+    return done ? TRUE : FALSE;
+}
+
+/* A new object of the class in the folder, titled as the person says,
+** made as a command's create makes it (a replacement in force makes the
+** replacing class). */
+BOOL createByDialog(const char *caption, std::string_view className, WPFolder *folder, std::string_view proposed) {
+    ShellCore *shell = ShellCore::active();
+    if (shell == nullptr || folder == nullptr) return FALSE;
+    std::optional<std::string> title = askTitle(caption, proposed);
+    if (!title) return FALSE;
+    if (createObject(*shell, className, {}, folder, nullptr, *title) != nullptr) return TRUE;
+    WinAlarm(HWND_DESKTOP, WA_WARNING);
+    return FALSE;
+}
+
+std::string classNameOf(WPObject *obj) {
+    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
+    const char *name = cls != nullptr ? WPS_CALL(SOMClass, somGetName, cls) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+} // namespace
+
 /* The shell's commands; FALSE for a command it does not know, so that a
-** class sees that its parent did nothing.  Move, copy and shadow go to
-** the object's own folder, the target the shell proposes (a move there
-** leaves the object where it is). */
+** class sees that its parent did nothing.  Move, copy and shadow ask for
+** the target folder, and delete for the person's say. */
 BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
@@ -189,21 +243,17 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_PROPERTIES:
         if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_SETTINGS, 0) != NULLHANDLE;
-    case WPMENUID_MOVE: {
-        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
-        return folder != nullptr && WPS_CALL(WPObject, wpMoveObject, somSelf, folder);
-    }
-    case WPMENUID_COPY: {
-        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
-        return folder != nullptr && WPS_CALL(WPObject, wpCopyObject, somSelf, folder, FALSE) != nullptr;
-    }
-    case WPMENUID_SHADOW: {
-        WPFolder *folder = WPS_CALL(WPObject, wpQueryFolder, somSelf);
-        return folder != nullptr &&
-               WPS_CALL(WPObject, wpCreateShadowObject, somSelf, folder, FALSE) != nullptr;
-    }
+    case WPMENUID_MOVE: return placeByDialog(somSelf, DO_MOVE);
+    case WPMENUID_COPY: return placeByDialog(somSelf, DO_COPY);
+    case WPMENUID_SHADOW: return placeByDialog(somSelf, DO_LINK);
     case WPMENUID_DELETE:
-        return WPS_CALL(WPObject, wpDelete, somSelf, 0) != 0;
+        return WPS_CALL(WPObject, wpDelete, somSelf, CONFIRM_DELETE | CONFIRM_DELETEFOLDER) != 0;
+    case WPMENUID_NEWFOLDER:
+        if (!isFolder(somSelf)) return FALSE;
+        return createByDialog("New folder", "WPFolder", somSelf, "New folder");
+    case WPMENUID_CREATEANOTHER:
+        return createByDialog("Create another", classNameOf(somSelf), WPS_CALL(WPObject, wpQueryFolder, somSelf),
+                              nameOf(somSelf));
     default:
         return FALSE;
     }

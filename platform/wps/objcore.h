@@ -49,6 +49,12 @@ struct ObjectCore {
     /* A new object whose first save has not given it the home's handle:
     ** no other save of it reaches the home. */
     bool        unborn = false;
+    /* A folder's window as the person last placed it (saved with the
+    ** folder, see folderstate.cpp): where its view opens again. */
+    struct Placement {
+        bool    known = false;
+        int16_t x = 0, y = 0, cx = 0, cy = 0;
+    } placement;
     /* Woken values under class keys that none of the object's classes
     ** writes (those of a replacement no longer in force): every save
     ** hands them on, so they come back with the replacement. */

@@ -54,6 +54,7 @@ bool isWithin(WPObject *target, WPObject *obj) {
 
 /* A change of the object ends in a save request, once it is the shell's. */
 static void changed(WPObject *obj) {
+    if (ShellCore *shell = ShellCore::active()) shell->touch();
     if (handleOf(obj) != 0) WPS_CALL(WPObject, wpSaveDeferred, obj);
 }
 

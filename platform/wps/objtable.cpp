@@ -98,6 +98,7 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
     }
     if (prepare) prepare(obj);
     if (fresh && !saveFirst(obj, unborn)) return nullptr;
+    touch();
     return obj;
 }
 
@@ -169,6 +170,7 @@ bool ShellCore::destroy(WPObject *obj) {
         core->alive = false;
     }
     WPS_CALL(WPObject, wpUnInitData, obj);
+    touch();
     if (obj == desktop_) desktop_ = nullptr;
     WPS_CALL(SOMObject, somFree, obj);
     return true;
@@ -187,6 +189,29 @@ std::vector<WPObject *> ShellCore::treeOf(WPObject *root) const {
 /* Nothing goes until all can: every style allows it, every view closes
 ** (contents first; a folder that locks as it closes forbids it then),
 ** and the home removes the whole tree in one transaction. */
+namespace {
+
+WPObject *forbidding(const std::vector<WPObject *> &tree) {
+    for (WPObject *obj : tree) {
+        if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) return obj;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<Shell::Refusal> ShellCore::checkDelete(WPObject *root, size_t &count) {
+    std::vector<WPObject *> tree = treeOf(root);
+    count = tree.size();
+    if (WPObject *obj = forbidding(tree)) return Shell::Refusal{obj, "its style forbids it"};
+    std::lock_guard guard(tableLock_);
+    for (WPObject *obj : tree) {
+        if (holdsAsleep_.contains(handleOf(obj)))
+            return Shell::Refusal{obj, "it holds objects that this run left out (see the start's messages)"};
+    }
+    return std::nullopt;
+}
+
 bool ShellCore::deleteTree(WPObject *root) {
     std::vector<WPObject *> tree = treeOf(root);
     auto refuse = [&](WPObject *obj, std::string why) {
@@ -194,22 +219,12 @@ bool ShellCore::deleteTree(WPObject *root) {
         refusal_ = Shell::Refusal{obj, std::move(why)};
         return false;
     };
-    auto forbidding = [&]() -> WPObject * {
-        for (WPObject *obj : tree) {
-            if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODELETE) return obj;
-        }
-        return nullptr;
-    };
-    if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
-    for (WPObject *obj : tree) {
-        std::lock_guard guard(tableLock_);
-        if (holdsAsleep_.contains(handleOf(obj)))
-            return refuse(obj, "it holds objects that this run left out (see the start's messages)");
-    }
+    size_t count = 0;
+    if (std::optional<Shell::Refusal> why = checkDelete(root, count)) return refuse(why->object, std::move(why->why));
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
     }
-    if (WPObject *obj = forbidding()) return refuse(obj, "its style forbids it");
+    if (WPObject *obj = forbidding(tree)) return refuse(obj, "its style forbids it");
     std::string why;
     if (!forgetTree(tree, why)) return refuse(nullptr, why);
     return destroy(root);
@@ -329,6 +344,7 @@ void ShellCore::placeIn(WPObject *obj, WPFolder *folder) {
         if (folder != nullptr) insertHandle(children_[folder], core->handle);
     }
     core->folder = folder;
+    touch();
 }
 
 size_t ShellCore::objectCount() const {

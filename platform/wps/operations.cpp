@@ -8,6 +8,7 @@
 ** caller must not touch a deleted object again.  A folder goes with all it
 ** holds, or nothing of it goes.
 */
+#include "actions.h"
 #include "calls.h"
 #include "procs.h"
 #include "shellcore.h"
@@ -46,11 +47,20 @@ WPObject *wpobj_wpCreateShadowObject(WPObject *somSelf, WPFolder *Folder, BOOL) 
     return shell != nullptr ? shell->shadowOf(somSelf, Folder) : nullptr;
 }
 
-/* The shell deletes the object, a folder with all it holds, or nothing. */
-ULONG wpobj_wpDelete(WPObject *somSelf, ULONG) {
-    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
+/* The shell deletes the object, a folder with all it holds, or nothing.
+** With a confirmation asked for (the menu's "~Delete..."), the person says
+** first, and is told why when it is refused; without (a program, a
+** script), it goes at once. */
+ULONG wpobj_wpDelete(WPObject *somSelf, ULONG fConfirmations) {
+    bool ask = (fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) != 0;
     ShellCore *shell = ShellCore::active();
-    return shell != nullptr && shell->deleteTree(somSelf) ? 1 : 0;
+    if (shell == nullptr) return 0;
+    WPObject *one[] = {somSelf};
+    if (ask && !confirmDelete(one)) return 0;
+    if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NODELETE) return 0;
+    if (shell->deleteTree(somSelf)) return 1;
+    if (ask) tellRefusal(somSelf, shell->takeRefusal());
+    return 0;
 }
 
 /* Nothing can be dropped on a plain object. */

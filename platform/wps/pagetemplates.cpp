@@ -11,14 +11,9 @@
 #include "ui.h"
 
 namespace wps {
-namespace {
 
-constexpr uint32_t kFrameClass = 1, kButtonClass = 3, kStaticClass = 5, kEntryClass = 6;
-constexpr uint32_t kPageStyle = WS_CLIPSIBLINGS | WS_SAVEBITS;
-constexpr uint32_t kLabelStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_TOP;
-
-res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
-                     int16_t cx, int16_t cy, uint16_t id) {
+res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                             int16_t cx, int16_t cy, uint16_t id) {
     res::DialogItem i;
     i.windowClass = cls;
     i.text = std::move(text);
@@ -33,6 +28,22 @@ std::vector<uint8_t> entryFieldData(USHORT limit) {
     std::vector<uint8_t> bytes(sizeof data);
     std::memcpy(bytes.data(), &data, sizeof data);
     return bytes;
+}
+
+void *dialogRequest(HWND hwnd, ULONG msg, MPARAM mp2) {
+    if (msg == WM_INITDLG) WinSetWindowPtr(hwnd, QWL_USER, PVOIDFROMMP(mp2));
+    return WinQueryWindowPtr(hwnd, QWL_USER);
+}
+
+namespace {
+
+constexpr uint32_t kFrameClass = 1, kButtonClass = 3, kStaticClass = 5, kEntryClass = 6;
+constexpr uint32_t kPageStyle = WS_CLIPSIBLINGS | WS_SAVEBITS;
+constexpr uint32_t kLabelStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_TOP;
+
+res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                     int16_t cx, int16_t cy, uint16_t id) {
+    return templateItem(cls, std::move(text), style, x, y, cx, cy, id);
 }
 
 /* The title in an entry field, stored by "Apply". */
@@ -118,6 +129,7 @@ public:
         own_.add(kShellModule, kViewPageDlg, viewPage());
         own_.add(kShellModule, kLockupPageDlg, lockupPage());
         own_.add(kShellModule, kLockupDlg, lockupDialog());
+        addShellDialogs(own_);
     }
     std::optional<res::DialogTemplate> dialog(HMODULE hmod, ULONG id) override {
         if (hmod == kShellModule) return own_.dialog(hmod, id);

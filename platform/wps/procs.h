@@ -71,6 +71,8 @@ MRESULT wpfld_wpDrop(WPFolder *somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGI
 ULONG   wpfld_wpDelete(WPFolder *somSelf, ULONG fConfirmations);
 BOOL    wpfld_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);
 WPObject *wpfld_wpCopyObject(WPFolder *somSelf, WPFolder *Folder, BOOL fLock);   /* foldercopy.cpp */
+BOOL    wpfld_wpSaveState(WPFolder *somSelf);                          /* folderstate.cpp */
+BOOL    wpfld_wpRestoreState(WPFolder *somSelf, ULONG ulReserved);
 
 /* WPDesktop: the lock-up (lockup.cpp). */
 BOOL wpdsk_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook);

@@ -10,62 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "actions.h"
 #include "calls.h"
 #include "procs.h"
 #include "shellcore.h"
 
 namespace wps {
-namespace {
-
-/* One drag as its target sees it. */
-class DragData {
-public:
-    DragData(std::span<WPObject *const> objects, USHORT operation) {
-        items_.reserve(objects.size());
-        for (WPObject *obj : objects) items_.push_back(DRAGITEM{NULLHANDLE, obj, 0, 0});
-        info_ = DRAGINFO{sizeof(DRAGINFO), sizeof(DRAGITEM), operation, NULLHANDLE, 0, 0,
-                         static_cast<USHORT>(items_.size()), items_.data()};
-    }
-    DragData(const DragData &) = delete;
-    DragData &operator=(const DragData &) = delete;
-
-    DragResult askTarget(WPObject *target) {
-        DragResult result;
-        MRESULT answer = WPS_CALL(WPObject, wpDragOver, target, NULLHANDLE, &info_);
-        result.answer = SHORT1FROMMR(answer);
-        result.operation = SHORT2FROMMR(answer);
-        return result;
-    }
-    /* Every item dropped on the target; true when each was taken. */
-    bool drop(WPObject *target) {
-        bool all = true;
-        for (DRAGITEM &item : items_)
-            all = LONGFROMMR(WPS_CALL(WPObject, wpDrop, target, NULLHANDLE, &info_, &item)) != 0 && all;
-        return all;
-    }
-
-private:
-    std::vector<DRAGITEM> items_;
-    DRAGINFO info_{};
-};
-
-bool valid(std::span<WPObject *const> objects, WPObject *target) {
-    if (objects.empty() || target == nullptr) return false;
-    for (WPObject *obj : objects)
-        if (obj == nullptr) return false;
-    return true;
-}
-
-/* True when the folder answers a drag of the one object by the operation
-** with a drop. */
-bool takes(WPFolder *folder, WPObject *obj, USHORT operation) {
-    if (folder == nullptr || obj == nullptr) return false;
-    WPObject *items[] = {obj};
-    return DragData(items, operation).askTarget(folder).answer == DOR_DROP;
-}
-
-} // namespace
-
 Shell::Shell() = default;
 
 Shell::~Shell() { shutdown(); }
@@ -104,35 +54,11 @@ SOMClass *Shell::findClass(std::string_view className) const {
 
 WPObject *Shell::create(std::string_view className, std::string_view setup, WPFolder *folder,
                         CreateRefusal *why, std::string_view title) {
-    auto refused = [why](CreateRefusal reason) -> WPObject * {
-        if (why != nullptr) *why = reason;
+    if (core_ == nullptr) {
+        if (why != nullptr) *why = CreateRefusal::NotMade;
         return nullptr;
-    };
-    if (why != nullptr) *why = CreateRefusal::None;
-    if (core_ == nullptr) return refused(CreateRefusal::NotMade);
-    if (folder == nullptr) folder = core_->desktop();
-    if (!WPS_CALL(SOMObject, somIsA, folder, WPFolderClassData.classObject))
-        return refused(CreateRefusal::Folder);
-    SOMClass *cls = core_->classFor(className);
-    if (cls == nullptr) return refused(CreateRefusal::UnknownClass);
-    /* Asked before the setup string: a style that it sets (NOMOVE, say)
-    ** is the object's own affair, not the folder's. */
-    bool folderRefused = false;
-    bool made = false;
-    std::string text(title);
-    auto admit = [&](WPObject *obj) {
-        folderRefused = !takes(folder, obj, DO_MOVE);
-        return !folderRefused;
-    };
-    auto prepare = [&](WPObject *obj) {
-        made = true;
-        if (!text.empty()) WPS_CALL(WPObject, wpSetTitle, obj, text.c_str());
-    };
-    WPObject *obj = core_->make(cls, folder, 0, nullptr, setup, className, admit, prepare);
-    if (obj != nullptr) return obj;
-    if (folderRefused) return refused(CreateRefusal::Folder);
-    /* Prepared but not kept: only its first save can have failed. */
-    return refused(made ? CreateRefusal::Home : CreateRefusal::NotMade);
+    }
+    return createObject(*core_, className, setup, folder, why, title);
 }
 
 WPObject *Shell::wake(std::string_view className, ULONG handle, const StateRecord &state,
@@ -178,31 +104,18 @@ bool Shell::closeView(WPObject *obj, HWND hwnd) { return wps::closeView(obj, hwn
 
 bool Shell::close(WPObject *obj) { return WPS_CALL(WPObject, wpClose, obj); }
 
-bool Shell::rename(WPObject *obj, std::string_view title) {
-    if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NORENAME) return false;
-    std::string text(title);
-    return WPS_CALL(WPObject, wpSetTitle, obj, text.c_str());
-}
+bool Shell::rename(WPObject *obj, std::string_view title) { return renameObject(obj, title); }
 
 bool Shell::setup(WPObject *obj, std::string_view setupString) {
     SecretText text(setupString);
     return WPS_CALL(WPObject, wpSetup, obj, text.c_str());
 }
 
-bool Shell::move(WPObject *obj, WPFolder *folder) {
-    if (!takes(folder, obj, DO_MOVE)) return false;
-    return WPS_CALL(WPObject, wpMoveObject, obj, folder);
-}
+bool Shell::move(WPObject *obj, WPFolder *folder) { return moveObject(obj, folder); }
 
-WPObject *Shell::copy(WPObject *obj, WPFolder *folder) {
-    if (!takes(folder, obj, DO_COPY)) return nullptr;
-    return WPS_CALL(WPObject, wpCopyObject, obj, folder, FALSE);
-}
+WPObject *Shell::copy(WPObject *obj, WPFolder *folder) { return copyObject(obj, folder); }
 
-WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) {
-    if (!takes(folder, obj, DO_LINK)) return nullptr;
-    return WPS_CALL(WPObject, wpCreateShadowObject, obj, folder, FALSE);
-}
+WPObject *Shell::shadow(WPObject *obj, WPFolder *folder) { return shadowObject(obj, folder); }
 
 bool Shell::remove(WPObject *obj, Refusal *refusal) {
     if (core_ == nullptr || obj == nullptr) return false;
@@ -217,21 +130,12 @@ bool Shell::remove(WPObject *obj, Refusal *refusal) {
     return false;
 }
 
-/* A source that may not be dragged ends the drag before the target is
-** asked; the target's wpDragOver decides, and its wpDrop takes each item. */
 DragResult Shell::drag(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
-    if (!valid(objects, target)) return {};
-    for (WPObject *obj : objects)
-        if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NODRAG) return {};
-    DragData drag(objects, operation);
-    DragResult result = drag.askTarget(target);
-    if (result.answer == DOR_DROP) result.dropped = drag.drop(target);
-    return result;
+    return dragObjects(objects, target, operation);
 }
 
 DragResult Shell::dragOver(std::span<WPObject *const> objects, WPObject *target, USHORT operation) {
-    if (!valid(objects, target)) return {};
-    return DragData(objects, operation).askTarget(target);
+    return askDrop(objects, target, operation);
 }
 
 WPObject *Shell::linkOf(WPObject *shadow) const {
@@ -246,6 +150,7 @@ bool Shell::requestSave(WPObject *obj) { return WPS_CALL(WPObject, wpSaveDeferre
 bool Shell::saveNow(WPObject *obj) { return WPS_CALL(WPObject, wpSaveImmediate, obj); }
 
 size_t Shell::endOfEvent() {
+    refreshViews();
     size_t done = runDeferredSaves();
     if (mayServe() && core_->sink() != nullptr) core_->sink()->eventEnded();
     return done;

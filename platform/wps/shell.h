@@ -139,6 +139,13 @@ public:
     /* Turns to the page and hands it the keyboard until input ends or the
     ** window is closed.  False when the page cannot be shown. */
     virtual bool runPage(HWND view, std::string_view tab);
+
+    /* Brings what open views show up to date with the objects (after each
+    ** event); nothing for a host without windows. */
+    virtual void refresh() {}
+    /* The desktop's own view of its icons, made on the first call; 0 for
+    ** a host without windows. */
+    virtual HWND desktopView(WPFolder *desktop) { (void)desktop; return NULLHANDLE; }
 };
 
 /* Views without windows: each view gets the next number as its handle. */
@@ -159,7 +166,17 @@ private:
 ** shows(): a folder's icon, tree and details views list its contents, one
 ** object a line, "HHHHHHHH title" (the handle in eight hex digits, line
 ** breaks of the title as spaces); a Settings view lists its tabs; any
-** other view its object's title.  The shell's own page templates are
+** other view its object's title.
+** Frames have a sizing border and cascade as they open; a folder's view
+** opens where the person last left it (saved with the folder), and holds
+** a container of its contents (FID_CLIENT: an icon each, record id the
+** object's handle, the in-use emphasis on objects with an open view and
+** a shadow's title drawn as a link's), through which the window system
+** hands the shell what the person does: open (Enter, a double click), the
+** pop-up menu (of an icon, or of the folder on the background), rename in
+** place (F2, a second click on a selected title), Delete (asking once for
+** a selection), and drags of the selection (each object asked of the
+** target alone).  Closing a frame closes its view.  The shell's own page templates are
 ** served through a template source that it puts in front of the window
 ** system's for as long as the host lives. */
 class WindowViewHost : public ViewHost {
@@ -176,6 +193,8 @@ public:
     std::vector<std::string> settingsTabs(HWND view) override;
     HWND turnToPage(HWND view, std::string_view tab) override;
     bool runPage(HWND view, std::string_view tab) override;
+    void refresh() override;
+    HWND desktopView(WPFolder *desktop) override;
 
     /* The notebook window of a Settings view, 0 for other windows. */
     HWND notebookOf(HWND view) const;
@@ -357,6 +376,18 @@ public:
     std::vector<std::string> settingsTabs(HWND view) const;
     HWND turnToPage(HWND view, std::string_view tab);
     bool runPage(HWND view, std::string_view tab);
+    /* The desktop's own icon view (a container of the window system, made
+    ** on the first call); 0 when the view host has no windows. */
+    HWND desktopView();
+    /* Brings every open view up to date (also done by endOfEvent). */
+    void refreshViews();
+    /* The objects selected in a view (a folder's frame or the desktop's
+    ** view), the cursored one when none is. */
+    std::vector<WPObject *> selection(HWND view) const;
+    /* Drops the view's selection on the target: each object asked of it as
+    ** a drag of it alone, those refused staying where they are and the
+    ** alarm sounding once.  The number dropped. */
+    size_t dropSelection(HWND view, WPObject *target, USHORT operation = DO_DEFAULT);
 
     /* ---- Lock-up ---- */
     /* Closes every view and runs the lock-up dialog until the lock-up
@@ -369,8 +400,9 @@ public:
     /* ---- Saves ---- */
     bool requestSave(WPObject *obj);   /* wpSaveDeferred */
     bool saveNow(WPObject *obj);       /* wpSaveImmediate */
-    /* Called by the host after each event on the shell's thread: runs the
-    ** deferred saves unless a dialog is active.  The number carried out. */
+    /* Called by the host after each event on the shell's thread: brings
+    ** the views up to date and runs the deferred saves unless a dialog is
+    ** active.  The number of saves carried out. */
     size_t endOfEvent();
     /* Whether the host may serve a command started beside it now: on the
     ** shell's thread, between events, never while a dialog runs (as for

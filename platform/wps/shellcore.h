@@ -11,6 +11,7 @@
 #ifndef WPS_SHELLCORE_H
 #define WPS_SHELLCORE_H
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,10 @@ public:
     /* wpDelete of the shell's objects: the object with everything in it
     ** leaves the home and memory, or nothing does (takeRefusal says why). */
     bool      deleteTree(WPObject *root);
+    /* What deleteTree would refuse before it closes any view (a style that
+    ** forbids it, objects this run left out); nothing when it may go on.
+    ** `count`: the objects of the tree, the root among them. */
+    std::optional<Shell::Refusal> checkDelete(WPObject *root, size_t &count);
     /* A tree that must not stay (a copy that could not be completed): it
     ** leaves the home and memory whatever its styles say. */
     bool      discardTree(WPObject *root);
@@ -103,6 +108,10 @@ public:
     std::vector<WPObject *> contents(WPFolder *folder) const;
     size_t objectCount() const;
     WPFolder *desktop() const { return desktop_; }
+    /* Counts every change that views show (an object made, gone, moved,
+    ** retitled or restyled), so that a view host redraws only after one. */
+    void touch() { changes_.fetch_add(1); }
+    unsigned long changes() const { return changes_.load(); }
 
     /* ---- Open views left by the last shell (viewrecord.cpp) ---- */
     /* The close of every view the home recorded as open, played again on
@@ -173,6 +182,8 @@ private:
 
     std::mutex     refusalLock_;
     Shell::Refusal refusal_;
+
+    std::atomic<unsigned long> changes_{0};
 
     mutable std::mutex queueLock_;
     std::vector<std::shared_ptr<ObjectCore>> queue_;

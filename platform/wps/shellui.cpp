@@ -4,7 +4,10 @@
 ** pages of a Settings notebook.  Methods are called through resolution;
 ** the rest is the view host's.
 */
+#include "actions.h"
 #include "calls.h"
+#include "pm/container.h"
+#include "pmwin.h"
 #include "shellcore.h"
 #include "ui.h"
 
@@ -40,6 +43,38 @@ HWND Shell::turnToPage(HWND view, std::string_view tab) {
 
 bool Shell::runPage(HWND view, std::string_view tab) {
     return core_ != nullptr && core_->views().runPage(view, tab);
+}
+
+HWND Shell::desktopView() {
+    return core_ != nullptr && core_->desktop() != nullptr ? core_->views().desktopView(core_->desktop()) : NULLHANDLE;
+}
+
+void Shell::refreshViews() {
+    if (core_ != nullptr && core_->onShellThread()) core_->views().refresh();
+}
+
+namespace {
+
+/* A frame's container, or the container itself. */
+HWND containerOf(HWND view) {
+    HWND client = WinWindowFromID(view, FID_CLIENT);
+    return client != NULLHANDLE ? client : view;
+}
+
+} // namespace
+
+std::vector<WPObject *> Shell::selection(HWND view) const {
+    std::vector<WPObject *> objects;
+    if (core_ == nullptr) return objects;
+    for (ULONG id : pm::selectedRecords(containerOf(view)))
+        if (WPObject *obj = core_->byHandle(id)) objects.push_back(obj);
+    return objects;
+}
+
+size_t Shell::dropSelection(HWND view, WPObject *target, USHORT operation) {
+    std::vector<WPObject *> objects = selection(view);
+    if (objects.empty()) return 0;
+    return dropEach(objects, target, operation);
 }
 
 } // namespace wps

@@ -10,6 +10,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pm/resources.h"
@@ -59,6 +63,35 @@ constexpr USHORT  kLockupPasswordId = 35;
 constexpr USHORT  kLockupFieldLimit = 22;
 
 MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* ---- The shell's own dialogs (shelldialogs.cpp, targetdialog.cpp, titledialog.cpp) ---- */
+
+/* Move, copy or shadow: the folders to pick the target from. */
+constexpr USHORT  kTargetDlg = 5;
+constexpr USHORT  kTargetLabelId = 50;
+constexpr USHORT  kTargetListId = 51;
+/* A title for a new object. */
+constexpr USHORT  kTitleDlg = 6;
+constexpr USHORT  kNewTitleLabelId = 60;
+constexpr USHORT  kNewTitleFieldId = 61;
+
+void addShellDialogs(pm::TemplateTable &table);
+/* One item of a template built in memory, and an entry field's control
+** data with its limit (pagetemplates.cpp). */
+res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                             int16_t cx, int16_t cy, uint16_t id);
+std::vector<uint8_t> entryFieldData(USHORT limit);
+/* A dialog's creation parameter: taken at WM_INITDLG and kept in the
+** window word, handed back for every message after it. */
+void *dialogRequest(HWND hwnd, ULONG msg, MPARAM mp2);
+/* The folder the person picked for moving, copying or linking the object
+** (DO_MOVE, DO_COPY, DO_LINK), each pick asked of the folder as a drag of
+** the object would be (a refusal sounds the alarm and the dialog stays);
+** null when the person cancelled. */
+WPFolder *pickTarget(WPObject *obj, USHORT operation);
+/* The title the person typed (code page), proposing `proposed`; nullopt
+** when the person cancelled. */
+std::optional<std::string> askTitle(const char *caption, std::string_view proposed);
 /* Closes every view, then asks for the lock-up password until it is typed;
 ** nothing when no lock-up password is set. */
 void lockUpDesktop();
@@ -85,14 +118,29 @@ struct WindowViewHost::State {
         ULONG     view = 0;
         bool      folderView = false;
         HWND      notebook = NULLHANDLE;   /* Settings views */
+        HWND      container = NULLHANDLE;  /* folder views: the icons */
+        PFNWP     below = nullptr;         /* the frame's own procedure */
         std::map<ULONG, Page> pages;       /* by page id */
     };
 
     mutable std::mutex   lock;      /* never held while a window or method is called */
     std::map<HWND, View> views;     /* by frame window */
+    /* The desktop's icons: a container on the desktop, and the object
+    ** window that owns it and hears what the person does there. */
+    HWND desktopIcons = NULLHANDLE;
+    HWND desktopOwner = NULLHANDLE;
+    /* What the views were last brought up to date with. */
+    unsigned long shownChanges = 0;
+    bool viewsChanged = true;
     std::shared_ptr<pm::TemplateSource> layer;
     std::shared_ptr<pm::TemplateSource> previous;
 };
+
+/* The procedure of a view's frame (and of the desktop view's owner):
+** what the person does in the view (viewframe.cpp). */
+MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+/* The records of a view's container from its folder's contents. */
+void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> &inUse);
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);

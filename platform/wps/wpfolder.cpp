@@ -46,6 +46,8 @@ void WPFolder_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {
         {"wpDelete", wps::proc(wpfld_wpDelete)},
         {"wpCopyObject", wps::proc(wpfld_wpCopyObject)},
         {"wpAddSettingsPages", wps::proc(wpfld_wpAddSettingsPages)},
+        {"wpSaveState", wps::proc(wpfld_wpSaveState)},
+        {"wpRestoreState", wps::proc(wpfld_wpRestoreState)},
     };
     static const wps::ClassPlan plan = {
         "WPFolder", 0, 1, 2, {}, overrides,

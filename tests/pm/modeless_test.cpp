@@ -53,10 +53,15 @@ TEST_F(ModelessTest, KeysGoToTheFocusAndTabMovesIt) {
     type("ab");
     pm::deliverInput(frame, pm::Input::of(pm::Key::Tab));
     type("c");
-    for (pm::Key k : {pm::Key::Left, pm::Key::Home, pm::Key::End, pm::Key::Down, pm::Key::F10})
+    for (pm::Key k : {pm::Key::Left, pm::Key::Home, pm::Key::End, pm::Key::F10, pm::Key::PageDown})
         pm::deliverInput(frame, pm::Input::of(k));
     EXPECT_EQ(text(ID_NEWPWD), "ab");
     EXPECT_EQ(text(ID_VERIFYPWD), "c");
+    EXPECT_TRUE(findById(pm::viewOf(frame), ID_VERIFYPWD)->focused);
+    // Down and Up, which a field does not take, move the focus as Tab does.
+    pm::deliverInput(frame, pm::Input::of(pm::Key::Down));
+    EXPECT_TRUE(findById(pm::viewOf(frame), ID_COMMONPWD)->focused);
+    pm::deliverInput(frame, pm::Input::of(pm::Key::Up));
     EXPECT_TRUE(findById(pm::viewOf(frame), ID_VERIFYPWD)->focused);
 }
 

@@ -159,6 +159,63 @@ TEST_F(TextFrontEndTest, MessageBoxEndsOnItsKeysAndSoundsTheAlarmForOthers) {
     std::remove(log.c_str());
 }
 
+// A Yes/No box marks the button that has the focus and is drawn again as
+// it moves; its letters answer, and so does Enter on the marked button.
+TEST_F(TextFrontEndTest, AYesNoBoxMarksTheFocusedButton) {
+    struct Case {
+        const char *keys;
+        ULONG answer;
+    };
+    for (const Case &c : {Case{"\n", MBID_NO}, Case{"\t\n", MBID_YES}, Case{"y", MBID_YES}, Case{"", MBID_NO}}) {
+        SCOPED_TRACE(c.keys);
+        out.str("");
+        if (in >= 0) close(in);
+        feed(c.keys);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Delete Letters?", "Delete", 0, MB_YESNO), c.answer);
+    }
+    out.str("");
+    close(in);
+    feed("\t\t\n");
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Delete Letters?", "Delete", 0, MB_YESNO);
+    const std::string keys = "  Y: Yes, N or Escape: No; Tab moves, Enter or Space presses the marked one";
+    EXPECT_EQ(lines(), (std::vector<std::string>{"== Delete ==", "  Delete Letters?", "  < Yes > >< No >", keys,
+                                                 "== Delete ==", "  Delete Letters?", " >< Yes >  < No >", keys,
+                                                 "== Delete ==", "  Delete Letters?", "  < Yes > >< No >", keys}));
+}
+
+// A list box shows its rows, the selected one starred (with '>' when it
+// has the focus), each indented by its level.
+TEST_F(TextFrontEndTest, AListBoxShowsItsRowsByLevel) {
+    res::DialogTemplate t;
+    t.frameCreateFlags = FCF_TITLEBAR;
+    t.frame = item(1, "Move Note", 0x80000000, 0, 0, 120, 60, 400);
+    t.frame.children = {item(5, "Target folder:", 0x80000001, 4, 50, 100, 8, 401),
+                        item(7, "", 0x80020000, 4, 16, 100, 24, 402), item(3, "OK", 0x80020400, 4, 2, 40, 12, DID_OK)};
+    table->add(kModule, 400, t);
+    auto proc = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+        if (msg == WM_INITDLG) {
+            HWND list = WinWindowFromID(hwnd, 402);
+            const std::pair<const char *, int> folders[] = {{"Desktop", 0}, {"Letters\n<Private>", 1}, {"Tray", 1},
+                                                            {"Inbox", 2}, {"Old", 1}};
+            for (const auto &[text, level] : folders) {
+                SHORT at = SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text)));
+                WinSendMsg(list, LM_SETITEMLEVEL, MPFROMSHORT(at), MPFROMLONG(level));
+            }
+            WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMLONG(TRUE));
+            WinSetFocus(HWND_DESKTOP, list);
+            return MRFROMLONG(TRUE);
+        }
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    };
+    feed("");
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, proc, kModule, 400, nullptr);
+    std::vector<std::string> all = lines();
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 6),
+              (std::vector<std::string>{"== Move Note ==", "  Target folder:", "    Desktop", "      Letters <Private>",
+                                        " >*   Tray", "    ..."}));
+}
+
 TEST_F(TextFrontEndTest, ControlCharactersAreDrawnEscaped) {
     feed("\n");
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "red\x1b[31m\abell", "ti\x1btle\nof two", 0, MB_OK);

@@ -122,6 +122,25 @@ TEST_F(Script, CompilesHeadersNamesExpressionsAndNesting) {
     EXPECT_TRUE(listed);
 }
 
+// The list control's template form: a CONTROL of the class WC_LISTBOX,
+// read back as the window system's list box class.
+TEST_F(Script, AListBoxIsAControlOfItsClass) {
+    auto out = compile(
+        "DLGTEMPLATE 7\nBEGIN\n  DIALOG \"Move\", 7, 0, 0, 200, 140, WS_VISIBLE, FCF_TITLEBAR\n  BEGIN\n"
+        "    CONTROL \"\", 51, 8, 28, 184, 92, WC_LISTBOX, WS_VISIBLE | WS_TABSTOP | LS_NOADJUSTPOS\n"
+        "  END\nEND\n");
+    ASSERT_TRUE(out.compiled) << out.error;
+    const tools::Resource *r = find(*out.compiled, RT_DIALOG, 7);
+    ASSERT_NE(r, nullptr);
+    auto t = res::readDialog(r->bytes);
+    ASSERT_TRUE(t.has_value());
+    ASSERT_EQ(t->frame.children.size(), 1u);
+    const res::DialogItem &list = t->frame.children[0];
+    EXPECT_EQ(list.windowClass, 7u);
+    EXPECT_EQ(list.style, WS_VISIBLE | WS_TABSTOP | LS_NOADJUSTPOS);
+    EXPECT_EQ((std::vector<int>{list.x, list.y, list.cx, list.cy}), (std::vector<int>{8, 28, 184, 92}));
+}
+
 TEST_F(Script, FindsPointerFilesBesideTheScriptAndInIncludeDirs) {
     res::PointerImage img;
     img.cx = img.cy = 8;
@@ -153,8 +172,8 @@ const BadScript kBadScripts[] = {
     {"unknown id name", "\n\nMENU IDM_NOWHERE\nBEGIN\nEND\n", "test.rc:3: unknown name 'IDM_NOWHERE'"},
     {"unknown class name",
      "DLGTEMPLATE 1\nBEGIN\n  DIALOG \"t\", 1, 0, 0, 9, 9\n  BEGIN\n"
-     "    CONTROL \"c\", 2, 0, 0, 1, 1, WC_LISTBOX, 0\n  END\nEND\n",
-     "test.rc:5: unknown name 'WC_LISTBOX'"},
+     "    CONTROL \"c\", 2, 0, 0, 1, 1, WC_SPINBUTTON, 0\n  END\nEND\n",
+     "test.rc:5: unknown name 'WC_SPINBUTTON'"},
     {"number where a class belongs",
      "DLGTEMPLATE 1\nBEGIN\n  DIALOG \"t\", 1, 0, 0, 9, 9\n  BEGIN\n"
      "    CONTROL \"c\", 2, 0, 0, 1, 1, 5, 0\n  END\nEND\n",

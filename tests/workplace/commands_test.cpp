@@ -177,16 +177,53 @@ TEST_F(Commands, ASetupStringOverTheLimitIsRefused) {
     EXPECT_TRUE(contains(info("<LETTERS>"), "\"title\":\"Post\""));
 }
 
-// A locked folder's menu offers none of the operations it refuses; an
-// unlocked one offers Move beside Copy.
+// A locked folder's menu offers none of the operations it refuses (nor a
+// new folder inside it); an unlocked one offers Move beside Copy.
 TEST_F(Commands, TheMenuOffersOnlyWhatTheStyleAllows) {
     prepare();
     EXPECT_EQ(wp({"menu", "Letters"}).out,
-              "1\t~Open\n112\t~Settings\n25859\t~Lock access\n7\t~Move...\n6\t~Copy...\n"
-              "11\tCreate ~shadow...\n8\t~Delete...\n");
+              "1\t~Open\n112\t~Settings\n25859\t~Lock access\n13\t~New folder...\n12\tCreate ~another...\n"
+              "7\t~Move...\n6\t~Copy...\n11\tCreate ~shadow...\n8\t~Delete...\n");
     lock();
-    EXPECT_EQ(wp({"menu", "Letters"}).out, "1\t~Open\n112\t~Settings\n25860\t~Unlock access\n");
+    EXPECT_EQ(wp({"menu", "Letters"}).out, "1\t~Open\n112\t~Settings\n25860\t~Unlock access\n12\tCreate ~another...\n");
     EXPECT_EQ(wp({"menu", "Letters", "~Delete..."}).status, 1);
+}
+
+// The menu's items ask through the text front end: Delete... asks Yes or
+// No (the end of input answers No), New folder... asks for a title and
+// makes the replacing class, Copy... lists the folders to pick from.
+// A script's delete still deletes without asking.
+TEST_F(Commands, MenuItemsAskFirstAndScriptsDoNot) {
+    prepare();
+    Outcome kept = wp({"menu", "Letters", "~Delete..."});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(contains(kept.out, "== Delete ==")) << kept.out;
+    EXPECT_TRUE(contains(kept.out, "Delete the folder Letters? It is empty.")) << kept.out;
+    EXPECT_TRUE(contains(kept.out, "  < Yes > >< No >")) << kept.out;
+    EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+
+    Outcome made = wp({"menu", "Letters", "~New folder..."}, "Inbox\n");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(contains(made.out, "== New folder ==")) << made.out;
+    EXPECT_TRUE(contains(made.out, "Title: >[{New folder}]")) << made.out;
+    std::string inbox = handleIn(wp({"open", "Letters"}).out, "Inbox");
+    ASSERT_FALSE(inbox.empty());
+    EXPECT_TRUE(contains(info(inbox), "\"class\":\"Kivro\"")) << info(inbox);
+
+    Outcome copied = wp({"menu", inbox, "~Copy..."}, "\n");
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_TRUE(contains(copied.out, "== Copy Inbox ==")) << copied.out;
+    EXPECT_TRUE(contains(copied.out, "  Desktop")) << copied.out;
+    EXPECT_TRUE(contains(copied.out, ">*   Letters")) << copied.out;
+    std::string listing = wp({"open", "Letters"}).out;
+    size_t inboxes = 0;
+    for (size_t at = listing.find("\tInbox\n"); at != std::string::npos; at = listing.find("\tInbox\n", at + 1)) ++inboxes;
+    EXPECT_EQ(inboxes, 2u) << listing;   // the copy beside the original
+
+    Outcome gone = wp({"menu", inbox, "~Delete..."}, "y");
+    EXPECT_EQ(gone.status, 0) << gone.err;
+    EXPECT_EQ(wp({"delete", "Letters"}).status, 0);
+    EXPECT_EQ(wp({"info", "Letters"}).status, 2);
 }
 
 // A folder is copied with its contents, each asked as if copied alone; one

@@ -132,5 +132,37 @@ TEST_F(Terminal, AStoppedSessionGivesTheTerminalBackAndTakesItUpAgain) {
     EXPECT_FALSE(contains(o.out, kDefaultPassword));
 }
 
+// A terminal's arrows, Home, End and Delete edit a field at its caret
+// (drawn as '|', a selection between braces), and move between the
+// buttons of a Yes/No box.
+TEST_F(Terminal, TheArrowsEditAtTheCaretAndMoveBetweenTheButtons) {
+    prepare();
+    lock();
+    auto p = session();
+    openLetters(*p);
+    size_t from = p->outputSize();
+    // "tulipbxed", the caret back before "ed", the stray x taken out.
+    p->type("tulipbxed\x1b[D\x1b[D");
+    ASSERT_TRUE(p->waitFor("Password >[*******|**]", from)) << p->output();
+    p->type("\x7f\x1b[1;2H");   // Backspace, then Shift+Home selects to the start
+    ASSERT_TRUE(p->waitFor("Password >[{******}**]", from)) << p->output();
+    p->type("\x1b[F\r");         // End, then Enter
+    ASSERT_TRUE(p->waitFor("Letters (default view):\n", from)) << p->output();
+    ASSERT_TRUE(p->waitFor("workplace> ", from));
+
+    from = p->outputSize();
+    p->type("menu Letters \"~Delete...\"\n");
+    ASSERT_TRUE(p->waitFor("  < Yes > >< No >\n", from)) << p->output();
+    ASSERT_TRUE(p->waitForMode(true));
+    p->type("\x1b[D");   // Left: to Yes
+    ASSERT_TRUE(p->waitFor(" >< Yes >  < No >\n", from)) << p->output();
+    p->type("\x1b[C\r");   // Right, back to No, and Enter: nothing goes
+    ASSERT_TRUE(p->waitFor("workplace> ", from)) << p->output();
+    p->type("quit\n");
+    Outcome o = p->finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+}
+
 }  // namespace
 }  // namespace e2e

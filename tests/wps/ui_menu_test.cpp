@@ -1,7 +1,9 @@
 /*
 ** ui_menu_test.cpp: the pop-up menu: the shell's items, a class's items
 ** from its menu template at the position it is given, and the shell's
-** commands as WPObject's wpMenuItemSelected carries them out.
+** commands as WPObject's wpMenuItemSelected carries them out: through the
+** target dialog (Move, Copy, Create shadow), asking first (Delete), and
+** through the title dialog (New folder, Create another).
 */
 #include "uifix.h"
 
@@ -10,20 +12,45 @@ namespace {
 using wps::PopupItem;
 using MenuTest = UiTest;
 
-const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~Move...", "~Copy...",
-                                              "Create ~shadow...", "~Delete..."};
+const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~New folder...", "Create ~another...",
+                                              "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."};
 
 TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     WPObject *folder = make("WPFolder");
     std::vector<PopupItem> menu = shell.popupMenu(folder);
     EXPECT_EQ(texts(menu), kFolderMenu);
-    ASSERT_EQ(menu.size(), 6u);
-    EXPECT_EQ(menu[0].id, ULONG(WPMENUID_OPEN));
-    EXPECT_EQ(menu[1].id, ULONG(WPMENUID_PROPERTIES));
-    EXPECT_EQ(menu[2].id, ULONG(WPMENUID_MOVE));
-    EXPECT_EQ(menu[3].id, ULONG(WPMENUID_COPY));
-    EXPECT_EQ(menu[5].id, ULONG(WPMENUID_DELETE));
+    std::vector<ULONG> ids;
+    for (const PopupItem &item : menu) ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<ULONG>{WPMENUID_OPEN, WPMENUID_PROPERTIES, WPMENUID_NEWFOLDER, WPMENUID_CREATEANOTHER,
+                                       WPMENUID_MOVE, WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE}));
     for (const PopupItem &item : menu) EXPECT_TRUE(item.enabled) << item.text;
+}
+
+/* New folder is a folder's (not one that takes no drop, as a locked one
+** does not); Create another is every object's but the desktop's and a
+** shadow's. */
+TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
+    WPObject *plain = make("WPObject", "TITLE=Note");
+    WPObject *closed = make("WPFolder", "TITLE=Shut");
+    setStyle(closed, OBJSTYLE_NODROP);
+    WPObject *link = shell.shadow(plain, shell.desktop());
+    ASSERT_NE(link, nullptr);
+    auto has = [&](WPObject *obj, const char *text) {
+        for (const PopupItem &item : shell.popupMenu(obj))
+            if (item.text == text) return true;
+        return false;
+    };
+    struct Case {
+        WPObject *obj;
+        bool newFolder, another;
+    };
+    const Case cases[] = {{plain, false, true}, {closed, false, true}, {link, false, false},
+                          {shell.desktop(), true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(titleOf(c.obj));
+        EXPECT_EQ(has(c.obj, "~New folder..."), c.newFolder);
+        EXPECT_EQ(has(c.obj, "Create ~another..."), c.another);
+    }
 }
 
 /* An operation the style forbids is not offered; the Settings stay,
@@ -33,12 +60,14 @@ TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {
         ULONG style;
         std::vector<std::string> items;
     };
+    const std::string n = "~New folder...", a = "Create ~another...";
     const Case cases[] = {
-        {OBJSTYLE_NODELETE, {"~Open", "~Settings", "~Move...", "~Copy...", "Create ~shadow..."}},
-        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", "~Move...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", "~Copy...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOLINK, {"~Open", "~Settings", "~Move...", "~Copy...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE, {"~Open", "~Settings"}},
+        {OBJSTYLE_NODELETE, {"~Open", "~Settings", n, a, "~Move...", "~Copy...", "Create ~shadow..."}},
+        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", n, a, "~Move...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", n, a, "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOLINK, {"~Open", "~Settings", n, a, "~Move...", "~Copy...", "~Delete..."}},
+        {OBJSTYLE_NODROP, {"~Open", "~Settings", a, "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE, {"~Open", "~Settings", n, a}},
         {OBJSTYLE_NOSETTINGS, kFolderMenu},
     };
     for (const Case &c : cases) {
@@ -55,9 +84,10 @@ TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {
 TEST_F(MenuTest, ClassItemsGoWhereTheShellSays) {
     WPObject *latch = make("Latch");
     std::vector<PopupItem> menu = shell.popupMenu(latch);
-    EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info", "~Move...",
-                                                       "~Copy...", "Create ~shadow...", "~Delete..."}));
-    ASSERT_EQ(menu.size(), 8u);
+    EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info", "~New folder...",
+                                                       "Create ~another...", "~Move...", "~Copy...",
+                                                       "Create ~shadow...", "~Delete..."}));
+    ASSERT_EQ(menu.size(), 10u);
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_LATCH);
     EXPECT_EQ(menu[3].id, IDM_LATCHINFO);
 }
@@ -106,18 +136,192 @@ TEST_F(MenuTest, SelectingTheShellsCommands) {
     EXPECT_TRUE(shell.close(latch));
     EXPECT_FALSE(shell.selectMenuItem(latch, WPMENUID_OPEN));
 
+    /* Copy and shadow ask for the target first: a dialog that ends at
+    ** once (no input) does nothing. */
     size_t before = shell.contents(shell.desktop()).size();
-    EXPECT_TRUE(shell.selectMenuItem(latch, WPMENUID_COPY));
-    EXPECT_TRUE(shell.selectMenuItem(latch, WPMENUID_SHADOW));
-    EXPECT_EQ(shell.contents(shell.desktop()).size(), before + 2);
+    EXPECT_FALSE(shell.selectMenuItem(latch, WPMENUID_COPY));
+    EXPECT_FALSE(shell.selectMenuItem(latch, WPMENUID_SHADOW));
+    EXPECT_EQ(shell.contents(shell.desktop()).size(), before);
 
+    /* Delete asks; the end of input answers No. */
     ULONG handle = handleOf(latch);
-    setStyle(latch, OBJSTYLE_NODELETE);
     EXPECT_FALSE(shell.selectMenuItem(latch, WPMENUID_DELETE));
     EXPECT_EQ(shell.byHandle(handle), latch);
-    WP_CALL(WPObject, wpSetStyle, latch)(latch, 0);
+    script->type("y");
     EXPECT_TRUE(shell.selectMenuItem(latch, WPMENUID_DELETE));
     EXPECT_EQ(shell.byHandle(handle), nullptr);
+}
+
+/* ---- The target dialog ---- */
+
+class TargetTest : public UiTest {
+protected:
+    /* The list of the target dialog as it opened. */
+    std::vector<std::pair<std::string, int>> listed() {
+        std::vector<std::pair<std::string, int>> items;
+        for (const pm::WindowView &d : script->dialogs())
+            for (const pm::WindowView &c : d.children)
+                if (c.kind == pm::Kind::ListBox)
+                    for (const pm::ItemView &i : c.items) items.emplace_back(i.text, i.level);
+        return items;
+    }
+    std::string selectedInList() {
+        for (const pm::WindowView &d : script->dialogs())
+            for (const pm::WindowView &c : d.children)
+                for (const pm::ItemView &i : c.items)
+                    if (c.kind == pm::Kind::ListBox && i.selected) return i.text;
+        return {};
+    }
+};
+
+/* The desktop and its folders as a tree; a folder that takes no drop (as a
+** locked one) is a leaf; the object's own folder is picked to begin with,
+** and OK there copies beside the original. */
+TEST_F(TargetTest, CopyListsTheTreeAndCopiesBesideTheOriginal) {
+    WPObject *a = make("WPFolder", "TITLE=Alpha");
+    make("WPFolder", "TITLE=Beta", a);
+    WPObject *shut = make("WPFolder", "TITLE=Shut");
+    make("WPFolder", "TITLE=Hidden", shut);
+    setStyle(shut, OBJSTYLE_NODROP);
+    WPObject *note = make("WPObject", "TITLE=Note");
+    script->press(pm::Key::Enter);
+    size_t before = shell.contents(shell.desktop()).size();
+    EXPECT_TRUE(shell.selectMenuItem(note, WPMENUID_COPY));
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, int>>{{"Desktop", 0}, {"Alpha", 1}, {"Beta", 2}, {"Shut", 1}}));
+    ASSERT_EQ(script->dialogs().size(), 1u);
+    EXPECT_EQ(script->dialogs()[0].text, "Copy Note");
+    EXPECT_EQ(selectedInList(), "Desktop");
+    EXPECT_EQ(shell.contents(shell.desktop()).size(), before + 1);
+}
+
+/* A move leaves the object and its own folders out; a folder that refuses
+** sounds the alarm and the dialog stays; a letter jumps to a folder. */
+TEST_F(TargetTest, MoveAsksEachPickOfTheTarget) {
+    WPObject *a = make("WPFolder", "TITLE=Alpha");
+    make("WPFolder", "TITLE=Beta", a);
+    WPObject *shut = make("WPFolder", "TITLE=Shut");
+    setStyle(shut, OBJSTYLE_NODROP);
+    WPObject *target = make("WPFolder", "TITLE=Tray");
+    script->type("s").press(pm::Key::Enter);   /* Shut: refused */
+    script->then([&](HWND) { EXPECT_EQ(script->alarms().size(), 1u); });
+    script->type("t").press(pm::Key::Enter);   /* Tray */
+    EXPECT_TRUE(shell.selectMenuItem(a, WPMENUID_MOVE));
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, int>>{{"Desktop", 0}, {"Shut", 1}, {"Tray", 1}}));
+    EXPECT_EQ(folderOf(a), target);
+    EXPECT_EQ(script->alarms().size(), 1u);
+}
+
+TEST_F(TargetTest, ShadowGoesIntoTheFolderPickedAndCancelChangesNothing) {
+    WPObject *note = make("WPObject", "TITLE=Note");
+    WPObject *tray = make("WPFolder", "TITLE=Tray");
+    script->press(pm::Key::Escape);
+    EXPECT_FALSE(shell.selectMenuItem(note, WPMENUID_SHADOW));
+    EXPECT_TRUE(shell.contents(tray).empty());
+    script->press(pm::Key::End).press(pm::Key::Enter);
+    EXPECT_TRUE(shell.selectMenuItem(note, WPMENUID_SHADOW));
+    ASSERT_EQ(shell.contents(tray).size(), 1u);
+    EXPECT_EQ(shell.linkOf(shell.contents(tray)[0]), note);
+}
+
+/* ---- Delete asks first ---- */
+
+TEST_F(MenuTest, DeleteAsksNamingHowManyObjectsGoAndNoIsTheDefault) {
+    struct Case {
+        const char *name;
+        std::vector<pm::Input> keys;
+        bool deleted;
+    };
+    auto key = [](pm::Key k) { return pm::Input::of(k); };
+    const Case cases[] = {
+        {"Enter on the default", {key(pm::Key::Enter)}, false},
+        {"Escape", {key(pm::Key::Escape)}, false},
+        {"closed", {key(pm::Key::Close)}, false},
+        {"end of input", {}, false},
+        {"n", {pm::Input::character("n")}, false},
+        {"y", {pm::Input::character("y")}, true},
+        {"Tab, then Enter", {key(pm::Key::Tab), key(pm::Key::Enter)}, true},
+        {"Left, then Space", {key(pm::Key::Left), key(pm::Key::Space)}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WPObject *box = make("WPFolder", "TITLE=Box");
+        make("WPObject", "TITLE=One", box);
+        WPObject *inner = make("WPFolder", "TITLE=Inner", box);
+        make("WPObject", "TITLE=Two", inner);
+        ULONG handle = handleOf(box);
+        size_t boxes = script->messageBoxes().size();
+        for (const pm::Input &in : c.keys) script->input(in);
+        shell.selectMenuItem(box, WPMENUID_DELETE);
+        ASSERT_EQ(script->messageBoxes().size(), boxes + 1);
+        const pm::MessageBoxView asked = script->messageBoxes().back();
+        EXPECT_EQ(asked.text, "Delete the folder Box? It holds 3 objects.");
+        EXPECT_EQ(asked.style & 0xFu, ULONG(MB_YESNO));
+        EXPECT_EQ(shell.byHandle(handle) == nullptr, c.deleted);
+        EXPECT_EQ(script->pending(), 0u);
+        if (!c.deleted) shell.remove(box);
+    }
+}
+
+/* A tree that would be refused is named without a question; a script's
+** delete (no confirmation) asks nothing. */
+TEST_F(MenuTest, ARefusedDeleteIsNamedAndAScriptsDeleteAsksNothing) {
+    WPObject *box = make("WPFolder", "TITLE=Box");
+    WPObject *kept = make("WPObject", "TITLE=Kept", box);
+    setStyle(kept, OBJSTYLE_NODELETE);
+    script->press(pm::Key::Enter);
+    EXPECT_FALSE(shell.selectMenuItem(box, WPMENUID_DELETE));
+    ASSERT_EQ(script->messageBoxes().size(), 1u);
+    EXPECT_EQ(script->messageBoxes()[0].text, "Box cannot be deleted: Kept in it cannot be deleted: its style forbids it");
+    EXPECT_EQ(script->messageBoxes()[0].style & 0xFu, ULONG(MB_OK));
+    EXPECT_NE(shell.byHandle(handleOf(box)), nullptr);
+
+    WPObject *note = make("WPObject", "TITLE=Note");
+    ULONG handle = handleOf(note);
+    EXPECT_TRUE(shell.remove(note));
+    EXPECT_EQ(shell.byHandle(handle), nullptr);
+    EXPECT_EQ(script->messageBoxes().size(), 1u);
+}
+
+/* ---- New folder, Create another ---- */
+
+TEST_F(MenuTest, NewFolderAsksForATitleAndMakesTheFolderInside) {
+    WPObject *box = make("WPFolder", "TITLE=Box");
+    script->then([](HWND dlg) {
+        pm::WindowView v = pm::viewOf(dlg);
+        EXPECT_EQ(v.text, "New folder");
+        const pm::WindowView *field = pm::findById(v, 61);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text, "New folder");
+        EXPECT_TRUE(field->focused);
+        EXPECT_EQ(field->selStart, 0u);   /* all of it selected: typing replaces it */
+        EXPECT_EQ(field->selEnd, 10u);
+    });
+    script->type("Inbox\n");
+    EXPECT_TRUE(shell.selectMenuItem(box, WPMENUID_NEWFOLDER));
+    ASSERT_EQ(shell.contents(box).size(), 1u);
+    WPObject *made = shell.contents(box)[0];
+    EXPECT_EQ(titleOf(made), "Inbox");
+    EXPECT_TRUE(WP_CALL(SOMObject, somIsA, made)(made, WPFolderClassData.classObject));
+
+    /* Cancelled, or with an empty title (refused with the alarm), nothing. */
+    script->press(pm::Key::Escape);
+    EXPECT_FALSE(shell.selectMenuItem(box, WPMENUID_NEWFOLDER));
+    script->input(pm::Input::character("a")).press(pm::Key::Backspace).press(pm::Key::Enter).press(pm::Key::Escape);
+    EXPECT_FALSE(shell.selectMenuItem(box, WPMENUID_NEWFOLDER));
+    EXPECT_EQ(shell.contents(box).size(), 1u);
+    EXPECT_EQ(script->alarms().size(), 1u);
+}
+
+TEST_F(MenuTest, CreateAnotherMakesTheSameClassBesideItProposingTheTitle) {
+    WPObject *box = make("WPFolder", "TITLE=Box");
+    WPObject *latch = make("Latch", "TITLE=Gate", box);
+    script->then([](HWND dlg) { EXPECT_EQ(pm::findById(pm::viewOf(dlg), 61)->text, "Gate"); });
+    script->press(pm::Key::End).type(" 2\n");
+    EXPECT_TRUE(shell.selectMenuItem(latch, WPMENUID_CREATEANOTHER));
+    ASSERT_EQ(shell.contents(box).size(), 2u);
+    WPObject *made = shell.contents(box)[1];
+    EXPECT_EQ(titleOf(made), "Gate 2");
+    EXPECT_TRUE(WP_CALL(SOMObject, somIsA, made)(made, LatchClassData.classObject));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "../commands.h"
 #include "../host.h"
 #include "../loop.h"
 #include "../serving.h"
@@ -34,10 +35,12 @@ std::filesystem::path pageDir() {
     return exe.parent_path().parent_path() / "share" / "workplace" / "page";
 }
 
-bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &open) {
+bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &open, bool &quiet) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--open") {
             open = true;
+        } else if (args[i] == "--no-address") {
+            quiet = true;
         } else if (args[i] == "--port" && i + 1 < args.size()) {
             auto n = parseNumber(args[++i]);
             if (!n || *n > 65535) return false;
@@ -54,10 +57,10 @@ bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &op
 int runServe(std::span<const std::string> args) {
     unsigned short port = 0;
     bool open = false;
-    if (!parseArgs(args, port, open)) {
-        std::cerr << "usage: workplace serve [--port N] [--open]\n";
-        return kFault;
-    }
+    /* Under a service manager standard output goes to a journal, which
+    ** must never hold the token. */
+    bool quiet = false;
+    if (!parseArgs(args, port, open, quiet)) return usage("serve");
     std::optional<std::string> token = makeToken();
     if (!token) {
         Host::complain("the system's random source cannot be read");
@@ -98,7 +101,7 @@ int runServe(std::span<const std::string> args) {
         return kFault;
     }
     std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + *token;
-    std::cout << "Open the desktop at " << address << std::endl;
+    if (!quiet) std::cout << "Open the desktop at " << address << std::endl;
     std::optional<Opener> opener;
     if (open) opener.emplace(address);
 

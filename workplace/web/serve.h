@@ -1,5 +1,6 @@
 /*
-** serve.h: `workplace serve [--port N]`, the desktop in a web browser.
+** serve.h: `workplace serve [--port N] [--open] [--no-address]`, the
+** desktop in a web browser.
 */
 #ifndef WORKPLACE_WEB_SERVE_H
 #define WORKPLACE_WEB_SERVE_H

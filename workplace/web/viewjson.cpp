@@ -28,6 +28,8 @@ const char *kindName(Kind kind) {
     case Kind::MenuItem: return "menuitem";
     case Kind::Notebook: return "notebook";
     case Kind::Page: return "page";
+    case Kind::ListBox: return "listbox";
+    case Kind::Container: return "container";
     case Kind::Other: break;
     }
     return "other";

@@ -249,6 +249,7 @@ function modalHandlers(hwnd) {
     pointer: (target, key, e, row = 0) => send({ t: 'input', root: hwnd, key, target, mods: modifiers(e), y: row }),
     turn: (page) => page.hwnd && send({ t: 'input', root: hwnd, key: 'Activate', target: page.hwnd }),
     key: (key) => send({ t: 'input', root: hwnd, key }),
+    char: (text) => send({ t: 'input', root: hwnd, key: 'Char', text }),
   };
 }
 

@@ -171,6 +171,17 @@ export function drawDialog(view, handlers) {
 }
 
 const MB_OKCANCEL = 0x1;
+const MB_YESNO = 0x4;
+
+// A Yes/No box: No is the default; Yes is its letter, No what Escape answers.
+function yesNoButtons(buttons, handlers) {
+  const yes = element('button', { type: 'button', class: 'push' }, 'Yes');
+  yes.addEventListener('click', () => handlers.char('y'));
+  const no = element('button', { type: 'button', class: 'push default' }, 'No');
+  no.addEventListener('click', () => handlers.key('Escape'));
+  buttons.append(yes, no);
+  return no;
+}
 
 // A message box: its title, its text and its buttons.
 export function drawMessageBox(hwnd, box, handlers) {
@@ -180,19 +191,24 @@ export function drawMessageBox(hwnd, box, handlers) {
     'aria-labelledby': `${prefix}-title`, 'aria-describedby': `${prefix}-text`, 'data-hwnd': hwnd,
   });
   const buttons = element('div', { class: 'buttons' });
-  const ok = element('button', { type: 'button', class: 'push default' }, 'OK');
-  ok.addEventListener('click', () => handlers.key('Enter'));
-  buttons.append(ok);
-  if ((box.style & 0xF) === MB_OKCANCEL) {
-    const cancel = element('button', { type: 'button', class: 'push' }, 'Cancel');
-    cancel.addEventListener('click', () => handlers.key('Escape'));
-    buttons.append(cancel);
+  let focused;
+  if ((box.style & 0xF) === MB_YESNO) {
+    focused = yesNoButtons(buttons, handlers);
+  } else {
+    focused = element('button', { type: 'button', class: 'push default' }, 'OK');
+    focused.addEventListener('click', () => handlers.key('Enter'));
+    buttons.append(focused);
+    if ((box.style & 0xF) === MB_OKCANCEL) {
+      const cancel = element('button', { type: 'button', class: 'push' }, 'Cancel');
+      cancel.addEventListener('click', () => handlers.key('Escape'));
+      buttons.append(cancel);
+    }
   }
   frame.append(
     element('div', { id: `${prefix}-title`, class: 'titlebar' }, box.title),
     element('p', { id: `${prefix}-text`, class: 'text' }, box.text),
     buttons);
-  return { frame, focused: ok };
+  return { frame, focused };
 }
 
 // A pop-up menu as the window system runs it: the highlighted item has the

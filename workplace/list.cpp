@@ -1,0 +1,89 @@
+/*
+** list.cpp: list, the objects within a folder for scripts and for the
+** shell's completion.  It only reads: nothing is opened, changed or saved,
+** a home that does not exist yet is not made, and nothing inside a locked
+** folder is listed (the folder itself is).
+**
+** One line an object, its fields apart by tabs: handle, the handle of
+** the folder it is in, class, object id ("-" when it has none) and the
+** first line of its title, control characters escaped.  A folder comes
+** before what it holds.
+*/
+#include <iostream>
+#include <vector>
+
+#include "commands.h"
+#include "text.h"
+
+namespace workplace {
+namespace {
+
+/* The lock adds this line below a folder's title, unless the title holds
+** it already; a setup string or a rename cannot take it away while the
+** folder is locked.  A folder that merely shows it is passed over too:
+** listing less than is there is the safe mistake. */
+constexpr std::string_view kLockMarker = "<Private>";
+
+bool showsLocked(WPObject *folder) { return titleOf(folder).find(kLockMarker) != std::string::npos; }
+
+/* The folder itself, or the nearest folder it is in, that shows the lock;
+** null when none does. */
+WPFolder *lockedAround(WPFolder *folder) {
+    for (WPFolder *f = folder; f != nullptr; f = folderOf(f))
+        if (showsLocked(f)) return f;
+    return nullptr;
+}
+
+void printLine(WPObject *obj, WPFolder *folder) {
+    std::string id = objectIdOf(obj);
+    std::string title = titleOf(obj);
+    std::cout << handleOf(obj) << '\t' << handleOf(folder) << '\t' << shown(classOf(obj)) << '\t'
+              << (id.empty() ? std::string("-") : shown(id)) << '\t' << shown(firstLine(title)) << '\n';
+}
+
+/* Depth first without recursion: folders may nest deeper than a stack. */
+void printWithin(Host &host, WPFolder *top) {
+    struct Level {
+        WPFolder *folder;
+        std::vector<WPObject *> contents;
+        size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({top, host.shell().contents(top)});
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.contents.size()) {
+            levels.pop_back();
+            continue;
+        }
+        WPObject *obj = level.contents[level.next++];
+        printLine(obj, level.folder);
+        if (isFolder(obj) && !showsLocked(obj)) levels.push_back({obj, host.shell().contents(obj)});
+    }
+}
+
+} // namespace
+
+int runList(const Call &call) {
+    if (call.args.size() > 1) return usage("list");
+    WPFolder *folder = call.args.empty() ? call.host.shell().desktop() : call.host.resolveFolder(call.args[0]);
+    if (folder == nullptr) return kFault;
+    if (WPFolder *locked = lockedAround(folder)) {
+        Host::complain(locked == folder ? nameOf(folder) + " is locked: what it holds is not listed"
+                                        : nameOf(folder) + " is in the locked folder " + nameOf(locked) +
+                                              ": what it holds is not listed");
+        return kRefused;
+    }
+    printWithin(call.host, folder);
+    return kDone;
+}
+
+/* No home: nothing to list, and no folder to name. */
+int listWithoutHome(std::span<const std::string> args) {
+    if (args.size() > 1) return usage("list");
+    if (args.empty()) return kDone;
+    Host::complain("no object \"" + args[0] + "\"");
+    return kFault;
+}
+
+} // namespace workplace
