@@ -26,7 +26,7 @@ constexpr auto runServe = web::runServe;
 constexpr const char *kServeSummary =
     "serves the desktop in a web browser on the loopback addresses and prints\n"
     "      the address to open, with its secret token (not with --no-address);\n"
-    "      --open opens it in a browser; SIGINT or SIGTERM ends it";
+    "      --open opens it in a browser; SIGINT, SIGTERM or SIGHUP ends it";
 #else
 int runServe(std::span<const std::string>) {
     Host::complain("this program was built without the browser desktop");

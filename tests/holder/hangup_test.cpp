@@ -177,6 +177,22 @@ TEST_F(Hangup, WhatIsTypedAfterACancelledLockupIsNoPassword) {
     EXPECT_EQ(holder.end(SIGTERM).status, 0);
 }
 
+// A Yes/No box that a dead client leaves answers No: nothing is deleted.
+TEST_F(Hangup, AYesNoBoxOfAClientThatDiedAnswersNo) {
+    ASSERT_EQ(wp({"create", "WPFolder", "Plain", "<WP_DESKTOP>"}).status, 0);
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    Process asking(argv({"menu", "Plain", "~Delete..."}), env);
+    ASSERT_TRUE(asking.waitForOutput("Delete", 20s)) << asking.outSoFar();
+    ASSERT_TRUE(eventually([&] { return descriptorOf(holder.pid(), 0) == descriptorOf(asking.pid(), 0); }));
+    ::kill(asking.pid(), SIGKILL);
+    asking.finish();
+    nextCommandRunsAtOnce();
+    EXPECT_EQ(wp({"info", "Plain"}).status, 0);
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
+    EXPECT_EQ(wp({"info", "Plain"}).status, 0);
+}
+
 // A setup file is a regular file, a pipe or "-": a device is refused before
 // it is opened, and a FIFO is read without keeping the holder waiting for
 // its writer: a client killed while it waits frees the holder.
