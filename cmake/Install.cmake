@@ -49,7 +49,7 @@ add_custom_command(
           -DTEMPLATE=${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in
           -DOUTPUT=${man_dir}/workplace.1 -DVERSION=${PROJECT_VERSION}
           -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
-  DEPENDS workplace ${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+  DEPENDS workplace workplace_shell ${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
   COMMENT "Manual page of workplace"
   VERBATIM)
 add_custom_command(
