@@ -92,10 +92,7 @@ std::optional<std::string> EventLoop::take() {
 
 void EventLoop::readSignals() {
     signalfd_siginfo info;
-    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        stopping_ = true;
-        if (stopSignal_ == 0) stopSignal_ = static_cast<int>(info.ssi_signo);
-    }
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) stopping_ = true;
 }
 
 void EventLoop::runTick() {

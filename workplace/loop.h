@@ -66,8 +66,6 @@ public:
     Woken waitModal(std::string &message);
 
     bool stopping() const { return stopping_; }
-    /* The signal that ended the loop, 0 when none did. */
-    int stopSignal() const { return stopSignal_; }
     /* Ends the loop as a signal does. */
     void requestStop();
 
@@ -90,7 +88,6 @@ private:
     std::chrono::milliseconds pause_{0};
     std::unique_ptr<base::GiveUpOn> giveUp_;
     bool stopping_ = false;
-    int stopSignal_ = 0;
 };
 
 } // namespace workplace

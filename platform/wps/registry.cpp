@@ -18,6 +18,7 @@
 */
 #include "registry.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,8 +186,16 @@ BOOL inShellOfItsOwn(const std::vector<std::string> &call) {
     for (std::string &arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::fflush(stdout);
+    /* Its failures reach the caller's standard error; nothing else of it
+    ** (a trace, say) mixes with the caller's own output. */
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    int spawned = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
         tell("no shell can check the request: " + program.string() + " cannot be started");
         return FALSE;
     }
