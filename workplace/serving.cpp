@@ -68,6 +68,11 @@ void Serving::serve(hold::Incoming &incoming) {
         return lose(held.message());
     }
     if (!incoming.start()) return;
+    /* A client that hung up or cancelled as it handed over runs nothing. */
+    {
+        base::GiveUpOn hangup(incoming.hangupFd());
+        if (base::givingUp()) return incoming.end(kFault);
+    }
     hold::Request &request = incoming.request();
     if (request.kind == hold::Kind::Call) {
         incoming.end(wps::registry::carryOut(request.words));
