@@ -96,7 +96,8 @@ bool Host::start() {
     config.home = home_.get();
     config.views = &views_;
     config.report = report;
-    config.notice = [](std::string_view message) { complain(message); };
+    if (front_.notices) config.notice = [](std::string_view message) { complain(message); };
+    else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());

@@ -33,6 +33,10 @@ constexpr int kFault = 2;   /* usage, unknown object, the home */
 /* What a front end other than the terminal's puts in front of the shell. */
 struct HostFront {
     std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
+    /* What is no failure (objects a start leaves out, replacements not in
+    ** force) is told too; a shell that carries out one platform call for
+    ** another program keeps it to itself. */
+    bool notices = true;
 };
 
 class Host {
