@@ -68,6 +68,10 @@ constexpr std::array kCommands{
             "      handle, folder, class, object id and title, apart by tabs; nothing\n"
             "      inside a locked folder; never makes a home",
             runList, nullptr, listWithoutHome},
+    Command{"address", "[--open]",
+            "prints a new address of the desktop in the browser, good for one page,\n"
+            "      or opens it there (--open); only while workplace serve holds the home",
+            runAddress, nullptr, addressWithoutHome},
     Command{"serve", "[--port N] [--open] [--no-address]", kServeSummary, nullptr, runServe},
 };
 

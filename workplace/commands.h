@@ -11,6 +11,7 @@
 **   menu.cpp      menu, drag
 **   lockup.cpp    lockup
 **   list.cpp      list
+**   address.cpp   address
 ** serve, the browser desktop, runs in a process of its own (web/serve.h).
 */
 #ifndef WORKPLACE_COMMANDS_H
@@ -82,6 +83,9 @@ int runLockup(const Call &call);
 
 int runList(const Call &call);
 int listWithoutHome(std::span<const std::string> args);
+
+int runAddress(const Call &call);
+int addressWithoutHome(std::span<const std::string> args);
 
 /* The setup string of a command's words: the text itself, or the contents
 ** of the file after --setup-file ("-": standard input), in the shell's code

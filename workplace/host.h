@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,23 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 constexpr int kFault = 2;   /* usage, unknown object, the home */
 
+/* The desktop a browser is served from this shell, as the commands that
+** run on it reach it (`workplace address`). */
+class ServedDesktop {
+public:
+    virtual ~ServedDesktop() = default;
+    /* A new address that admits one page once; nullopt when none can be
+    ** made. */
+    virtual std::optional<std::string> newAddress() = 0;
+    /* Opens an address in the owner's browser without putting it on a
+    ** command line; false when no browser is at hand. */
+    virtual bool open(const std::string &address) = 0;
+};
+
 /* What a front end other than the terminal's puts in front of the shell. */
 struct HostFront {
     std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
+    ServedDesktop *desktop = nullptr;         /* none: a one-shot run or a text session */
     /* What is no failure (objects a start leaves out, replacements not in
     ** force) is told too; a shell that carries out one platform call for
     ** another program keeps it to itself. */
@@ -56,6 +71,8 @@ public:
 
     wps::Shell &shell() { return shell_; }
     wps::ShellHome &home() { return *home_; }
+    /* The desktop this shell serves to a browser; null for none. */
+    ServedDesktop *servedDesktop() const { return front_.desktop; }
     /* True once the home has reported a fault. */
     bool faulted() const { return faults_ > 0; }
     /* Faults are counted: a command's status tells of those of its own

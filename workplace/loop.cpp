@@ -49,14 +49,25 @@ EventLoop::~EventLoop() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-void EventLoop::post(std::string message) {
+size_t EventLoop::post(std::string message) {
+    size_t waiting;
     {
         std::lock_guard guard(mutex_);
+        waiting_ += message.size();
+        waiting = waiting_;
+        if (onDrained_ && waiting_ > drainedMark_) aboveMark_ = true;
         messages_.push_back(std::move(message));
     }
     uint64_t one = 1;
     ssize_t ignored = write(wakeFd_, &one, sizeof one);
     (void)ignored;
+    return waiting;
+}
+
+void EventLoop::onDrained(size_t mark, std::function<void()> call) {
+    std::lock_guard guard(mutex_);
+    drainedMark_ = mark;
+    onDrained_ = std::move(call);
 }
 
 void EventLoop::watchInput(int fd) { inputFd_ = fd; }
@@ -83,10 +94,20 @@ void EventLoop::requestStop() {
 }
 
 std::optional<std::string> EventLoop::take() {
-    std::lock_guard guard(mutex_);
-    if (messages_.empty()) return std::nullopt;
-    std::string message = std::move(messages_.front());
-    messages_.pop_front();
+    std::function<void()> drained;
+    std::optional<std::string> message;
+    {
+        std::lock_guard guard(mutex_);
+        if (messages_.empty()) return std::nullopt;
+        message = std::move(messages_.front());
+        messages_.pop_front();
+        waiting_ -= message->size();
+        if (aboveMark_ && waiting_ <= drainedMark_) {
+            aboveMark_ = false;
+            drained = onDrained_;
+        }
+    }
+    if (drained) drained();
     return message;
 }
 

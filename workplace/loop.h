@@ -40,8 +40,13 @@ public:
     EventLoop(const EventLoop &) = delete;
     EventLoop &operator=(const EventLoop &) = delete;
 
-    /* From any thread: a message of the page. */
-    void post(std::string message);
+    /* From any thread: a message of the page.  Returns the bytes of the
+    ** messages that wait, this one included. */
+    size_t post(std::string message);
+    /* `call` runs on the shell's thread once what waits has fallen to
+    ** `mark` bytes or below after a post found more: the poster may read
+    ** its source again. */
+    void onDrained(size_t mark, std::function<void()> call);
     /* The session's input: Woken::Input whenever fd is readable (or at its
     ** end), between events only.  -1 stops watching. */
     void watchInput(int fd);
@@ -77,6 +82,10 @@ private:
 
     std::mutex mutex_;
     std::deque<std::string> messages_;
+    size_t waiting_ = 0;          /* bytes in messages_ */
+    size_t drainedMark_ = 0;
+    bool aboveMark_ = false;
+    std::function<void()> onDrained_;
     int wakeFd_ = -1;      /* eventfd: a message is waiting */
     int signalFd_ = -1;
     int inputFd_ = -1;

@@ -190,7 +190,7 @@ int runCall(std::span<const std::string> words) {
         return kFault;
     }
     if (!reached->lock) return reached->status != 0 ? kDone : kRefused;
-    Host host(HostFront{nullptr, false});
+    Host host(HostFront{nullptr, nullptr, false});
     if (!host.start()) return kFault;
     BOOL done = wps::registry::carryOut(words);
     host.endOfEvent();

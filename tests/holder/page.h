@@ -27,10 +27,10 @@ public:
     // nullopt when none came in time or the connection ended.
     std::optional<nlohmann::json> next(const std::function<bool(const nlohmann::json &)> &match,
                                        std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // The handle of the object on the desktop titled so (its first line).
+    // The handle of the icon on the desktop titled so (its first line).
     std::optional<unsigned long> handleOf(const std::string &title);
-    // Opens the object, typing the password when a dialog asks for it;
-    // true once its window is on the desktop.
+    // Opens the object shown on the desktop, typing the password when a
+    // dialog asks for it; true once its view is shown.
     bool open(unsigned long handle, const std::string &password);
     // The dialog or message box the desktop shows next: its window.
     std::optional<unsigned long> nextModal(std::chrono::milliseconds limit = std::chrono::seconds(20));

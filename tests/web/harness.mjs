@@ -22,6 +22,29 @@ export function findOnPath(names) {
 export const build = process.env.WP_BUILD_DIR;
 export const bin = (name) => join(build, 'bin', name);
 
+// The system's chromium through Playwright: a function that launches it,
+// or the process ends with 77 where it or the node modules are missing
+// (with 1 where WORKPLACE_BROWSER_TESTS=required, as in CI).
+export async function browserOrSkip() {
+  const skip = (why) => {
+    console.log(`browser tests skipped: ${why}`);
+    process.exit(process.env.WORKPLACE_BROWSER_TESTS === 'required' ? 1 : SKIP);
+  };
+  if (!build) skip('WP_BUILD_DIR is not set');
+  const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
+  if (!chromiumPath) skip('chromium is not on PATH');
+  let chromium;
+  try {
+    ({ chromium } = await import('playwright-core'));
+  } catch {
+    skip('playwright-core is not installed (npm ci in tests/web)');
+  }
+  return () => chromium.launch({
+    executablePath: chromiumPath,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+}
+
 // A home with Kivro registered in WPFolder's place, the sample folder
 // Letters and a second folder Drafts on the desktop.
 export function makeHome() {
@@ -65,6 +88,22 @@ export function serve(home) {
     exited.then((e) => reject(new Error(`workplace serve ended: ${e.code} ${e.stderr}`)));
   });
   return { child, address, exited };
+}
+
+// An init script that keeps the page's WebSocket and every message it
+// hears (window.liveProbe), for tests that speak on the page's own
+// connection or look at what it was sent.
+export function liveConnectionProbe() {
+  const Native = window.WebSocket;
+  const probe = { socket: null, heard: [] };
+  window.liveProbe = probe;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      probe.socket = this;
+      this.addEventListener('message', (e) => probe.heard.push(String(e.data)));
+    }
+  };
 }
 
 export async function until(check, what, timeout = 5000) {

@@ -3,32 +3,17 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { SKIP, artifacts, assert, bin, build, findOnPath, makeHome, runAll, serve, until } from './harness.mjs';
+import { artifacts, assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
-const required = process.env.WORKPLACE_BROWSER_TESTS === 'required';
-function skip(why) {
-  console.log(`browser tests skipped: ${why}`);
-  process.exit(required ? 1 : SKIP);
-}
-
-if (!build) skip('WP_BUILD_DIR is not set');
-const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
-if (!chromiumPath) skip('chromium is not on PATH');
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci in tests/web)');
-}
+const launch = await browserOrSkip();
 
 const home = makeHome();
 const server = serve(home);
 const address = await server.address;
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launch();
 const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
+// The page ships no hook: the speed figures reach its live connection here.
+await context.addInitScript(liveConnectionProbe);
 let page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
@@ -325,7 +310,7 @@ tests.push(
     await until(() => visible(lock), 'the lock-up dialog');
     assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
     await until(() => gone(page.locator('section.window')), 'every window closed');
-    assert((await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
+    assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
     await shot('lockup.png');
     await page.keyboard.type('wrong');
     await page.keyboard.press('Enter');
@@ -338,6 +323,7 @@ tests.push(
     await page.keyboard.press('Enter');
     await until(() => gone(lock), 'the lock-up ended');
     await until(async () => !(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
+    await until(async () => (await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
   }],
 
   ['speed of a key in the prompt against a bare echo', async () => {
@@ -370,10 +356,18 @@ tests.push(
       const bare = JSON.stringify({ t: 'echo', pad: '' });
       const echo = JSON.stringify({ t: 'echo', pad: 'x'.repeat(Math.max(0, size - bare.length)) });
       const echoes = [];
+      const live = window.liveProbe.socket;
       for (let i = 0; i < n; ++i) {
-        const back = new Promise((resolve) => window.workplaceLive.on('echo', resolve));
+        const back = new Promise((resolve) => {
+          const heard = (e) => {
+            if (!String(e.data).startsWith('{"t":"echo"')) return;
+            live.removeEventListener('message', heard);
+            resolve();
+          };
+          live.addEventListener('message', heard);
+        });
         const t0 = performance.now();
-        window.workplaceLive.sendText(echo);
+        live.send(echo);
         await back;
         echoes.push(performance.now() - t0);
       }
@@ -414,6 +408,11 @@ tests.push(
     const older = page;
     page = await context.newPage();
     page.on('pageerror', (e) => errors.push(e.message));
+    // A duplicated tab carries the live page's secret and takes over at once.
+    const secret = await older.evaluate(() => sessionStorage.getItem('workplace-page-secret'));
+    await page.addInitScript((s) => {
+      if (location.protocol === 'http:') sessionStorage.setItem('workplace-page-secret', s);
+    }, secret);
     await page.goto(address.replace(/\?.*/, ''));
     await onDesktop('Letters').waitFor();
     await until(async () => (await older.getByRole('alertdialog').innerText()).includes('another page'), 'the older page told');

@@ -1,14 +1,25 @@
-// server_test.cpp: the browser desktop's server admits only its own page:
-// the token (in the address or the cookie it sets), the Host header of a
-// loopback address, the page's own origin for the live connection, and
-// nothing but the loopback addresses listening.
+// server_test.cpp: the browser desktop's server serves its owner's page
+// and no one else: the page's files need no secret and set no cookie; a
+// one-time token is exchanged once for a page secret, which alone opens
+// the live connection; another page waits until asked for; the Host and
+// Origin headers are checked; a peer of another user is closed unread;
+// connections are capped, must speak in time, and a refused request loses
+// its connection; and what waits, either way, is bounded.
 #include <gtest/gtest.h>
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
-#include <future>
+#include <mutex>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -16,7 +27,11 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "admission.h"
 #include "guard.h"
+#include "loop.h"
+#include "heapuse.h"
+#include "outqueue.h"
 #include "secret.h"
 #include "server.h"
 #include "tempdir.h"
@@ -28,43 +43,131 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+using workplace::web::ServerLimits;
+
+using Response = http::response<http::string_body>;
+using Live = websocket::stream<tcp::socket>;
+
+// Waits for a condition with a generous bound.
+template <typename F>
+bool eventually(F check, std::chrono::milliseconds bound = 10s) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// True once the peer has closed the connection (reads 0 or fails), within
+// the bound.
+bool closedByServer(int fd, std::chrono::milliseconds bound = 10s) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        if (n <= 0) return true;
+    }
+}
 
 class ServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Quiet limits: nothing times out while a test looks.
+    static ServerLimits quiet() {
+        ServerLimits limits;
+        limits.firstRequest = 60s;
+        return limits;
+    }
+
+    void SetUp() override { start(quiet()); }
+
+    void start(ServerLimits limits) {
+        if (server) server->stop();
         std::ofstream(dir.path() / "index.html") << "<!doctype html><title>Desktop</title>";
-        token = *workplace::web::makeToken();
+        std::ofstream(dir.path() / "main.js") << "// main";
         workplace::web::ServerConfig config;
-        config.token = token;
         config.pageDir = dir.path();
-        config.received = [this](std::string m) { received.push_back(std::move(m)); };
+        config.received = [this](std::string m) {
+            std::lock_guard guard(mutex);
+            received.push_back(std::move(m));
+            return size_t{0};
+        };
+        config.connected = [this] { ++connected; };
+        config.notice = [this](std::string_view m) {
+            std::lock_guard guard(mutex);
+            notices.emplace_back(m);
+        };
+        config.limits = limits;
+        configure(config);
         server = std::make_unique<workplace::web::Server>(std::move(config));
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
         port = server->port();
         host = "127.0.0.1:" + std::to_string(port);
+        origin = "http://" + host;
+    }
+    virtual void configure(workplace::web::ServerConfig &) {}
+
+    tcp::socket connectTo(bool v6 = false) {
+        tcp::socket socket(io);
+        socket.connect(tcp::endpoint(v6 ? asio::ip::address(asio::ip::address_v6::loopback())
+                                        : asio::ip::address(asio::ip::address_v4::loopback()),
+                                     port));
+        return socket;
     }
 
-    http::response<http::string_body> get(const std::string &target, const std::string &hostHeader,
-                                          const std::string &cookie = {}) {
-        tcp::socket socket(io);
-        socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    struct Answer {
+        Response res;
+        bool closed = false;   // the server closed the connection after it
+    };
+
+    Answer ask(http::request<http::string_body> req, bool v6 = false) {
+        tcp::socket socket = connectTo(v6);
+        req.prepare_payload();
+        http::write(socket, req);
+        beast::flat_buffer buffer;
+        Answer a;
+        http::read(socket, buffer, a.res);
+        a.closed = closedByServer(socket.native_handle(), a.res.keep_alive() ? 300ms : 10s);
+        return a;
+    }
+
+    Answer get(const std::string &target, const std::string &hostHeader, const std::string &cookie = {}) {
         http::request<http::string_body> req{http::verb::get, target, 11};
         req.set(http::field::host, hostHeader);
         if (!cookie.empty()) req.set(http::field::cookie, cookie);
-        http::write(socket, req);
-        beast::flat_buffer buffer;
-        http::response<http::string_body> res;
-        http::read(socket, buffer, res);
-        return res;
+        return ask(std::move(req));
+    }
+
+    Answer exchange(const std::string &token, const std::string &from = {}) {
+        http::request<http::string_body> req{http::verb::post, "/session", 11};
+        req.set(http::field::host, host);
+        req.set(http::field::origin, from.empty() ? origin : from);
+        req.body() = token;
+        return ask(std::move(req));
+    }
+
+    std::string token() { return server->newToken().value(); }
+
+    // A fresh page secret, through the exchange the page's script makes.
+    std::string secret() {
+        Answer a = exchange(token());
+        EXPECT_EQ(a.res.result(), http::status::ok);
+        const std::string &body = a.res.body();
+        size_t at = body.find(R"("secret":")");
+        return at == std::string::npos ? std::string() : body.substr(at + 10, 32);
     }
 
     // Opens the live connection; the error when it is refused.
-    beast::error_code upgrade(websocket::stream<tcp::socket> &ws, const std::string &origin,
-                              const std::string &cookie) {
+    beast::error_code upgrade(Live &ws, const std::string &from, const std::string &cookie = {}) {
         ws.next_layer().connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
-        ws.set_option(websocket::stream_base::decorator([&](websocket::request_type &req) {
-            if (!origin.empty()) req.set(http::field::origin, origin);
+        ws.set_option(websocket::stream_base::decorator([from, cookie](websocket::request_type &req) {
+            if (!from.empty()) req.set(http::field::origin, from);
             if (!cookie.empty()) req.set(http::field::cookie, cookie);
         }));
         beast::error_code ec;
@@ -72,105 +175,211 @@ protected:
         return ec;
     }
 
-    std::string cookie() const { return workplace::web::cookieName(port) + "=" + token; }
+    // A page on the live connection, presenting `secret`.
+    std::unique_ptr<Live> page(const std::string &secret, bool takeover = false) {
+        auto ws = std::make_unique<Live>(io);
+        EXPECT_FALSE(upgrade(*ws, origin));
+        ws->write(asio::buffer(R"({"t":"hello","secret":")" + secret + R"(","takeover":)" +
+                               (takeover ? "true" : "false") + "}"));
+        return ws;
+    }
+
+    static std::string next(Live &ws, beast::error_code *failed = nullptr) {
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        ws.read(buffer, ec);
+        if (failed) *failed = ec;
+        return ec ? std::string() : beast::buffers_to_string(buffer.data());
+    }
 
     testfs::TempDir dir;
     asio::io_context io;
-    std::string token, host;
+    std::string host, origin;
     unsigned short port = 0;
-    std::vector<std::string> received;
+    std::mutex mutex;
+    std::vector<std::string> received, notices;
+    std::atomic<int> connected{0};
     std::unique_ptr<workplace::web::Server> server;
 };
 
-TEST_F(ServerTest, RequestsWithoutTheTokenGetForbidden) {
-    std::string wrong = token;
-    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
-    for (const std::string &target : std::vector<std::string>{"/", "/?token=" + wrong, "/?token=" + token.substr(1),
-                                                              "/?token=", "/page/index.html"}) {
-        auto res = get(target, host);
-        EXPECT_EQ(res.result(), http::status::forbidden) << target;
-        EXPECT_LT(res.body().size(), 120u) << target;
-        EXPECT_TRUE(res[http::field::set_cookie].empty()) << target;
+TEST_F(ServerTest, ThePageAndItsFilesNeedNoSecretAndSetNoCookie) {
+    struct Case {
+        std::string target;
+        http::status status;
+    };
+    for (const Case &c : std::vector<Case>{{"/", http::status::ok},
+                                           {"/?token=0123", http::status::ok},
+                                           {"/page/main.js", http::status::ok},
+                                           {"/page/..%2findex.html", http::status::not_found},
+                                           {"/page/missing.js", http::status::not_found},
+                                           {"/state", http::status::not_found}}) {
+        Answer a = get(c.target, host);
+        EXPECT_EQ(a.res.result(), c.status) << c.target;
+        EXPECT_TRUE(a.res[http::field::set_cookie].empty()) << c.target;
+        EXPECT_EQ(a.closed, c.status != http::status::ok) << c.target;
+        EXPECT_EQ(a.res[http::field::cache_control], "no-store") << c.target;
+        EXPECT_EQ(a.res["X-Frame-Options"], "DENY") << c.target;
+        std::string policy(a.res["Content-Security-Policy"]);
+        EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << c.target;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << c.target;
     }
-    auto res = get("/", host, workplace::web::cookieName(port) + "=" + wrong);
-    EXPECT_EQ(res.result(), http::status::forbidden);
-    // A cookie of another port is another server's.
-    res = get("/", host, workplace::web::cookieName(static_cast<unsigned short>(port + 1)) + "=" + token);
-    EXPECT_EQ(res.result(), http::status::forbidden);
+    EXPECT_NE(get("/", host).res.body().find("Desktop"), std::string::npos);
 }
 
-TEST_F(ServerTest, TheTokenSetsAStrictCookieThatAdmitsLaterRequests) {
-    auto res = get("/?token=" + token, host);
-    ASSERT_EQ(res.result(), http::status::ok);
-    std::string set(res[http::field::set_cookie]);
-    EXPECT_NE(set.find(cookie()), std::string::npos);
-    EXPECT_NE(set.find("HttpOnly"), std::string::npos);
-    EXPECT_NE(set.find("SameSite=Strict"), std::string::npos);
-    std::string policy(res["Content-Security-Policy"]);
-    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
-    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);
-    EXPECT_EQ(res[http::field::cache_control], "no-store");
-    EXPECT_EQ(res["X-Frame-Options"], "DENY");
+TEST_F(ServerTest, AOneTimeTokenIsExchangedOnceForAPageSecret) {
+    std::string t = token();
+    // Another local port's page cannot spend it.
+    Answer foreign = exchange(t, "http://127.0.0.1:" + std::to_string(port + 1));
+    EXPECT_EQ(foreign.res.result(), http::status::forbidden);
+    EXPECT_TRUE(foreign.closed);
 
-    res = get("/", host, "other=1; " + cookie());
-    EXPECT_EQ(res.result(), http::status::ok);
-    EXPECT_NE(res.body().find("Desktop"), std::string::npos);
-    res = get("/page/..%2findex.html", host, cookie());
-    EXPECT_EQ(res.result(), http::status::not_found);
+    Answer first = exchange(t);
+    ASSERT_EQ(first.res.result(), http::status::ok);
+    EXPECT_TRUE(first.res[http::field::set_cookie].empty());
+    EXPECT_EQ(first.res[http::field::cache_control], "no-store");
+    EXPECT_EQ(first.res.body().size(), std::string(R"({"secret":""})").size() + 32);   // 128 bits
+    EXPECT_EQ(first.res.body().find(t), std::string::npos);
+
+    std::string fresh = token();
+    std::string wrong = fresh;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+    for (const std::string &presented :
+         std::vector<std::string>{t, fresh.substr(0, 31), fresh.substr(0, 16), fresh + "0", wrong, "", "x"}) {
+        Answer a = exchange(presented);
+        EXPECT_EQ(a.res.result(), http::status::forbidden) << presented;
+        EXPECT_TRUE(a.closed) << presented;
+        EXPECT_NE(a.res.body().find("workplace address"), std::string::npos) << presented;
+        EXPECT_LT(a.res.body().size(), 200u) << presented;
+    }
+    // None of those used it up.
+    EXPECT_EQ(exchange(fresh).res.result(), http::status::ok);
 }
 
-TEST_F(ServerTest, AForeignHostIsRefusedEvenWithTheToken) {
+TEST(AdmissionTest, OnlyTheNewestTokensWaitAndASecretAdmitsForGood) {
+    workplace::web::Admission admission;
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < workplace::web::Admission::kTokens + 1; ++i) tokens.push_back(admission.newToken().value());
+    EXPECT_FALSE(admission.exchange(tokens.front()));
+    auto secret = admission.exchange(tokens.back());
+    ASSERT_TRUE(secret);
+    EXPECT_NE(*secret, tokens.back());
+    EXPECT_TRUE(admission.admits(*secret));
+    EXPECT_TRUE(admission.admits(*secret));
+    EXPECT_FALSE(admission.admits(tokens[1]));   // a token is no secret
+    EXPECT_FALSE(admission.admits(secret->substr(1)));
+}
+
+TEST_F(ServerTest, OnlyAPageSecretOpensTheLiveConnectionNeverACookie) {
+    std::string s = secret();
+    std::string t = token();
+    struct Case {
+        std::string name, hello, cookie;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"no hello", R"({"t":"input"})", "workplace-" + std::to_string(port) + "=" + s},
+             {"no secret", R"({"t":"hello"})", "secret=" + s},
+             {"a token", R"({"t":"hello","secret":")" + t + R"("})", ""},
+             {"a prefix", R"({"t":"hello","secret":")" + s.substr(0, 31) + R"("})", ""},
+             {"one more", R"({"t":"hello","secret":")" + s + R"(0"})", ""},
+             {"not text", R"({"t":"hello","secret":12})", ""},
+             {"not json", "hello " + s, ""}}) {
+        Live ws(io);
+        ASSERT_FALSE(upgrade(ws, origin, c.cookie)) << c.name;
+        ws.write(asio::buffer(c.hello));
+        EXPECT_EQ(next(ws), R"({"t":"refused"})") << c.name;
+        beast::error_code ec;
+        next(ws, &ec);
+        EXPECT_EQ(ec, websocket::error::closed) << c.name;
+        EXPECT_EQ(ws.reason().code, websocket::close_code::policy_error) << c.name;
+    }
+    EXPECT_EQ(connected.load(), 0);
+    auto live = page(s);
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    live->write(asio::buffer(std::string(R"({"t":"echo","pad":"xyz"})")));
+    EXPECT_EQ(next(*live), R"({"t":"echo","pad":"xyz"})");
+    live->write(asio::buffer(std::string(R"({"t":"open","h":1})")));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard guard(mutex);
+        return received.size() == 1;
+    }));
+    EXPECT_EQ(received.front(), R"({"t":"open","h":1})");
+}
+
+TEST_F(ServerTest, AForeignHostIsRefusedAndTheConnectionClosed) {
     std::string p = std::to_string(port);
     for (const std::string &h : std::vector<std::string>{"evil.example:" + p, "127.0.0.1",
                                                          "127.0.0.1:" + std::to_string(port + 1),
                                                          "localhost.evil.example:" + p, ""}) {
-        EXPECT_EQ(get("/?token=" + token, h).result(), http::status::forbidden) << h;
+        Answer a = get("/", h);
+        EXPECT_EQ(a.res.result(), http::status::forbidden) << h;
+        EXPECT_TRUE(a.closed) << h;
     }
     for (const std::string &h : std::vector<std::string>{"127.0.0.1:" + p, "localhost:" + p, "[::1]:" + p})
-        EXPECT_EQ(get("/", h, cookie()).result(), http::status::ok) << h;
+        EXPECT_EQ(get("/", h).res.result(), http::status::ok) << h;
+}
+
+TEST_F(ServerTest, TheOwnerIsServedOnTheIpv6LoopbackToo) {
+    if (server->listening().size() < 2) GTEST_SKIP() << "no ::1 here";
+    http::request<http::string_body> req{http::verb::get, "/", 11};
+    req.set(http::field::host, "[::1]:" + std::to_string(port));
+    EXPECT_EQ(ask(std::move(req), true).res.result(), http::status::ok);
 }
 
 TEST_F(ServerTest, TheLiveConnectionMustComeFromThePagesOwnOrigin) {
-    for (const std::string &origin : std::vector<std::string>{"http://evil.example", "null", "",
-                                                              "http://localhost:" + std::to_string(port)}) {
-        websocket::stream<tcp::socket> ws(io);
-        EXPECT_EQ(upgrade(ws, origin, cookie()), websocket::error::upgrade_declined) << origin;
+    for (const std::string &from : std::vector<std::string>{"http://evil.example", "null", "",
+                                                            "http://localhost:" + std::to_string(port),
+                                                            "http://127.0.0.1:" + std::to_string(port + 1)}) {
+        Live ws(io);
+        EXPECT_EQ(upgrade(ws, from), websocket::error::upgrade_declined) << from;
+        EXPECT_TRUE(closedByServer(ws.next_layer().native_handle())) << from;
     }
-    websocket::stream<tcp::socket> noToken(io);
-    EXPECT_EQ(upgrade(noToken, "http://" + host, ""), websocket::error::upgrade_declined);
-
-    websocket::stream<tcp::socket> ws(io);
-    ASSERT_FALSE(upgrade(ws, "http://" + host, cookie()));
-    ws.write(asio::buffer(std::string(R"({"t":"echo","pad":"xyz"})")));
-    beast::flat_buffer buffer;
-    ws.read(buffer);
-    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"echo","pad":"xyz"})");
 }
 
-TEST_F(ServerTest, ANewerPageTakesOverAndTheOlderIsTold) {
-    websocket::stream<tcp::socket> first(io), second(io);
-    ASSERT_FALSE(upgrade(first, "http://" + host, cookie()));
-    ASSERT_FALSE(upgrade(second, "http://" + host, cookie()));
-    beast::flat_buffer buffer;
-    first.read(buffer);
-    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"takenover"})");
-    server->send(R"({"t":"state"})");
-    buffer.clear();
-    second.read(buffer);
-    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"state"})");
+TEST_F(ServerTest, ANewPageWaitsUntilAskedForAndAReloadTakesOver) {
+    std::string a = secret(), b = secret();
+    auto first = page(a);
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    // Another page with a secret of its own waits; the first keeps the desktop.
+    auto second = page(b);
+    EXPECT_EQ(next(*second), R"({"t":"elsewhere"})");
+    second->write(asio::buffer(std::string(R"({"t":"input"})")));
+    server->send(R"({"t":"desktop","n":1})");
+    EXPECT_EQ(next(*first), R"({"t":"desktop","n":1})");
+    EXPECT_EQ(connected.load(), 1);
+    {
+        std::lock_guard guard(mutex);
+        EXPECT_TRUE(received.empty()) << "a waiting page reaches the shell";
+    }
+    // Asked for there, it takes over; the first is told and closed.
+    second->write(asio::buffer(std::string(R"({"t":"takeover"})")));
+    EXPECT_EQ(next(*first), R"({"t":"takenover"})");
+    ASSERT_TRUE(eventually([&] { return connected.load() == 2; }));
+    server->send(R"({"t":"desktop","n":2})");
+    EXPECT_EQ(next(*second), R"({"t":"desktop","n":2})");
+    // A reload of the live page presents its secret: it takes over at once.
+    auto reloaded = page(b);
+    EXPECT_EQ(next(*second), R"({"t":"takenover"})");
+    ASSERT_TRUE(eventually([&] { return connected.load() == 3; }));
+    server->send(R"({"t":"desktop","n":3})");
+    EXPECT_EQ(next(*reloaded), R"({"t":"desktop","n":3})");
+    // The page taken over may ask for the desktop back.
+    auto back = page(a, true);
+    EXPECT_EQ(next(*reloaded), R"({"t":"takenover"})");
+    ASSERT_TRUE(eventually([&] { return connected.load() == 4; }));
 }
 
-TEST_F(ServerTest, TheLivePageIsToldThatTheDesktopEndedBeforeItCloses) {
-    websocket::stream<tcp::socket> ws(io);
-    ASSERT_FALSE(upgrade(ws, "http://" + host, cookie()));
+TEST_F(ServerTest, EveryPageIsToldThatTheDesktopEndedBeforeItCloses) {
+    auto live = page(secret());
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    auto waiting = page(secret());
+    EXPECT_EQ(next(*waiting), R"({"t":"elsewhere"})");
     std::thread stopping([this] { server->stop(); });
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws.read(buffer, ec);
-    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"t":"ended"})");
-    buffer.clear();
-    ws.read(buffer, ec);
-    EXPECT_EQ(ec, websocket::error::closed);
+    for (Live *ws : {live.get(), waiting.get()}) {
+        EXPECT_EQ(next(*ws), R"({"t":"ended"})");
+        beast::error_code ec;
+        next(*ws, &ec);
+        EXPECT_EQ(ec, websocket::error::closed);
+    }
     stopping.join();
 }
 
@@ -197,7 +406,296 @@ TEST_F(ServerTest, NothingListensButTheLoopbackAddresses) {
     if (tried == 0) GTEST_SKIP() << "this machine has no address but loopback";
 }
 
-TEST(GuardTest, TokensAndHosts) {
+TEST_F(ServerTest, AHeaderOverTheLimitGets431AndOtherPortsCookiesDoNot) {
+    ServerLimits limits = quiet();
+    limits.headerBytes = 32 * 1024;
+    start(limits);
+    // What other local servers' pages may set for 127.0.0.1 reaches this
+    // server too: a fake cookie of its name and 10 KB of junk change nothing.
+    std::string junk = "workplace-" + std::to_string(port) + "=fake";
+    for (int i = 0; i < 3; ++i) junk += "; junk" + std::to_string(i) + "=" + std::string(3400, 'j');
+    Answer a = get("/", host, junk);
+    EXPECT_EQ(a.res.result(), http::status::ok);
+    EXPECT_FALSE(a.closed);
+    Answer over = get("/", host, std::string(40 * 1024, 'c'));
+    EXPECT_EQ(over.res.result(), http::status::request_header_fields_too_large);
+    EXPECT_TRUE(over.closed);
+}
+
+TEST_F(ServerTest, AConnectionThatSaysNothingInTimeIsClosed) {
+    ServerLimits limits = quiet();
+    limits.firstRequest = 300ms;
+    start(limits);
+    tcp::socket silent = connectTo();
+    EXPECT_TRUE(closedByServer(silent.native_handle()));
+    // A live connection that never presents its secret goes the same way.
+    Live ws(io);
+    ASSERT_FALSE(upgrade(ws, origin));
+    EXPECT_TRUE(closedByServer(ws.next_layer().native_handle()));
+    // One that did stays.
+    auto live = page(secret());
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    std::this_thread::sleep_for(600ms);
+    live->write(asio::buffer(std::string(R"({"t":"echo"})")));
+    EXPECT_EQ(next(*live), R"({"t":"echo"})");
+}
+
+TEST_F(ServerTest, APeerOfAnotherUserIsClosedBeforeAnythingIsRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to change user";
+    std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) ::_exit(2);
+        if (::write(fd, request.data(), request.size()) < 0) ::_exit(0);   // already closed
+        char reply[64];
+        ssize_t n = ::read(fd, reply, sizeof reply);
+        ::_exit(n <= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot change user";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user was answered: " << status;
+    EXPECT_EQ(get("/", host).res.result(), http::status::ok);   // the owner still is
+}
+
+// The cap plus one idle connections from another process of the owner's,
+// with the process's descriptors to spare or short of them; the owner's
+// request is answered within a second, and the server stays idle meanwhile.
+TEST_F(ServerTest, IdleConnectionsAtTheCapDoNotLockTheOwnerOut) {
+    ServerLimits limits;   // the served desktop's own: idle ones wait 5 s
+    start(limits);
+    for (bool shortOfDescriptors : {false, true}) {
+        SCOPED_TRACE(shortOfDescriptors ? "short of descriptors" : "descriptors to spare");
+        int ready[2], done[2], answer[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        ASSERT_EQ(::pipe(answer), 0);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (shortOfDescriptors) {
+            int lowest = ::dup(0);
+            ::close(lowest);
+            rlimit lowered = saved;
+            lowered.rlim_cur = static_cast<rlim_t>(lowest) + limits.connections / 3;
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        }
+        std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Children use plain system calls only: the parent has threads.
+        size_t idle = limits.connections + 1;
+        pid_t holder = ::fork();
+        if (holder == 0) {
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            for (size_t i = 0; i < idle; ++i) {
+                int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) ::_exit(2);
+            }
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+            ssize_t ignored = ::read(done[0], &c, 1);   // holds them until told
+            (void)ignored;
+            ::_exit(0);
+        }
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        // The idle connections have been taken in; a second while they sit.
+        std::this_thread::sleep_for(200ms);
+        timespec cpu0{}, cpu1{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        std::this_thread::sleep_for(1s);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        double cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+
+        pid_t owner = ::fork();
+        if (owner == 0) {
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            timespec t0{}, t1{};
+            ::clock_gettime(CLOCK_MONOTONIC, &t0);
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            char reply[16] = {};
+            bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 &&
+                      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size()) &&
+                      ::read(fd, reply, 12) == 12;
+            ::clock_gettime(CLOCK_MONOTONIC, &t1);
+            int ms = static_cast<int>((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000);
+            int result[2] = {ok && std::string_view(reply, 12) == "HTTP/1.1 200" ? 1 : 0, ms};
+            ssize_t ignored = ::write(answer[1], result, sizeof result);
+            (void)ignored;
+            ::_exit(0);
+        }
+        int result[2] = {0, 0};
+        ASSERT_EQ(::read(answer[0], result, sizeof result), static_cast<ssize_t>(sizeof result));
+        ASSERT_EQ(::write(done[1], "d", 1), 1);
+        ::waitpid(owner, nullptr, 0);
+        ::waitpid(holder, nullptr, 0);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        for (int fd : {ready[0], ready[1], done[0], done[1], answer[0], answer[1]}) ::close(fd);
+
+        EXPECT_EQ(result[0], 1) << "the owner's request was not answered";
+        EXPECT_LT(result[1], 1000) << "ms to the owner's answer";
+        EXPECT_LT(cpu, 0.3) << "s of CPU in one second beside idle connections";
+        std::lock_guard guard(mutex);
+        EXPECT_EQ(notices.size(), shortOfDescriptors ? 1u : 0u);
+    }
+}
+
+// What waits to be written to a page that never reads is bounded: a newer
+// snapshot of a view takes the place of the waiting one, and a page that
+// lets other messages pile up is cut off.
+TEST_F(ServerTest, APageThatNeverReadsCostsBoundedMemory) {
+    ServerLimits limits = quiet();
+    limits.toPageBytes = 4 * 1024 * 1024;
+    start(limits);
+    const std::string big(1024 * 1024, 'x');
+    auto numbered = [&](int i) { return R"({"t":"view","n":)" + std::to_string(i) + R"(,"pad":")" + big + R"("})"; };
+    const size_t bound = 24u * 1024 * 1024;   // the 4 MiB bound, what is being written, and slack
+
+    // Snapshots of one view: only the newest waits, and the page gets it.
+    auto slow = page(secret());
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    size_t before = testmem::heapInUse();
+    for (int i = 0; i < 200; ++i) server->send(numbered(i), "view:1");
+    EXPECT_LT(testmem::heapInUse() - std::min(before, testmem::heapInUse()), bound);
+    for (std::string m; (m = next(*slow)).find(R"("n":199)") == std::string::npos;) ASSERT_FALSE(m.empty());
+
+    // Messages without a key: the page is cut off at the bound.
+    auto stuck = page(secret(), true);
+    ASSERT_TRUE(eventually([&] { return connected.load() == 2; }));
+    before = testmem::heapInUse();
+    for (int i = 0; i < 200; ++i) server->send(numbered(i));
+    EXPECT_LT(testmem::heapInUse() - std::min(before, testmem::heapInUse()), bound);
+    EXPECT_TRUE(closedByServer(stuck->next_layer().native_handle(), 20s));
+}
+
+// A flood of valid messages while the shell is busy: the page is not read
+// while the shell has enough waiting, nothing is lost, and reading resumes
+// once the shell took it.  Over the hard limit the page is closed with 1008.
+class FloodTest : public ServerTest {
+protected:
+    void configure(workplace::web::ServerConfig &config) override {
+        config.received = [this](std::string m) {
+            size_t waiting = loop->post(std::move(m));
+            size_t seen = mostWaiting.load();
+            while (waiting > seen && !mostWaiting.compare_exchange_weak(seen, waiting)) {}
+            return waiting;
+        };
+    }
+    void SetUp() override {
+        loop = std::make_unique<workplace::EventLoop>();
+        ServerLimits limits = quiet();
+        limits.shellPause = 512 * 1024;
+        limits.shellResume = 128 * 1024;
+        limits.shellLimit = 2 * 1024 * 1024;
+        start(limits);
+        loop->onDrained(limits.shellResume, [this] { server->resume(); });
+    }
+    void TearDown() override { server->stop(); }
+
+    std::unique_ptr<workplace::EventLoop> loop;
+    std::atomic<size_t> mostWaiting{0};
+};
+
+TEST_F(FloodTest, AFloodWhileTheShellIsBusyWaitsInTheSocketNotInMemory) {
+    constexpr int kMessages = 600;
+    const std::string pad(60 * 1024, 'p');
+    auto flooding = page(secret());
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    size_t before = testmem::heapInUse();
+    std::atomic<int> sent{0};
+    std::thread writer([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            beast::error_code ec;
+            flooding->write(asio::buffer(R"({"t":"input","n":)" + std::to_string(i) + R"(,"pad":")" + pad + R"("})"), ec);
+            if (ec) return;
+            ++sent;
+        }
+    });
+    // The shell is busy: the writer stalls with most of the flood unread.
+    int stalledAt = -1;
+    ASSERT_TRUE(eventually([&] {
+        int now = sent.load();
+        std::this_thread::sleep_for(300ms);
+        if (sent.load() != now || now == kMessages) return false;
+        stalledAt = now;
+        return true;
+    }, 30s));
+    EXPECT_LT(stalledAt, kMessages);
+    EXPECT_LE(mostWaiting.load(), 512u * 1024 + 64 * 1024 + 1024);
+    EXPECT_LT(testmem::heapInUse() - std::min(before, testmem::heapInUse()), 8u * 1024 * 1024);
+    // The shell takes what waits: every message comes, in order.
+    std::string message;
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(loop->waitEvent(message, 20000), workplace::EventLoop::Woken::Message) << i;
+        ASSERT_TRUE(message.starts_with(R"({"t":"input","n":)" + std::to_string(i) + ",")) << i;
+    }
+    writer.join();
+    EXPECT_EQ(sent.load(), kMessages);
+}
+
+TEST_F(FloodTest, OverTheHardLimitThePageIsClosedWith1008) {
+    ServerLimits limits = quiet();
+    limits.shellPause = 4 * 1024 * 1024;   // never paused: the hard limit comes first
+    limits.shellLimit = 256 * 1024;
+    start(limits);
+    auto flooding = page(secret());
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    const std::string message = R"({"t":"input","pad":")" + std::string(60 * 1024, 'p') + R"("})";
+    for (int i = 0; i < 8; ++i) {
+        beast::error_code ec;
+        flooding->write(asio::buffer(message), ec);
+        if (ec) break;
+    }
+    beast::error_code ec;
+    while (!ec) next(*flooding, &ec);
+    EXPECT_EQ(ec, websocket::error::closed);
+    EXPECT_EQ(flooding->reason().code, websocket::close_code::policy_error);
+}
+
+TEST(OutQueueTest, NewerSnapshotsOfAViewReplaceWaitingOnesWithinTheBound) {
+    using workplace::web::OutQueue;
+    struct Push {
+        std::string text, key;
+        bool taken;
+    };
+    struct Case {
+        const char *name;
+        size_t limit;
+        std::vector<Push> pushes;
+        std::vector<std::string> left;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"a newer one of a key replaces the waiting one, at the end", 100,
+              {{"a1", "a", true}, {"b1", "b", true}, {"a2", "a", true}}, {"b1", "a2"}},
+             {"messages without a key all wait", 100, {{"x", "", true}, {"x", "", true}}, {"x", "x"}},
+             {"over the bound nothing is queued", 10,
+              {{"12345", "", true}, {"123456", "", false}, {"1234", "", true}}, {"12345", "1234"}},
+             {"a replacement is measured without the one it replaces", 10,
+              {{"123456789", "v", true}, {"abcdefghi", "v", true}}, {"abcdefghi"}},
+             {"one message alone goes in whatever its size", 4, {{"0123456789", "v", true}}, {"0123456789"}},
+         }) {
+        OutQueue q(c.limit);
+        for (const Push &p : c.pushes) EXPECT_EQ(q.push(p.text, p.key), p.taken) << c.name << ": " << p.text;
+        std::vector<std::string> left;
+        size_t bytes = q.bytes();
+        while (auto m = q.pop()) {
+            bytes -= m->size();
+            left.push_back(*m);
+        }
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(bytes, 0u) << c.name;
+    }
+}
+
+TEST(GuardTest, TokensHostsAndTheAddress) {
     auto a = workplace::web::makeToken(), b = workplace::web::makeToken();
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->size(), 32u);   // 128 bits
@@ -207,9 +705,7 @@ TEST(GuardTest, TokensAndHosts) {
     EXPECT_FALSE(workplace::web::sameToken("", ""));
     EXPECT_TRUE(workplace::web::originAllowed("http://127.0.0.1:80", "127.0.0.1:80"));
     EXPECT_FALSE(workplace::web::originAllowed("https://127.0.0.1:80", "127.0.0.1:80"));
-    EXPECT_EQ(workplace::web::queryValue("/?a=1&token=xy", "token"), "xy");
-    EXPECT_EQ(workplace::web::cookieValue("a=1; workplace-80=t", "workplace-80"), "t");
-    EXPECT_FALSE(workplace::web::cookieValue("xworkplace-80=t", "workplace-80"));
+    EXPECT_EQ(workplace::web::desktopAddress(8080, "ab"), "http://127.0.0.1:8080/?token=ab");
 }
 
 }  // namespace

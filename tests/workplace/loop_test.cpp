@@ -1,5 +1,6 @@
 // loop_test.cpp: the host's event loop hands over the page's messages from
-// another thread, runs the watched descriptor's call between events only
+// another thread, says how much waits and when it has drained, runs the
+// watched descriptor's call between events only
 // (never while a modal dialog waits) and leaves it alone a while after a
 // call that failed, tells of the session's input between events, and ends
 // on SIGTERM and SIGHUP.
@@ -45,6 +46,26 @@ TEST_F(LoopTest, TheWatchedDescriptorIsServedBetweenEventsOnly) {
     EXPECT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Watched);
     EXPECT_EQ(served, 1);
     EXPECT_EQ(loop.waitEvent(message, 10), EventLoop::Woken::Timeout);
+}
+
+TEST_F(LoopTest, WhatWaitsIsCountedAndItsDrainingReported) {
+    EventLoop loop;
+    int drained = 0;
+    loop.onDrained(10, [&] { ++drained; });
+    EXPECT_EQ(loop.post(std::string(8, 'a')), 8u);
+    std::string message;
+    ASSERT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Message);
+    EXPECT_EQ(drained, 0) << "never above the mark";
+    EXPECT_EQ(loop.post(std::string(8, 'b')), 8u);
+    EXPECT_EQ(loop.post(std::string(8, 'c')), 16u);
+    EXPECT_EQ(loop.post(std::string(8, 'd')), 24u);
+    ASSERT_EQ(loop.waitModal(message), EventLoop::Woken::Message);   // 16 wait
+    EXPECT_EQ(drained, 0);
+    ASSERT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Message);   // 8 wait
+    EXPECT_EQ(drained, 1);
+    ASSERT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Message);
+    EXPECT_EQ(message, std::string(8, 'd'));
+    EXPECT_EQ(drained, 1) << "once for each time it went above";
 }
 
 TEST_F(LoopTest, ACallThatFailedIsNotRetriedAtOnce) {

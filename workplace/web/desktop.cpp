@@ -1,17 +1,15 @@
 /*
-** desktop.cpp: the browser desktop's state, the page's requests, and the
-** loop between events.
+** desktop.cpp: pushing the snapshots, the page's requests (each checked
+** against what the page was shown), and the loop between events.
 */
 #include "desktop.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "../text.h"
-#include "icons.h"
-#include "pm/pointer.h"
 #include "prf/autolockup.h"
 #include "pmwin.h"
+#include "snapshots.h"
 #include "viewjson.h"
 #include "wpfolder.h"
 
@@ -19,30 +17,6 @@ namespace workplace::web {
 namespace {
 
 using nlohmann::json;
-
-#define WEB_CALL(cls, method, obj) \
-    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
-
-/* The icon a class names with wpclsQueryIconData, decoded. */
-std::optional<Rgba> classIcon(WPObject *obj) {
-    SOMClass *cls = WEB_CALL(SOMObject, somGetClass, obj)(obj);
-    if (cls == nullptr) return std::nullopt;
-    ICONINFO info{};
-    info.cb = sizeof info;
-    WEB_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
-    if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
-    HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
-    if (pointer == NULLHANDLE) return std::nullopt;
-    auto images = pm::pointerImages(pointer);
-    WinDestroyPointer(pointer);
-    return images ? pointerIcon(*images) : std::nullopt;
-}
-
-/* A locked folder shows "<Private>" as its title's second line. */
-bool showsLocked(const std::string &title) {
-    size_t nl = title.find('\n');
-    return nl != std::string::npos && title.compare(nl + 1, std::string::npos, "<Private>") == 0;
-}
 
 USHORT operationOf(const json &message) {
     std::string op = message.value("op", std::string("default"));
@@ -63,78 +37,29 @@ const char *answerName(USHORT answer) {
 
 } // namespace
 
-/* ---- Icons ---------------------------------------------------------------- */
-
-void IconCache::ensure(WPObject *obj) {
-    std::string name = classOf(obj);
-    {
-        std::lock_guard guard(mutex_);
-        if (pngs_.count(name) != 0) return;
-    }
-    std::optional<Rgba> image = classIcon(obj);
-    std::optional<std::string> png = encodePng(image ? *image : drawnIcon(isFolder(obj)));
-    std::lock_guard guard(mutex_);
-    pngs_[name] = png.value_or(std::string());
-}
-
-std::optional<std::string> IconCache::png(const std::string &className) const {
-    std::lock_guard guard(mutex_);
-    auto it = pngs_.find(className);
-    if (it == pngs_.end() || it->second.empty()) return std::nullopt;
-    return it->second;
-}
-
 /* ---- State ---------------------------------------------------------------- */
 
 Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
     : loop_(loop), icons_(icons), send_(std::move(send)) {}
 
-json Desktop::state() {
-    wps::Shell &shell = host_->shell();
-    WPFolder *desktop = shell.desktop();
-    json objects = json::array();
-    std::deque<WPObject *> next{desktop};
-    while (!next.empty()) {
-        WPObject *folder = next.front();
-        next.pop_front();
-        for (WPObject *obj : shell.contents(folder)) {
-            std::string title = toTerminal(titleOf(obj));
-            icons_.ensure(obj);
-            objects.push_back({{"h", handleOf(obj)}, {"parent", handleOf(folder)}, {"title", title},
-                               {"cls", classOf(obj)}, {"folder", isFolder(obj)}, {"locked", showsLocked(title)}});
-            if (isFolder(obj)) next.push_back(obj);
-        }
-    }
-    return {{"t", "state"}, {"desktop", handleOf(desktop)}, {"objects", std::move(objects)},
-            {"windows", windowsState()}, {"lockedUp", shell.lockedUp()}};
-}
-
-json Desktop::windowsState() {
-    json windows = json::array();
-    for (const OpenedViews::View &v : host_->openViews()) {
-        json w = {{"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
-        if (v.view == OPEN_SETTINGS) {
-            w["kind"] = "settings";
-            w["view"] = toJson(pm::viewOf(v.hwnd));
-        } else {
-            w["kind"] = isFolder(v.obj) ? "folder" : "object";
-        }
-        windows.push_back(std::move(w));
-    }
-    return windows;
-}
-
 void Desktop::publish(bool force) {
     if (host_ == nullptr) return;
-    std::string now = state().dump();
-    if (!force && now == published_) return;
-    published_ = now;
+    std::map<std::string, std::string> sent;
+    shown_.clear();
+    for (Snapshot &s : snapshots(*host_, icons_)) {
+        shown_.record(s.place, std::move(s.handles));
+        std::string text = s.message.dump();
+        auto before = published_.find(s.key);
+        if (force || before == published_.end() || before->second != text) send_(text, s.key);
+        sent.emplace(std::move(s.key), std::move(text));
+    }
+    published_ = std::move(sent);
     dirty_ = false;
-    send_(now);
 }
 
 void Desktop::sendModal(const Modal &modal) {
-    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", modal.view}}.dump());
+    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", modal.view}}.dump(),
+          "modal:" + std::to_string(modal.hwnd));
 }
 
 /* ---- Modal windows -------------------------------------------------------- */
@@ -180,7 +105,7 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
 
 void Desktop::modalClosed(HWND hwnd) {
     std::erase_if(modals_, [hwnd](const Modal &m) { return m.hwnd == hwnd; });
-    send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump());
+    send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump(), {});
 }
 
 /* ---- What the page asks for ------------------------------------------------ */
@@ -191,10 +116,31 @@ std::optional<OpenedViews::View> Desktop::openView(HWND frame) const {
     return std::nullopt;
 }
 
-WPObject *Desktop::object(const json &message, const char *field) {
-    auto it = message.find(field);
-    if (it == message.end() || !it->is_number_unsigned()) return nullptr;
-    return host_->shell().byHandle(it->get<ULONG>());
+WPObject *Desktop::placeFolder(HWND place) const {
+    if (place == 0) return host_->shell().desktop();
+    std::optional<OpenedViews::View> v = openView(place);
+    return v && v->view != OPEN_SETTINGS && isFolder(v->obj) ? v->obj : nullptr;
+}
+
+WPObject *Desktop::shownObject(const json &message, const char *field, const char *placeField) {
+    auto named = message.find(field);
+    auto at = message.find(placeField);
+    if (named == message.end() || !named->is_number_unsigned() || at == message.end() || !at->is_number_unsigned())
+        return nullptr;
+    if (host_->shell().lockedUp()) return nullptr;
+    ULONG handle = named->get<ULONG>();
+    HWND place = at->get<HWND>();
+    if (place == 0) {
+        WPFolder *desktop = host_->shell().desktop();
+        if (desktop != nullptr && handle == handleOf(desktop)) return desktop;
+    } else if (std::optional<OpenedViews::View> v = openView(place); v && handle == handleOf(v->obj)) {
+        return v->obj;
+    }
+    if (!shown_.at(place, handle)) return nullptr;
+    /* Still where it was shown: a move since is not acted on. */
+    WPObject *obj = host_->shell().byHandle(handle);
+    WPObject *folder = placeFolder(place);
+    return obj != nullptr && folder != nullptr && folderOf(obj) == folder ? obj : nullptr;
 }
 
 void Desktop::handleInput(const json &message) {
@@ -206,7 +152,7 @@ void Desktop::handleInput(const json &message) {
     ** window the window system switched to (0 the desktop). */
     if (in->key == pm::Key::F6) {
         HWND to = pm::switchWindow(view ? frame : HWND_DESKTOP, in->modifiers);
-        send_(json{{"t", "active"}, {"frame", to == HWND_DESKTOP ? HWND{0} : to}}.dump());
+        send_(json{{"t", "active"}, {"frame", to == HWND_DESKTOP ? HWND{0} : to}}.dump(), "active");
         return;
     }
     if (!view) return;
@@ -217,37 +163,45 @@ void Desktop::handleInput(const json &message) {
     pm::deliverInput(frame, *in);
 }
 
-/* The menu runs through the window system (a modal loop of its own);
-** the item chosen goes to the object's wpMenuItemSelected. */
-void Desktop::handleMenu(const json &message) {
-    if (WPObject *obj = object(message, "h")) host_->shell().runPopupMenu(obj);
-}
-
-/* Arrows, Home and End among a view's icons (the page says how many it
-** lays out in a row); the page focuses the icon reported. */
+/* Arrows, Home and End among a place's icons as the page was shown them
+** (it says how many it lays out in a row); it focuses the icon reported. */
 void Desktop::handleIconKey(const json &message) {
-    WPObject *folder = object(message, "folder");
     std::optional<pm::Input> in = inputOf(message);
-    if (folder == nullptr || !isFolder(folder) || !in) return;
-    std::vector<WPObject *> icons = host_->shell().contents(folder);
-    auto at = std::find(icons.begin(), icons.end(), object(message, "h"));
-    if (at == icons.end()) return;
-    size_t to = pm::iconAfterKey(static_cast<size_t>(at - icons.begin()), icons.size(),
+    if (!in || shownObject(message, "h", "in") == nullptr) return;
+    HWND place = message["in"].get<HWND>();
+    const std::vector<ULONG> *icons = shown_.icons(place);
+    if (icons == nullptr) return;
+    auto at = std::find(icons->begin(), icons->end(), message["h"].get<ULONG>());
+    if (at == icons->end()) return;
+    size_t to = pm::iconAfterKey(static_cast<size_t>(at - icons->begin()), icons->size(),
                                  message.value("perRow", size_t{1}), in->key);
-    send_(json{{"t", "cursor"}, {"folder", handleOf(folder)}, {"h", handleOf(icons[to])}}.dump());
+    send_(json{{"t", "cursor"}, {"in", place}, {"h", (*icons)[to]}}.dump(), "cursor");
 }
 
 void Desktop::handleDrag(const json &message, bool drop) {
-    WPObject *target = object(message, "target");
+    auto refuse = [&] {
+        send_(json{{"t", drop ? "dropped" : "dragover"}, {"seq", message.value("seq", 0)},
+                   {"answer", answerName(DOR_NEVERDROP)}, {"dropped", false}}.dump(),
+              drop ? std::string() : "dragover");
+    };
+    WPObject *target = shownObject(message, "target", "to");
+    auto items = message.find("items");
+    if (target == nullptr || items == message.end() || !items->is_array()) return refuse();
+    /* Each object once, however often the message names it. */
     std::vector<WPObject *> dragged;
-    for (const json &h : message.value("items", json::array()))
-        if (h.is_number_unsigned())
-            if (WPObject *obj = host_->shell().byHandle(h.get<ULONG>())) dragged.push_back(obj);
-    if (target == nullptr || dragged.empty()) return;
+    for (const json &h : *items) {
+        WPObject *obj = shownObject(json{{"h", h}, {"in", message.value("from", json())}}, "h", "in");
+        if (obj == nullptr) return refuse();
+        if (std::find(dragged.begin(), dragged.end(), obj) != dragged.end()) continue;
+        if (dragged.size() == kMaxDragged) return refuse();
+        dragged.push_back(obj);
+    }
+    if (dragged.empty()) return refuse();
     USHORT op = operationOf(message);
     wps::DragResult r = drop ? host_->shell().drag(dragged, target, op) : host_->shell().dragOver(dragged, target, op);
     send_(json{{"t", drop ? "dropped" : "dragover"}, {"seq", message.value("seq", 0)},
-               {"answer", answerName(r.answer)}, {"dropped", r.dropped}}.dump());
+               {"answer", answerName(r.answer)}, {"dropped", r.dropped}}.dump(),
+          drop ? std::string() : "dragover");
 }
 
 void Desktop::handle(const json &message) {
@@ -256,9 +210,11 @@ void Desktop::handle(const json &message) {
     if (type == "hello") {
         publish(true);
     } else if (type == "open") {
-        if (WPObject *obj = object(message, "h")) shell.open(obj);
+        if (WPObject *obj = shownObject(message, "h", "in")) shell.open(obj);
     } else if (type == "menu") {
-        handleMenu(message);
+        /* The menu runs through the window system (a modal loop of its
+        ** own); the item chosen goes to the object's wpMenuItemSelected. */
+        if (WPObject *obj = shownObject(message, "h", "in")) shell.runPopupMenu(obj);
     } else if (type == "input") {
         handleInput(message);
     } else if (type == "iconkey") {

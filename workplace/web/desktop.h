@@ -1,9 +1,12 @@
 /*
 ** desktop.h: the browser desktop on the shell's thread: what the page is
-** shown (the objects, the open windows, the modal dialogs and message
-** boxes) and what it asks for (open, pop-up menus and their items, keys
-** and clicks for windows, drags).  After every event it pushes what
-** changed; the page draws it and decides nothing itself.
+** shown (snapshots.h: the desktop's icons and each open view; the modal
+** dialogs and message boxes) and what it asks for (open, pop-up menus and
+** their items, keys and clicks for windows, drags).  After every event it
+** pushes the snapshots that changed; the page draws them and decides
+** nothing itself.  A request naming an object is honoured only when the
+** page was shown that object at the place it names and the object is
+** still there.
 */
 #ifndef WORKPLACE_WEB_DESKTOP_H
 #define WORKPLACE_WEB_DESKTOP_H
@@ -11,8 +14,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,25 +22,19 @@
 
 #include "../host.h"
 #include "../loop.h"
+#include "iconcache.h"
+#include "shown.h"
 
 namespace workplace::web {
 
-/* Class icons as PNG, made on the shell's thread and served from the
-** server's. */
-class IconCache {
-public:
-    /* Makes the class's icon unless it is there already. */
-    void ensure(WPObject *obj);
-    std::optional<std::string> png(const std::string &className) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> pngs_;
-};
-
 class Desktop {
 public:
-    using Send = std::function<void(std::string message)>;
+    /* One message for the page; a message with a key replaces the one of
+    ** that key that still waits to be written. */
+    using Send = std::function<void(std::string message, std::string key)>;
+    /* The most objects one drag may name. */
+    static constexpr size_t kMaxDragged = 64;
+
     Desktop(EventLoop &loop, IconCache &icons, Send send);
 
     /* Runs until SIGINT, SIGTERM or requestStop(); the host then stops. */
@@ -63,14 +58,16 @@ private:
 
     void handle(const nlohmann::json &message);
     void handleInput(const nlohmann::json &message);
-    void handleMenu(const nlohmann::json &message);
     void handleIconKey(const nlohmann::json &message);
     void handleDrag(const nlohmann::json &message, bool drop);
     void publish(bool force = false);
-    nlohmann::json state();
-    nlohmann::json windowsState();
     void sendModal(const Modal &modal);
-    WPObject *object(const nlohmann::json &message, const char *field);
+    /* The object that message[field] names at the place message[placeField]
+    ** names, when the page was shown it there and it is still there, or
+    ** the place's own object (the desktop, a window's object); else null. */
+    WPObject *shownObject(const nlohmann::json &message, const char *field, const char *placeField);
+    /* The folder a place shows: the desktop, or an open folder view's. */
+    WPObject *placeFolder(HWND place) const;
     /* The open view of that frame; nullopt for another window. */
     std::optional<OpenedViews::View> openView(HWND frame) const;
     void makeTopPages();
@@ -81,7 +78,8 @@ private:
     Send send_;
     Host *host_ = nullptr;
     std::vector<Modal> modals_;
-    std::string published_;
+    std::map<std::string, std::string> published_;   /* key -> as last sent */
+    Shown shown_;
     bool dirty_ = true;
     std::chrono::steady_clock::time_point lastInput_;
 };

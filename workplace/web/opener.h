@@ -21,6 +21,9 @@ public:
     Opener(const Opener &) = delete;
     Opener &operator=(const Opener &) = delete;
 
+    /* False when no browser is at hand or it could not be started. */
+    bool started() const { return pid_ != 0; }
+
 private:
     std::filesystem::path dir_;
     pid_t pid_ = 0;

@@ -7,6 +7,7 @@
 */
 #include "serve.h"
 
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -19,9 +20,9 @@
 #include "../text.h"
 #include "base/homedir.h"
 #include "desktop.h"
+#include "guard.h"
 #include "hold/holder.h"
 #include "opener.h"
-#include "secret.h"
 #include "server.h"
 #include "webfront.h"
 
@@ -52,21 +53,43 @@ bool parseArgs(std::span<const std::string> args, unsigned short &port, bool &op
     return true;
 }
 
+/* The desktop as `workplace address` reaches it.  The forwarding pages
+** of the browsers it started stay until the end: a browser may read its
+** page late. */
+class Served : public ServedDesktop {
+public:
+    static constexpr size_t kOpeners = 4;
+
+    void serving(Server &server) { server_ = &server; }
+
+    std::optional<std::string> newAddress() override {
+        if (server_ == nullptr) return std::nullopt;
+        std::optional<std::string> token = server_->newToken();
+        if (!token) return std::nullopt;
+        return desktopAddress(server_->port(), *token);
+    }
+
+    bool open(const std::string &address) override {
+        openers_.emplace_back(address);
+        bool started = openers_.back().started();
+        if (!started || openers_.size() > kOpeners) openers_.pop_front();
+        return started;
+    }
+
+private:
+    Server *server_ = nullptr;
+    std::deque<Opener> openers_;
+};
+
 } // namespace
 
 int runServe(std::span<const std::string> args) {
     unsigned short port = 0;
     bool open = false;
     /* Under a service manager standard output goes to a journal, which
-    ** must never hold the token. */
+    ** must never hold an address. */
     bool quiet = false;
     if (!parseArgs(args, port, open, quiet)) return usage("serve");
-    std::optional<std::string> token = makeToken();
-    if (!token) {
-        Host::complain("the system's random source cannot be read");
-        return kFault;
-    }
-
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
     /* The desktop holds its home: commands started beside it run here. */
     auto dir = base::homeDirectory();
@@ -77,22 +100,25 @@ int runServe(std::span<const std::string> args) {
     }
     IconCache icons;
     std::unique_ptr<Server> server;
-    Desktop desktop(loop, icons, [&server](std::string message) {
-        if (server) server->send(std::move(message));
+    Desktop desktop(loop, icons, [&server](std::string message, std::string key) {
+        if (server) server->send(std::move(message), std::move(key));
     });
     auto front = std::make_shared<WebFrontEnd>(desktop);
-    Host host(HostFront{front});
+    Served served;
+    Host host(HostFront{front, &served});
     if (!host.start()) return kFault;
     /* Served between events only: the loop does not watch it during a dialog. */
     Serving serving(host, **holder, loop);
 
     ServerConfig config;
     config.port = port;
-    config.token = *token;
     config.pageDir = pageDir();
     config.icon = [&icons](const std::string &name) { return icons.png(name); };
-    config.received = [&loop](std::string message) { loop.post(std::move(message)); };
+    config.received = [&loop](std::string message) { return loop.post(std::move(message)); };
     config.connected = [&loop] { loop.post(R"({"t":"hello"})"); };
+    config.notice = [](std::string_view message) { Host::complain(message); };
+    /* The page is read again once the shell has taken what waited. */
+    loop.onDrained(config.limits.shellResume, [&server] { server->resume(); });
     server = std::make_unique<Server>(std::move(config));
     std::string error;
     if (!server->start(error)) {
@@ -100,10 +126,20 @@ int runServe(std::span<const std::string> args) {
         host.stop();
         return kFault;
     }
-    std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + *token;
-    if (!quiet) std::cout << "Open the desktop at " << address << std::endl;
-    std::optional<Opener> opener;
-    if (open) opener.emplace(address);
+    served.serving(*server);
+    /* Each address admits one page once: the browser started here gets
+    ** its own, the printed one stays for another. */
+    if (!quiet) {
+        std::optional<std::string> address = served.newAddress();
+        if (!address) {
+            Host::complain("the system's random source cannot be read");
+            host.stop();
+            return kFault;
+        }
+        std::cout << "Open the desktop at " << *address << std::endl;
+    }
+    if (open)
+        if (std::optional<std::string> own = served.newAddress()) served.open(*own);
 
     desktop.run(host);
     host.stop();

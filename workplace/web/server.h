@@ -1,37 +1,72 @@
 /*
 ** server.h: the web server of the browser desktop: HTTP and one live
 ** WebSocket connection for one person, on the loopback addresses only.
-** It runs its own thread; the shell never runs there.  What the page says
-** on the live connection is handed on as text; what the shell has to say
-** is sent from any thread with send().
+** It runs its own thread; the shell never runs there.  What the live page
+** says is handed on as text; what the shell has to say is sent from any
+** thread with send().
 **
-** Every request passes the guard (guard.h) first; a refused one gets 403
-** and a short text.  Responses allow only the page's own scripts and
-** styles, may not be framed and are not cached.
+** Who is served: a connection whose peer socket belongs to another user
+** is closed before anything is read from it (peer.h).  The page and its
+** files need no secret; the live connection does: its first message
+** presents the page secret that the page's script got for a one-time
+** token (admission.h).  One page is live at a time: a page presenting the
+** live page's secret (a reload) takes over, another one waits until the
+** person asks for it there.  Every request passes the guard (guard.h);
+** a refused one gets its status, a short text, and its connection closed.
+** Responses allow only the page's own scripts and styles, may not be
+** framed and are not cached.
+**
+** Bounds: the connections (at the cap the oldest that presented no secret
+** goes), the time to the first request, a request's header (431 above it),
+** what waits to be written to the page (outqueue.h; a page that lets more
+** wait is cut off), and what waits for the shell: the live connection is
+** not read while the shell has `shellPause` bytes waiting (resume() once
+** it took them), and is closed with 1008 above `shellLimit`.
 */
 #ifndef WORKPLACE_WEB_SERVER_H
 #define WORKPLACE_WEB_SERVER_H
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace workplace::web {
 
+struct ServerLimits {
+    size_t connections = 32;
+    std::chrono::milliseconds firstRequest{5000};
+    /* The most cookies a browser keeps for one host fit: other local
+    ** servers' cookies reach this one too and must not shut it out. */
+    size_t headerBytes = 1024 * 1024;
+    /* Far above the snapshots of a large desktop pushed at once to a new
+    ** page: what a page that never reads costs at most. */
+    size_t toPageBytes = 64 * 1024 * 1024;
+    size_t shellPause = 1024 * 1024;
+    size_t shellResume = 256 * 1024;
+    size_t shellLimit = 4 * 1024 * 1024;
+};
+
 struct ServerConfig {
     unsigned short port = 0;            /* 0: a free one */
-    std::string token;
-    std::filesystem::path pageDir;      /* the page's files */
+    std::filesystem::path pageDir;      /* the page's files, read at start */
     /* The PNG of a class's icon, nullopt when there is none.  Called on the
     ** server's thread. */
     std::function<std::optional<std::string>(const std::string &className)> icon;
-    /* A message of the live page; called on the server's thread. */
-    std::function<void(std::string message)> received;
+    /* A message of the live page, on the server's thread; returns the
+    ** bytes of the page's messages that wait for the shell, this one
+    ** included. */
+    std::function<size_t(std::string message)> received;
     /* A page became the live one. */
     std::function<void()> connected;
+    /* What the owner is told once (running out of descriptors); default:
+    ** standard error. */
+    std::function<void(std::string_view message)> notice;
+    ServerLimits limits;
 };
 
 class Server {
@@ -50,8 +85,15 @@ public:
     /* The addresses it listens on, as "ADDRESS PORT". */
     std::vector<std::string> listening() const;
 
-    /* Sends one message to the live page, if there is one. */
-    void send(std::string message);
+    /* A new one-time token (see desktopAddress in guard.h); nullopt when
+    ** the random source fails.  Any thread. */
+    std::optional<std::string> newToken();
+
+    /* Sends one message to the live page, if there is one; a message with
+    ** a key replaces the one of that key still waiting to be written. */
+    void send(std::string message, std::string key = {});
+    /* The shell has taken what waited: the live page is read again. */
+    void resume();
 
     struct Impl;
 

@@ -1,7 +1,9 @@
 // desktop.js: the desktop's icons, the modeless windows (folder windows
 // and Settings notebooks) and the modal windows on top, drawn from what
-// the shell pushes.  Everything the person does is sent to the shell; the
-// page only moves windows itself.
+// the shell pushes: a snapshot of the desktop (its icons and the windows
+// open) and one of each window.  Everything the person does is sent to
+// the shell, naming the place (0 the desktop, else a window's frame) where
+// the page shows the object; the page only moves windows itself.
 import { send } from './socket.js';
 import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
 import { inputOf, modifiers } from './keys.js';
@@ -13,15 +15,27 @@ const windowsEl = document.getElementById('windows');
 const modalEl = document.getElementById('modal');
 const statusEl = document.getElementById('status');
 
-let objects = new Map();
 let desktopHandle = 0;
+const places = new Map();        // place -> Map(h -> icon), as last shown
 const frames = new Map();        // frame -> {el, kind, h, x, y}
 let modals = [];                 // [{hwnd, kind, view, el}]
 let menuPlace = null;            // where the next pop-up menu shows, and for whom
 let nextPlace = 0;
 
-export function objectOf(h) {
-  return objects.get(h);
+// The icon `h` as the place shows it.
+export function iconAt(place, h) {
+  return places.get(place)?.get(h);
+}
+
+// The folder a place shows: the desktop, or a folder window's.
+export function folderOf(place) {
+  return place === 0 ? desktopHandle : frames.get(place)?.h ?? 0;
+}
+
+// The place whose icons `el` is among.
+export function placeOf(el) {
+  const container = el.closest('[data-place]');
+  return container ? Number(container.dataset.place) : 0;
 }
 
 export function desktop() {
@@ -34,10 +48,10 @@ export function say(text) {
 
 /* ---- Icons ---------------------------------------------------------------- */
 
-function askMenu(h, x, y) {
-  const obj = objects.get(h);
+function askMenu(h, place, x, y) {
+  const obj = iconAt(place, h);
   menuPlace = { x, y, name: obj ? firstLine(obj.title) : 'Desktop' };
-  send({ t: 'menu', h });
+  send({ t: 'menu', h, in: place });
 }
 
 // Arrows, Home and End among a view's icons are the window system's rule:
@@ -46,15 +60,15 @@ const iconKeysNamed = { ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', A
 
 function iconKeys(e, button) {
   const h = Number(button.dataset.h);
-  if (e.key === 'Enter') send({ t: 'open', h });
+  const place = placeOf(button);
+  if (e.key === 'Enter') send({ t: 'open', h, in: place });
   else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     const r = button.getBoundingClientRect();
-    askMenu(h, r.left + r.width / 2, r.top + r.height / 2);
+    askMenu(h, place, r.left + r.width / 2, r.top + r.height / 2);
   } else if (iconKeysNamed[e.key]) {
     const container = button.parentElement;
     const perRow = Math.max(1, Math.floor(container.clientWidth / button.offsetWidth));
-    const folder = Number(container.dataset.folderWindow ?? container.dataset.h);
-    send({ t: 'iconkey', folder, h, key: iconKeysNamed[e.key], perRow });
+    send({ t: 'iconkey', in: place, h, key: iconKeysNamed[e.key], perRow });
   } else return;
   e.preventDefault();
   e.stopPropagation();
@@ -63,20 +77,20 @@ function iconKeys(e, button) {
 // The icon the window system moved the cursor to takes the focus, in the
 // view the key came from.
 export function cursorArrived(message) {
-  const from = document.activeElement?.closest?.('[data-container], #desktop');
-  const container = from && Number(from.dataset.folderWindow ?? from.dataset.h) === message.folder ? from : null;
+  const from = document.activeElement?.closest?.('[data-place]');
+  const container = from && Number(from.dataset.place) === message.in ? from : null;
   container?.querySelector(`:scope > .icon[data-h="${message.h}"]`)?.focus();
 }
 
 function makeIcon(obj) {
   const button = element('button', { type: 'button', class: 'icon', 'data-h': obj.h });
-  button.addEventListener('dblclick', () => send({ t: 'open', h: Number(button.dataset.h) }));
+  button.addEventListener('dblclick', () => send({ t: 'open', h: Number(button.dataset.h), in: placeOf(button) }));
   button.addEventListener('keydown', (e) => iconKeys(e, button));
   button.addEventListener('contextmenu', (e) => {
     e.preventDefault();
     e.stopPropagation();
     button.focus();
-    askMenu(Number(button.dataset.h), e.clientX, e.clientY);
+    askMenu(Number(button.dataset.h), placeOf(button), e.clientX, e.clientY);
   });
   button.addEventListener('pointerdown', (e) => {
     if (e.button === 0) startDrag(e, Number(button.dataset.h), button);
@@ -89,7 +103,7 @@ function updateIcon(button, obj) {
   if (button.dataset.key === key) return;
   button.dataset.key = key;
   button.setAttribute('aria-label', firstLine(obj.title));
-  const descId = `desc-${obj.h}-${button.closest('[data-container]')?.dataset.container ?? 'x'}`;
+  const descId = `desc-${obj.h}-${placeOf(button)}`;
   const lines = obj.title.split('\n').map((line) => element('span', { class: 'line' }, line));
   button.replaceChildren(element('img', { src: `/icon/${encodeURIComponent(obj.cls)}.png`, alt: '', draggable: 'false' }),
     element('span', { class: 'title' }, ...lines));
@@ -104,10 +118,9 @@ function updateIcon(button, obj) {
   }
 }
 
-// The icons of the folder `h` in `container`, kept by handle so that the
+// The icons a place shows in `container`, kept by handle so that the
 // focus stays where it was.
-function drawIcons(container, h) {
-  const wanted = [...objects.values()].filter((o) => o.parent === h);
+function drawIcons(container, wanted) {
   const have = new Map([...container.querySelectorAll(':scope > .icon')].map((b) => [Number(b.dataset.h), b]));
   let before = container.firstElementChild;
   for (const obj of wanted) {
@@ -161,7 +174,7 @@ function makeWindow(w) {
   const close = element('button', { type: 'button', class: 'close', 'aria-label': 'Close' }, '\u00d7');
   close.addEventListener('click', () => send({ t: 'input', root: w.frame, key: 'Close' }));
   const bar = element('div', { class: 'titlebar' }, label, close);
-  const body = element('div', { class: 'body', 'data-container': w.frame });
+  const body = element('div', { class: 'body', 'data-place': w.frame });
   el.append(bar, body);
   const record = { el, kind: w.kind, h: w.h, x: 140 + (nextPlace % 6) * 36, y: 110 + (nextPlace % 6) * 30, body, label };
   ++nextPlace;
@@ -171,7 +184,6 @@ function makeWindow(w) {
   el.addEventListener('pointerdown', () => raise(record));
   if (w.kind === 'folder') {
     body.setAttribute('role', 'group');
-    body.dataset.folderWindow = w.h;
   } else if (w.kind === 'settings') {
     el.addEventListener('keydown', (e) => {
       if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
@@ -194,7 +206,7 @@ function drawWindow(record, w) {
   record.label.textContent = name;
   if (w.kind === 'folder') {
     record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
-    drawIcons(record.body, w.h);
+    drawIcons(record.body, w.icons);
   } else if (w.kind === 'settings') {
     const hadFocus = record.el.contains(document.activeElement);
     const fresh = record.body.cloneNode(false);
@@ -209,36 +221,39 @@ function drawWindow(record, w) {
 
 /* ---- State ---------------------------------------------------------------- */
 
-export function stateArrived(message) {
-  objects = new Map(message.objects.map((o) => [o.h, o]));
-  // A locked-up desktop is covered whole.
+function removeWindow(frame, record) {
+  const hadFocus = record.el.contains(document.activeElement);
+  record.el.remove();
+  frames.delete(frame);
+  places.delete(frame);
+  if (hadFocus) desktopEl.querySelector(`.icon[data-h="${record.h}"]`)?.focus();
+}
+
+// The desktop: its icons, and the windows open (each drawn from its own
+// snapshot).  A locked-up desktop shows nothing but the cover.
+export function desktopArrived(message) {
   document.body.classList.toggle('lockedup', message.lockedUp);
-  desktopHandle = message.desktop;
+  desktopHandle = message.desktop ?? 0;
   desktopEl.dataset.h = desktopHandle;
-  drawIcons(desktopEl, desktopHandle);
-  const seen = new Set();
-  let opened = null;
-  for (const w of message.windows) {
-    seen.add(w.frame);
-    let record = frames.get(w.frame);
-    if (!record) {
-      record = makeWindow(w);
-      frames.set(w.frame, record);
-      opened = record;
-    }
-    drawWindow(record, w);
+  places.set(0, new Map(message.icons.map((o) => [o.h, o])));
+  drawIcons(desktopEl, message.icons);
+  const open = new Set(message.windows);
+  for (const [frame, record] of frames) if (!open.has(frame)) removeWindow(frame, record);
+}
+
+// One window; a window that opens gets the focus.
+export function viewArrived(w) {
+  let record = frames.get(w.frame);
+  const opened = !record;
+  if (opened) {
+    record = makeWindow(w);
+    frames.set(w.frame, record);
   }
-  for (const [frame, record] of frames) {
-    if (seen.has(frame)) continue;
-    const hadFocus = record.el.contains(document.activeElement);
-    record.el.remove();
-    frames.delete(frame);
-    if (hadFocus) desktopEl.querySelector(`.icon[data-h="${record.h}"]`)?.focus();
-  }
-  // A window that opens gets the focus.
+  if (w.kind === 'folder') places.set(w.frame, new Map(w.icons.map((o) => [o.h, o])));
+  drawWindow(record, w);
   if (opened && !modals.length) {
-    raise(opened);
-    (opened.body.querySelector('.icon, [data-focused]') || opened.el).focus();
+    raise(record);
+    (record.body.querySelector('.icon, [data-focused]') || record.el).focus();
   }
 }
 
@@ -366,21 +381,38 @@ export function activeArrived(message) {
 desktopEl.addEventListener('contextmenu', (e) => {
   if (e.target !== desktopEl) return;
   e.preventDefault();
-  askMenu(desktopHandle, e.clientX, e.clientY);
+  askMenu(desktopHandle, 0, e.clientX, e.clientY);
 });
 desktopEl.addEventListener('keydown', (e) => {
   if (e.target !== desktopEl) return;
   if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
     e.preventDefault();
-    askMenu(desktopHandle, 40, 40);
+    askMenu(desktopHandle, 0, 40, 40);
   }
 });
 
-export function blockedForGood(text) {
+function notice(text, ...more) {
   desktopEl.inert = true;
   windowsEl.inert = true;
   modalEl.hidden = false;
-  modalEl.replaceChildren(element('div', { class: 'frame msgbox', role: 'alertdialog', 'aria-label': 'Desktop' },
-    element('p', { class: 'text' }, text)));
+  const box = element('div', { class: 'frame msgbox', role: 'alertdialog', 'aria-label': 'Desktop' },
+    element('p', { class: 'text' }, text), ...more);
+  modalEl.replaceChildren(box);
+  return box;
+}
+
+export function blockedForGood(text) {
+  notice(text);
+}
+
+// Another page shows the desktop: this one shows it only when asked to.
+export function offerDesktop(text, showHere) {
+  const button = element('button', { type: 'button', class: 'push default' }, 'Show the desktop here');
+  button.addEventListener('click', () => {
+    button.disabled = true;
+    showHere();
+  });
+  notice(text, button);
+  button.focus();
 }
 

@@ -3,7 +3,7 @@
 // "no drop" pointer where it refuses.  Releasing over a target that said
 // yes drops: move by default, Ctrl copy, Ctrl+Shift shadow.
 import { send, on } from './socket.js';
-import { desktop, objectOf, say } from './desktop.js';
+import { desktop, folderOf, placeOf, say } from './desktop.js';
 import { element } from './text.js';
 
 let drag = null;
@@ -15,18 +15,18 @@ function operation(e) {
   return 'default';
 }
 
-// The folder under the pointer: an icon, a folder window or the desktop.
+// The folder under the pointer and the place that shows it: an icon, a
+// folder window (its own frame) or the desktop (0).
+const nowhere = { h: 0, to: 0 };
 function targetAt(x, y) {
   const el = document.elementFromPoint(x, y);
-  if (!el) return 0;
+  if (!el) return nowhere;
   const icon = el.closest('.icon');
-  if (icon && icon.dataset.folder === 'yes') return Number(icon.dataset.h);
-  const folderWindow = el.closest('[data-folder-window]');
-  if (folderWindow) return Number(folderWindow.dataset.folderWindow);
+  if (icon && icon.dataset.folder === 'yes') return { h: Number(icon.dataset.h), to: placeOf(icon) };
   const win = el.closest('.window.folder');
-  if (win) return Number(win.dataset.h);
-  if (el.closest('#desktop')) return desktop();
-  return 0;
+  if (win) return { h: Number(win.dataset.h), to: Number(win.dataset.frame) };
+  if (el.closest('#desktop')) return { h: desktop(), to: 0 };
+  return nowhere;
 }
 
 function show(answer) {
@@ -39,12 +39,11 @@ function show(answer) {
 function ask(e) {
   const target = targetAt(e.clientX, e.clientY);
   const op = operation(e);
-  const owner = objectOf(drag.h)?.parent;
-  const same = target === drag.h || target === 0 || (target === owner && op === 'default');
-  const key = same ? 'none' : `${target}/${op}`;
+  const same = target.h === drag.h || target.h === 0 || (target.h === folderOf(drag.from) && op === 'default');
+  const key = same ? 'none' : `${target.h}/${target.to}/${op}`;
   if (key === drag.asked) return;
   drag.asked = key;
-  drag.target = same ? 0 : target;
+  drag.target = same ? nowhere : target;
   drag.op = op;
   drag.answer = 'none';
   if (same) {
@@ -52,7 +51,7 @@ function ask(e) {
     return;
   }
   drag.seq = ++seq;
-  send({ t: 'dragover', seq: drag.seq, items: [drag.h], target, op });
+  send({ t: 'dragover', seq: drag.seq, items: [drag.h], from: drag.from, target: target.h, to: target.to, op });
 }
 
 function move(e) {
@@ -79,8 +78,9 @@ function end(e) {
   done.ghost.remove();
   document.body.classList.remove('dragging', 'nodrop');
   if (!done.started || e.type !== 'pointerup') return;
-  if (done.answer === 'drop' && done.target) send({ t: 'drop', items: [done.h], target: done.target, op: done.op });
-  else say(done.target ? 'Nothing was dropped' : '');
+  if (done.answer === 'drop' && done.target.h) {
+    send({ t: 'drop', items: [done.h], from: done.from, target: done.target.h, to: done.target.to, op: done.op });
+  } else say(done.target.h ? 'Nothing was dropped' : '');
 }
 
 // Ctrl and Shift change the operation while the pointer rests.
@@ -92,7 +92,8 @@ function again(e) {
 export function startDrag(e, h, button) {
   const img = button.querySelector('img');
   drag = {
-    h, x: e.clientX, y: e.clientY, started: false, asked: null, answer: 'none', target: 0, op: 'default', seq: 0,
+    h, from: placeOf(button), x: e.clientX, y: e.clientY, started: false, asked: null, answer: 'none', target: nowhere,
+    op: 'default', seq: 0,
     ghost: element('div', { class: 'ghost', 'aria-hidden': 'true' }, img ? img.cloneNode() : ''),
   };
   const track = (m) => {

@@ -1,21 +1,72 @@
-// main.js: the desktop page.  The token leaves the address bar at once
-// (the cookie carries it from now on); then the live connection opens.
-import { connect, on, sendText } from './socket.js';
-import { activeArrived, blockedForGood, cursorArrived, modalArrived, modalClosed, resetModals, stateArrived } from './desktop.js';
+// main.js: the desktop page.  The one-time token leaves the address bar at
+// once and is exchanged, once, for a page secret of this page's own, kept
+// in the tab's session storage (a reload keeps working, another port's
+// pages never see it); the live connection presents that secret.
+import { connect, on, send } from './socket.js';
+import {
+  activeArrived, blockedForGood, cursorArrived, desktopArrived, modalArrived, modalClosed, offerDesktop, resetModals,
+  viewArrived,
+} from './desktop.js';
 
+const SECRET = 'workplace-page-secret';
+const token = new URLSearchParams(location.search).get('token');
 if (location.search) history.replaceState(null, '', '/');
 
+// The page secret, or why there is none.
+async function admission() {
+  if (!token) {
+    const secret = sessionStorage.getItem(SECRET);
+    if (secret) return { secret };
+    return { refused: 'Open the address that workplace serve printed, or run workplace address for a new one.' };
+  }
+  let response;
+  try {
+    response = await fetch('/session', { method: 'POST', body: token, cache: 'no-store', credentials: 'omit' });
+  } catch {
+    return { refused: 'The connection to the shell is lost.' };
+  }
+  if (!response.ok) return { refused: (await response.text()).trim() };
+  const { secret } = await response.json();
+  sessionStorage.setItem(SECRET, secret);
+  return { secret };
+}
+
 let ended = false;
-on('state', stateArrived);
+let away = false;   // another page shows the desktop
+let secret = null;
+
+function showHere() {
+  ended = false;
+  connect(secret, true);
+}
+
+on('desktop', (m) => {
+  if (away) {
+    away = false;
+    resetModals();
+  }
+  desktopArrived(m);
+});
+on('view', viewArrived);
 on('dialog', (m) => modalArrived(m, 'dialog'));
 on('msgbox', (m) => modalArrived(m, 'msgbox'));
 on('closed', modalClosed);
 on('active', activeArrived);
 on('cursor', cursorArrived);
+on('elsewhere', () => {
+  away = true;
+  offerDesktop('The desktop is shown in another page.', () => send({ t: 'takeover' }));
+});
 on('takenover', () => {
+  away = true;
   ended = true;
   resetModals();
-  blockedForGood('This desktop is now shown in another page.');
+  offerDesktop('This desktop is now shown in another page.', showHere);
+});
+on('refused', () => {
+  ended = true;
+  sessionStorage.removeItem(SECRET);
+  blockedForGood('This page is not admitted: run workplace address for a new address.');
 });
 on('ended', () => {
   ended = true;
@@ -25,7 +76,11 @@ on('ended', () => {
 on('lost', () => {
   if (!ended) blockedForGood('The connection to the shell is lost.');
 });
-// The connection as the speed figures measure it (a bare echo answered by
-// the server alone, beside a key that the shell redraws).
-window.workplaceLive = { sendText, on };
-connect();
+
+const admitted = await admission();
+if (admitted.refused) {
+  blockedForGood(admitted.refused);
+} else {
+  secret = admitted.secret;
+  connect(secret);
+}

@@ -1,5 +1,6 @@
-// socket.js: the page's one live connection to the shell.  Messages are
-// JSON objects with a type in "t"; handlers are looked up by that type.
+// socket.js: the page's one live connection to the shell.  Its first
+// message presents the page secret; then messages are JSON objects with a
+// type in "t", and handlers are looked up by that type.
 const handlers = new Map();
 let socket = null;
 let pending = [];
@@ -9,32 +10,38 @@ export function on(type, handler) {
 }
 
 export function send(message) {
-  sendText(JSON.stringify(message));
-}
-
-export function sendText(text) {
+  const text = JSON.stringify(message);
   if (socket && socket.readyState === WebSocket.OPEN) socket.send(text);
   else pending.push(text);
 }
 
-export function connect() {
-  socket = new WebSocket(`ws://${location.host}/live`);
-  socket.addEventListener('open', () => {
-    for (const text of pending) socket.send(text);
+function handle(message) {
+  const handler = handlers.get(message.t);
+  if (handler) handler(message);
+}
+
+// `takeover`: the person asked for the desktop on this page.  A newer
+// connection replaces the older, whose events are no longer heard.
+export function connect(secret, takeover = false) {
+  const ws = new WebSocket(`ws://${location.host}/live`);
+  socket = ws;
+  ws.addEventListener('open', () => {
+    if (socket !== ws) return;
+    ws.send(JSON.stringify({ t: 'hello', secret, takeover }));
+    for (const text of pending) ws.send(text);
     pending = [];
   });
-  socket.addEventListener('message', (event) => {
+  ws.addEventListener('message', (event) => {
+    if (socket !== ws) return;
     let message;
     try {
       message = JSON.parse(event.data);
     } catch {
       return;
     }
-    const handler = handlers.get(message.t);
-    if (handler) handler(message);
+    handle(message);
   });
-  socket.addEventListener('close', () => {
-    const handler = handlers.get('lost');
-    if (handler) handler({ t: 'lost' });
+  ws.addEventListener('close', () => {
+    if (socket === ws) handle({ t: 'lost' });
   });
 }

@@ -1,0 +1,286 @@
+// guards.mjs: what the browser desktop keeps to itself, in headless
+// Chromium: a second loopback server in the same browser profile never
+// gets the secret, cannot take the desktop over and cannot shut it out
+// with cookies; a second page asks before it takes over; the page is told
+// nothing of a locked folder but its icon and title, nothing while the
+// desktop is locked up, and its requests for what it was not shown are
+// refused.  Skips (77) like run.mjs.
+import { execFileSync, spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+
+const launch = await browserOrSkip();
+
+// The sample home, and inside Letters two folders: Inner, which nothing
+// shows, and Hidden, which a shadow on the desktop stands for.  Bin takes
+// drops; "Fake" carries a "<Private>" line in its title but no lock.
+const home = makeHome();
+const wp = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input: '' });
+const handleOf = (word) => Number(/handle:\s+(\d+)/.exec(wp('info', word))[1]);
+wp('create', 'WPFolder', 'Inner', '<LETTERS>', 'OBJECTID=<INNER>');
+wp('create', 'WPFolder', 'Hidden', '<LETTERS>', 'OBJECTID=<HIDDEN>');
+wp('shadow', '<HIDDEN>', '<WP_DESKTOP>');
+wp('create', 'WPFolder', 'Bin', '<WP_DESKTOP>', 'OBJECTID=<BIN>');
+wp('create', 'WPFolder', 'Fake\n<Private>', '<WP_DESKTOP>', 'OBJECTID=<FAKE>');
+execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+wp('menu', 'Letters', '~Lock access');
+const inner = handleOf('<INNER>');
+const drafts = handleOf('<DRAFTS>');
+const bin_ = handleOf('<BIN>');
+const letters = handleOf('<LETTERS>');
+
+// No browser is at hand for the desktop to start.
+delete home.env.DISPLAY;
+delete home.env.WAYLAND_DISPLAY;
+const server = serve(home);
+const firstAddress = await server.address;
+const port = Number(new URL(firstAddress).port);
+const newAddress = () => wp('address').trim();
+
+// Another local server, run by anyone: it records every request and sets
+// cookies for 127.0.0.1, which the browser sends to every port there.
+const seen = [];
+const junk = [0, 1, 2].map((i) => `junk${i}=${'j'.repeat(3400)}; Path=/`);
+const other = createServer((req, res) => {
+  seen.push(JSON.stringify({ url: req.url, headers: req.headers }));
+  res.setHeader('Set-Cookie', [`workplace-${port}=fake; Path=/page`, ...junk]);
+  res.setHeader('Content-Type', 'text/html; charset=utf-8');
+  res.end('<!doctype html><title>Other</title><p>Another local server.</p>');
+});
+await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+const otherAddress = `http://127.0.0.1:${other.address().port}/`;
+
+const browser = await launch();
+const context = await browser.newContext({ viewport: { width: 1024, height: 640 } });
+await context.addInitScript(liveConnectionProbe);
+let page = await context.newPage();
+const errors = [];
+const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
+watch(page);
+
+const onDesktop = (p, name) => p.locator('#desktop').getByRole('button', { name, exact: true });
+const visible = (locator) => locator.isVisible();
+const gone = async (locator) => (await locator.count()) === 0;
+const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
+const speak = (message, p = page) => p.evaluate((m) => window.liveProbe.socket.send(JSON.stringify(m)), message);
+const secretOf = (p) => p.evaluate(() => sessionStorage.getItem('workplace-page-secret'));
+const names = (messages, handle) => messages.some((m) => new RegExp(`\\b${handle}\\b`).test(m));
+const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' });
+const notice = async (p) => (await p.getByRole('alertdialog', { name: 'Desktop' }).textContent()) ?? '';
+const contentsOf = (word) => wp('open', word).split('\n').slice(1).filter((l) => l.trim());
+
+// The shell takes the page's messages in order: once it answers a drag-over
+// sent last, it has dealt with everything sent before.
+let nextSeq = 5000;
+async function settled(p = page) {
+  const seq = ++nextSeq;
+  await speak({ t: 'dragover', seq, items: [drafts], from: 0, target: bin_, to: 0, op: 'default' }, p);
+  await until(async () => (await heard(p)).some((m) => m.includes('"t":"dragover"') && JSON.parse(m).seq === seq),
+    'the shell to answer');
+}
+
+const tests = [
+  ['the page ships no test hook and is admitted without a cookie', async () => {
+    await page.goto(firstAddress);
+    await onDesktop(page, 'Letters').waitFor();
+    assert(!page.url().includes('token'), 'the token gone from the address bar');
+    assert(await page.evaluate(() => window.workplaceLive === undefined), 'no test hook in the shipped page');
+    assert(/^[0-9a-f]{32}$/.test(await secretOf(page)), 'a page secret of 128 bits in session storage');
+    assert((await context.cookies()).length === 0, `no cookie, not ${JSON.stringify(await context.cookies())}`);
+  }],
+
+  ['the lock shown is the folder\'s own, not its title\'s', async () => {
+    const described = (name) => onDesktop(page, name).evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent ?? '');
+    for (const [name, locked] of [['Letters', true], ['Fake', false], ['Drafts', false]])
+      assert((await described(name) === 'locked') === locked, `${name} ${locked ? '' : 'not '}shown as locked`);
+  }],
+
+  ['nothing inside a locked folder is shown, and requests for it are refused', async () => {
+    assert(!names(await heard(), inner), 'the first push names no object inside Letters');
+    const cases = [
+      ['open', { t: 'open', h: inner, in: 0 }],
+      ['menu', { t: 'menu', h: inner, in: 0 }],
+      ['drag-over', { t: 'dragover', seq: 901, items: [inner], from: 0, target: bin_, to: 0, op: 'default' }],
+      ['drop-copy', { t: 'drop', seq: 902, items: [inner], from: 0, target: bin_, to: 0, op: 'copy' }],
+      ['drop-move', { t: 'drop', seq: 903, items: [inner], from: 0, target: bin_, to: 0, op: 'move' }],
+      ['a place the page was not shown', { t: 'open', h: inner, in: letters }],
+    ];
+    for (const [what, message] of cases) {
+      await speak(message);
+      await settled();
+      assert(await gone(page.locator('section.window')), `${what}: no window opened`);
+      assert(await gone(page.getByRole('menu')), `${what}: no menu`);
+      assert(!names(await heard(), inner), `${what}: no pushed message names the object`);
+    }
+    const answers = (await heard()).filter((m) => /"t":"(dragover|dropped)"/.test(m)).map((m) => JSON.parse(m))
+      .filter((a) => a.seq >= 901 && a.seq <= 903);
+    assert(answers.length === 3 && answers.every((a) => a.answer === 'neverdrop' && !a.dropped), `refusals, not ${JSON.stringify(answers)}`);
+    assert(contentsOf('Bin').length === 0, 'nothing dropped into Bin');
+    assert(/folder:\s+\d+ Letters/.test(wp('info', '<INNER>')), 'Inner still in Letters');
+  }],
+
+  ['a shadow on the desktop of an object inside a locked folder opens its original', async () => {
+    await onDesktop(page, 'Hidden').dblclick();
+    const win = page.getByRole('dialog', { name: 'Hidden', exact: true });
+    await until(() => visible(win), 'the window of Hidden');
+    await win.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(win), 'the window closed');
+  }],
+
+  ['a drop names each object once', async () => {
+    await speak({ t: 'drop', seq: 904, items: Array(6000).fill(drafts), from: 0, target: bin_, to: 0, op: 'copy' });
+    await settled();
+    assert(contentsOf('Bin').length === 1, `one copy of Drafts in Bin, not ${contentsOf('Bin').length}`);
+    await speak({ t: 'drop', seq: 905, items: Array.from({ length: 100 }, (_, i) => drafts + i), from: 0, target: bin_, to: 0, op: 'copy' });
+    await settled();
+    assert(contentsOf('Bin').length === 1, 'a drop of more objects than the cap refused');
+  }],
+
+  ['nothing but the cover is pushed while the desktop is locked up', async () => {
+    const before = (await heard()).length;
+    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+    const lock = page.getByRole('dialog', { name: 'Desktop locked' });
+    await until(() => visible(lock), 'the lock-up dialog');
+    await until(async () => (await heard()).some((m) => m.includes('"lockedUp":true')), 'the locked-up desktop pushed');
+    const during = (await heard()).slice(before);
+    for (const h of [letters, drafts, bin_]) assert(!names(during, h), `no message names ${h} while locked up`);
+    assert(await gone(page.locator('#desktop .icon')), 'no icon on the page');
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Enter');
+    await until(() => gone(lock), 'the lock-up ended');
+    await onDesktop(page, 'Letters').waitFor();
+  }],
+];
+
+// ---- A second loopback server in the same browser profile ----------------
+tests.push(
+  ['another local server never receives the secret in any header', async () => {
+    const secret = await secretOf(page);
+    const visit = await context.newPage();
+    watch(visit);
+    await visit.goto(otherAddress);
+    await visit.goto(`${otherAddress}page/x`);
+    await visit.close();
+    const token = new URL(firstAddress).searchParams.get('token');
+    assert(seen.length >= 2, 'the other server was visited');
+    for (const request of seen) {
+      assert(!request.includes(secret), `no page secret in ${request.slice(0, 120)}`);
+      assert(!request.includes(token), 'no token either');
+    }
+  }],
+
+  ['another local server\'s window.open of the desktop does not take it over', async () => {
+    const visit = await context.newPage();
+    watch(visit);
+    await visit.goto(otherAddress);
+    const opened = context.waitForEvent('page');
+    await visit.evaluate((url) => { window.open(url); }, `http://127.0.0.1:${port}/`);
+    const popup = await opened;
+    watch(popup);
+    await until(async () => (await notice(popup)).includes('workplace address'), 'the popup told to ask for an address');
+    assert(await gone(popup.locator('#desktop .icon')), 'no desktop in the popup');
+    await settled();
+    assert(!(await heard()).some((m) => m.includes('takenover')), 'the owner\'s page still live');
+    wp('rename', '<DRAFTS>', 'Notes');
+    await until(() => visible(onDesktop(page, 'Notes')), 'the owner\'s page still following the shell');
+    wp('rename', '<DRAFTS>', 'Drafts');
+    await popup.close();
+    await visit.close();
+  }],
+
+  ['another local server\'s cookies do not stop a fresh load of a new address', async () => {
+    const cookies = await context.cookies(`http://127.0.0.1:${port}/page/main.js`);
+    assert(cookies.some((c) => c.name === `workplace-${port}`) && cookies.filter((c) => c.name.startsWith('junk')).length === 3,
+      `the fake cookie and 10 KB of junk reach the desktop's requests: ${cookies.map((c) => c.name)}`);
+    const fresh = await context.newPage();
+    watch(fresh);
+    await fresh.goto(newAddress());
+    await until(() => visible(showHere(fresh)), 'the fresh page loaded and asking');
+    await fresh.close();
+    await context.clearCookies();
+  }],
+);
+
+// ---- A second page ---------------------------------------------------------
+tests.push(
+  ['a second page asks before it takes over, and the older works until then', async () => {
+    const older = page;
+    const newer = await context.newPage();
+    watch(newer);
+    await newer.goto(newAddress());
+    await until(() => visible(showHere(newer)), '"Show the desktop here" on the newer page');
+    assert(await gone(newer.locator('#desktop .icon')), 'no desktop on the newer page yet');
+    await onDesktop(older, 'Drafts').dblclick();
+    const win = older.getByRole('dialog', { name: 'Drafts', exact: true });
+    await until(() => visible(win), 'the older page still opens windows');
+    await showHere(newer).click();
+    await onDesktop(newer, 'Letters').waitFor();
+    await until(() => visible(newer.getByRole('dialog', { name: 'Drafts', exact: true })), 'the open window on the newer page');
+    await until(async () => (await notice(older)).includes('another page'), 'the older page told');
+    // The older may take it back, when asked.
+    await showHere(older).click();
+    await onDesktop(older, 'Letters').waitFor();
+    await until(async () => (await notice(newer)).includes('another page'), 'the newer page told');
+    await older.getByRole('dialog', { name: 'Drafts', exact: true }).getByRole('button', { name: 'Close' }).click();
+    await newer.close();
+  }],
+
+  ['a reload of the live page takes over without asking', async () => {
+    await page.reload();
+    await onDesktop(page, 'Letters').waitFor();
+    assert(await gone(showHere(page)), 'no question on a reload');
+  }],
+
+  ['a used address is refused and names the way back in', async () => {
+    const again = await context.newPage();
+    watch(again);
+    await again.goto(firstAddress);
+    await until(async () => (await notice(again)).includes('workplace address'), 'the refusal naming workplace address');
+    assert(await gone(again.locator('#desktop .icon')), 'no desktop on it');
+    await again.close();
+    await settled();
+    assert(!(await heard()).some((m) => m.includes('takenover')), 'the live page untouched');
+  }],
+);
+
+// `workplace address` reaches only a desktop that holds the home.
+const status = (args, input = '') => {
+  try {
+    execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input, stdio: ['pipe', 'pipe', 'pipe'] });
+    return { code: 0, err: '' };
+  } catch (e) {
+    return { code: e.status, err: String(e.stderr) };
+  }
+};
+tests.push(['workplace address answers only where a desktop holds the home', async () => {
+  const noBrowser = status(['address', '--open']);
+  assert(noBrowser.code === 1 && noBrowser.err.includes('no browser'), `no browser at hand: ${JSON.stringify(noBrowser)}`);
+  assert(status(['address', 'extra']).code === 2, 'a usage error');
+  await browser.close();
+  server.child.kill('SIGTERM');
+  await server.exited;
+  const alone = status(['address']);
+  assert(alone.code === 2 && alone.err.includes('no desktop holds the home'), `a one-shot run: ${JSON.stringify(alone)}`);
+  // A text session holds the home: the command is forwarded there, and
+  // answered the same.
+  const session = spawn(bin('workplace'), [], { env: home.env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let out = '';
+  session.stdout.on('data', (d) => { out += d; });
+  const ended = new Promise((resolve) => session.on('exit', resolve));
+  session.stdin.write('info <WP_DESKTOP>\n');
+  await until(() => out.includes('handle:'), 'the session holding the home', 20000);
+  const forwarded = status(['address']);
+  session.stdin.end('quit\n');
+  await ended;
+  assert(forwarded.code === 2 && forwarded.err.includes('no desktop holds the home'), `in a session: ${JSON.stringify(forwarded)}`);
+}]);
+
+const failed = await runAll(tests, () => page);
+if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+await browser.close().catch(() => {});
+other.close();
+if (server.child.exitCode === null) server.child.kill('SIGTERM');
+await server.exited;
+home.remove();
+process.exit(failed || errors.length ? 1 : 0);

@@ -1,0 +1,220 @@
+/*
+** http.cpp: plain requests.  The page and its files are served to anyone
+** the guard lets through: they carry nothing of the desktop.  POST
+** /session exchanges a one-time token for a page secret.  A refused
+** request, a request that does not come in time and one whose header is
+** over the limit end their connection.
+*/
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "guard.h"
+#include "serverparts.h"
+
+namespace workplace::web {
+namespace {
+
+constexpr const char *kPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+/* The one body taken: a token. */
+constexpr size_t kBodyLimit = 1024;
+constexpr size_t kPageFiles = 64;
+constexpr std::uintmax_t kPageFileBytes = 1024 * 1024;
+constexpr const char *kUsed =
+    "Forbidden: this address was used already or is not the desktop's. Run workplace address for a new "
+    "one, or workplace address --open to open one.";
+
+/* Names of the page's files: plain names, no way out of its directory. */
+bool plainFileName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string contentType(std::string_view name) {
+    if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
+    if (name.ends_with(".css")) return "text/css; charset=utf-8";
+    if (name.ends_with(".html")) return "text/html; charset=utf-8";
+    if (name.ends_with(".png")) return "image/png";
+    if (name.ends_with(".json")) return "application/json";
+    return "application/octet-stream";
+}
+
+std::optional<std::string> readFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(Server::Impl &server, tcp::socket socket, std::shared_ptr<Slot> slot)
+        : server_(server), stream_(std::move(socket)),
+          buffer_(server.config.limits.headerBytes + kBodyLimit + 4096), slot_(std::move(slot)) {}
+
+    void start() {
+        slot_->shut = [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->shut();
+        };
+        read();
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.config.limits.headerBytes));
+        parser_->body_limit(kBodyLimit);
+        stream_.expires_after(server_.config.limits.firstRequest);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return answer(refusal(http::status::request_header_fields_too_large, "Request header too large.", 11), true);
+        if (ec == http::error::body_limit)
+            return answer(refusal(http::status::payload_too_large, "Request too large.", 11), true);
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+            ec == asio::error::connection_reset)
+            return shut();
+        if (ec) return answer(refusal(http::status::bad_request, "Bad request.", 11), true);
+        Request req = parser_->release();
+        bool upgrade = false, refused = false;
+        Response res = server_.respond(req, upgrade, refused);
+        if (upgrade) {
+            stream_.expires_never();
+            serveLive(server_, std::move(stream_), std::move(req), slot_);
+            return;
+        }
+        answer(std::move(res), refused || !req.keep_alive());
+    }
+
+    void answer(Response res, bool close) {
+        res.keep_alive(!close);
+        res.prepare_payload();
+        auto shared = std::make_shared<Response>(std::move(res));
+        http::async_write(stream_, *shared, [self = shared_from_this(), shared, close](beast::error_code ec, size_t) {
+            if (ec || close) {
+                beast::error_code ignored;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                return;
+            }
+            self->read();
+        });
+    }
+
+    void shut() {
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+    }
+
+    Server::Impl &server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<Slot> slot_;
+};
+
+} // namespace
+
+Response baseResponse(unsigned version) {
+    Response res{http::status::ok, version};
+    res.set("Content-Security-Policy", kPolicy);
+    res.set("X-Frame-Options", "DENY");
+    res.set("X-Content-Type-Options", "nosniff");
+    res.set("Referrer-Policy", "no-referrer");
+    res.set(http::field::cache_control, "no-store");
+    return res;
+}
+
+Response refusal(http::status status, std::string_view text, unsigned version) {
+    Response res = baseResponse(version);
+    res.result(status);
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.body() = std::string(text) + "\n";
+    res.keep_alive(false);
+    return res;
+}
+
+void serveRequests(Server::Impl &server, tcp::socket socket, std::shared_ptr<Slot> slot) {
+    std::make_shared<HttpSession>(server, std::move(socket), std::move(slot))->start();
+}
+
+void Server::Impl::loadPage() {
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(config.pageDir, ec)) {
+        std::string name = entry.path().filename().string();
+        if (pageFiles.size() >= kPageFiles || !plainFileName(name) || !entry.is_regular_file(ec) ||
+            entry.file_size(ec) > kPageFileBytes)
+            continue;
+        if (auto text = readFile(entry.path())) pageFiles[name] = std::move(*text);
+    }
+}
+
+Response Server::Impl::respond(const Request &req, bool &upgrade, bool &refused) {
+    auto fail = [&](http::status status, std::string_view text) {
+        refused = true;
+        return refusal(status, text, req.version());
+    };
+    std::string_view host(req[http::field::host].data(), req[http::field::host].size());
+    if (!hostAllowed(host, port)) return fail(http::status::forbidden, "Forbidden: this server answers for its loopback address only.");
+    std::string_view target(req.target().data(), req.target().size());
+    std::string path(pathOf(target));
+    std::string_view origin(req[http::field::origin].data(), req[http::field::origin].size());
+
+    if (websocket::is_upgrade(req)) {
+        if (path != "/live") return fail(http::status::not_found, "Not found.");
+        if (!originAllowed(origin, host)) return fail(http::status::forbidden, "Forbidden: the live connection must come from the desktop's own page.");
+        upgrade = true;
+        return baseResponse(req.version());
+    }
+    if (req.method() == http::verb::post && path == "/session") {
+        if (!originAllowed(origin, host)) return fail(http::status::forbidden, "Forbidden: the desktop's own page asks for its secret.");
+        std::optional<std::string> secret = admission.exchange(trimmed(req.body()));
+        if (!secret) return fail(http::status::forbidden, kUsed);
+        Response res = baseResponse(req.version());
+        res.set(http::field::content_type, "application/json");
+        res.body() = R"({"secret":")" + *secret + R"("})";
+        return res;
+    }
+    if (req.method() != http::verb::get) return fail(http::status::method_not_allowed, "Only GET is served.");
+
+    std::optional<std::string> body;
+    std::string type;
+    auto file = [&](const std::string &name) {
+        auto it = pageFiles.find(name);
+        if (it != pageFiles.end()) body = it->second;
+        type = contentType(name);
+    };
+    if (path == "/") {
+        file("index.html");
+    } else if (path.starts_with("/page/") && plainFileName(path.substr(6))) {
+        file(path.substr(6));
+    } else if (path.starts_with("/icon/") && path.ends_with(".png") && config.icon) {
+        body = config.icon(path.substr(6, path.size() - 10));
+        type = contentType(".png");
+    }
+    if (!body) return fail(http::status::not_found, "Not found.");
+    Response res = baseResponse(req.version());
+    res.set(http::field::content_type, type);
+    res.body() = std::move(*body);
+    return res;
+}
+
+} // namespace workplace::web
