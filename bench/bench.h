@@ -20,6 +20,8 @@ double failed();
 
 /* The best (lowest) wall time in milliseconds of `repetitions` runs. */
 double bestOfMs(int repetitions, const std::function<void()> &run);
+/* The median wall time in milliseconds of `repetitions` runs. */
+double medianOfMs(int repetitions, const std::function<void()> &run);
 
 /* ---- Verifier (verifier_figures.cpp) ------------------------------- */
 
@@ -52,6 +54,8 @@ double saveAllS();           /* saving 100,000 changed Kivro folders, seconds */
 double forwardMs();          /* `workplace info` handed to a session on 10,000 folders */
 double oneShotMs();          /* the same command opening that home itself */
 double forwardRatio();       /* forwardMs / oneShotMs */
+double execMs();             /* a minimal C++ program, start to end */
+double forwardExecRatio();   /* forwardMs / execMs */
 
 } // namespace bench
 

@@ -2,8 +2,10 @@
 ** forward_figures.cpp: a command beside a running shell.  On a home of
 ** 10,000 folders, the round trip of `workplace info OBJECT` handed to a
 ** session that holds the home, against the same command in a process
-** that opens the home itself (and wakes every folder).  Both are whole
-** processes, started and waited for, so the figure is what a script sees.
+** that opens the home itself (and wakes every folder), and against the
+** start of a minimal C++ program.  All are whole processes, started the
+** same way and waited for, so the figures are what a script sees; each is
+** the median of its runs.
 */
 #include "bench.h"
 
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,16 +35,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kFolders = 10000;
-constexpr int kRepetitions = 20;
+constexpr int kRepetitions = 41;
+constexpr int kOneShotRepetitions = 11;
 
 struct Figures {
     bool ok = false;
-    double forwardMs = 0, oneShotMs = 0;
+    double forwardMs = 0, oneShotMs = 0, execMs = 0;
 };
 
-fs::path workplaceProgram() {
+fs::path programBeside(const char *name) {
     std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "workplace";
+    return fs::read_symlink("/proc/self/exe", ec).parent_path() / name;
 }
 
 /* A home of kFolders plain folders on the desktop, and a runtime directory. */
@@ -77,7 +81,7 @@ struct Scratch {
 
 /* The program with the home's settings; its output goes nowhere, its input
 ** is `in` (-1: none). */
-pid_t start(const Scratch &s, const std::vector<std::string> &args, int in) {
+pid_t start(const Scratch &s, const std::vector<std::string> &args, int in, const char *name = "workplace") {
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
@@ -86,7 +90,7 @@ pid_t start(const Scratch &s, const std::vector<std::string> &args, int in) {
     env.push_back("WORKPLACE_HOME=" + s.home.string());
     env.push_back("XDG_RUNTIME_DIR=" + s.runtime.string());
     std::vector<char *> argv, envp;
-    std::string program = workplaceProgram().string();
+    std::string program = programBeside(name).string();
     argv.push_back(program.data());
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -110,11 +114,35 @@ int finish(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/* The best time of `workplace info` over the repetitions; NaN when one failed. */
-double timeInfo(const Scratch &s) {
+bool runInfo(const Scratch &s) { return finish(start(s, {"info", "5000"}, -1)) == 0; }
+
+/* The median time of `workplace info` over the repetitions; NaN when one failed. */
+double timeInfo(const Scratch &s, int repetitions) {
     bool ok = true;
-    double best = bestOfMs(kRepetitions, [&] { ok = finish(start(s, {"info", "5000"}, -1)) == 0 && ok; });
-    return ok ? best : failed();
+    double median = medianOfMs(repetitions, [&] { ok = runInfo(s) && ok; });
+    return ok ? median : failed();
+}
+
+/* The forwarded command and the minimal program in turn, so that the
+** machine's load weighs on both alike. */
+void timeForwardAndExec(const Scratch &s, Figures &f) {
+    bool ok = true;
+    std::vector<double> forward, exec;
+    auto took = [](auto run) {
+        auto begin = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    };
+    for (int i = 0; i < kRepetitions; ++i) {
+        exec.push_back(took([&] { ok = finish(start(s, {}, -1, "kivro-bench-exec")) == 0 && ok; }));
+        forward.push_back(took([&] { ok = runInfo(s) && ok; }));
+    }
+    auto median = [](std::vector<double> &v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    f.forwardMs = ok ? median(forward) : failed();
+    f.execMs = ok ? median(exec) : failed();
 }
 
 /* A serving session: its lock file says so once it listens. */
@@ -138,7 +166,7 @@ Figures measure() {
         std::fprintf(stderr, "kivro-bench: the home of 10,000 folders could not be made\n");
         return f;
     }
-    f.oneShotMs = timeInfo(s);
+    f.oneShotMs = timeInfo(s, kOneShotRepetitions);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return f;
@@ -148,9 +176,9 @@ Figures measure() {
     std::error_code ec;
     while (!(fs::is_directory(s.runtime / "workplace", ec) && serving(s)) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    f.forwardMs = timeInfo(s);
+    timeForwardAndExec(s, f);
     ::close(pipeFds[1]);   /* the session's input ends: it quits */
-    f.ok = finish(session) == 0 && !std::isnan(f.forwardMs) && !std::isnan(f.oneShotMs);
+    f.ok = finish(session) == 0 && !std::isnan(f.forwardMs) && !std::isnan(f.oneShotMs) && !std::isnan(f.execMs);
     if (!f.ok) std::fprintf(stderr, "kivro-bench: the forwarded or the one-shot command failed\n");
     return f;
 }
@@ -165,5 +193,7 @@ const Figures &figures() {
 double forwardMs() { return figures().ok ? figures().forwardMs : failed(); }
 double oneShotMs() { return figures().ok ? figures().oneShotMs : failed(); }
 double forwardRatio() { return figures().ok ? figures().forwardMs / figures().oneShotMs : failed(); }
+double execMs() { return figures().ok ? figures().execMs : failed(); }
+double forwardExecRatio() { return figures().ok ? figures().forwardMs / figures().execMs : failed(); }
 
 } // namespace bench

@@ -36,6 +36,8 @@ const Figure figures[] = {
     {"forward_ms", bench::forwardMs, 2},
     {"oneshot_ms", bench::oneShotMs, 2},
     {"forward_ratio", bench::forwardRatio, 3},
+    {"exec_ms", bench::execMs, 2},
+    {"forward_exec_ratio", bench::forwardExecRatio, 2},
 };
 
 } // namespace

@@ -2,7 +2,8 @@
 # their parts by their own place, so an installed tree can be moved:
 #
 #   bin/                                 the programs
-#   lib/workplace/                       the platform library and the class
+#   lib/workplace/                       the platform library, the shell of
+#                                        the workplace program and the class
 #                                        modules, private to the programs:
 #                                        RUNPATH $ORIGIN/../lib/workplace,
 #                                        and the module loader looks there
@@ -19,7 +20,7 @@
 include_guard(GLOBAL)
 
 set(WORKPLACE_PROGRAMS workplace dravlen)
-set(WORKPLACE_PRIVATE_LIBRARIES platform kivro)
+set(WORKPLACE_PRIVATE_LIBRARIES platform workplace_shell kivro)
 set(WORKPLACE_LIBRARY_DIR lib/workplace)
 set(WORKPLACE_USER_UNIT_DIR lib/systemd/user CACHE STRING
     "Where the user service is installed, below the prefix: where systemd looks for the prefix's user units")
@@ -31,8 +32,9 @@ set(WORKPLACE_COMPLETION_DIR share/bash-completion/completions)
 
 set_target_properties(${WORKPLACE_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${WORKPLACE_LIBRARY_DIR}")
 # The class modules carry $ORIGIN already (ClassLibrary.cmake); the
-# platform library needs none.
+# platform library needs none, the program's shell finds it beside itself.
 set_target_properties(platform PROPERTIES INSTALL_RPATH "")
+set_target_properties(workplace_shell PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${WORKPLACE_PROGRAMS} RUNTIME DESTINATION ${WORKPLACE_PROGRAM_DIR})
 install(TARGETS ${WORKPLACE_PRIVATE_LIBRARIES}
@@ -47,7 +49,7 @@ add_custom_command(
           -DTEMPLATE=${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in
           -DOUTPUT=${man_dir}/workplace.1 -DVERSION=${PROJECT_VERSION}
           -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
-  DEPENDS workplace ${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+  DEPENDS workplace workplace_shell ${PROJECT_SOURCE_DIR}/docs/man/workplace.1.in ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
   COMMENT "Manual page of workplace"
   VERBATIM)
 add_custom_command(

@@ -26,7 +26,7 @@ constexpr auto runServe = web::runServe;
 constexpr const char *kServeSummary =
     "serves the desktop in a web browser on the loopback addresses and prints\n"
     "      the address to open, with its secret token (not with --no-address);\n"
-    "      --open opens it in a browser; SIGINT or SIGTERM ends it";
+    "      --open opens it in a browser; SIGINT, SIGTERM or SIGHUP ends it";
 #else
 int runServe(std::span<const std::string>) {
     Host::complain("this program was built without the browser desktop");
@@ -105,17 +105,36 @@ void tooLong() {
                    " KiB: refused");
 }
 
+/* A regular file or a pipe; anything else (a terminal, a device) is
+** refused before it is opened, whose opening alone may wait or act. */
+bool fitForSetup(const struct stat &st) { return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode); }
+
 /* A file named on the command line, bounded: a regular file that is too
-** long is refused by its size, anything else after kMaxSetup bytes. */
+** long is refused by its size, a pipe after kMaxSetup bytes.  A pipe is
+** opened without waiting for a writer; its reads wait as every read of a
+** command does, giving up when the command's client hangs up. */
 SetupRead readSetupFile(const std::string &file, Secret &raw) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat named{};
+    if (::stat(file.c_str(), &named) != 0) {
+        Host::complain("cannot read " + shownUtf8(file) + ": " + std::strerror(errno));
+        return SetupRead::Unreadable;
+    }
+    if (!fitForSetup(named)) {
+        Host::complain("cannot read " + shownUtf8(file) + ": a setup file is a regular file, a pipe or -");
+        return SetupRead::Unreadable;
+    }
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         Host::complain("cannot read " + shownUtf8(file) + ": " + std::strerror(errno));
         return SetupRead::Unreadable;
     }
     struct stat st{};
-    bool over = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<unsigned long long>(st.st_size) > kMaxSetup + 2;
+    if (fstat(fd, &st) != 0 || !fitForSetup(st)) {
+        ::close(fd);
+        Host::complain("cannot read " + shownUtf8(file) + ": a setup file is a regular file, a pipe or -");
+        return SetupRead::Unreadable;
+    }
+    bool over = S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxSetup + 2;
     bool ok = true;
     if (!over) ok = readAll(fd, raw, kMaxSetup + 2, over);   /* room for a line end */
     ::close(fd);

@@ -11,6 +11,7 @@
 
 #include "pm/frontend.h"
 #include "pm/textfront.h"
+#include "prf/lockup_check.h"
 #include "text.h"
 #include "wpfolder.h"
 
@@ -66,18 +67,26 @@ void Host::complain(std::string_view message) {
     std::cerr << "workplace: " << shownUtf8(message) << '\n';
 }
 
+void Host::fault(std::string_view message) {
+    ++faults_;
+    complain(message);
+}
+
+void Host::resumeLockUp() {
+    if (!started_ || !home_->lockedUpRecorded() || shell_.lockedUp()) return;
+    /* A lock-up password removed since leaves nothing to lock up with. */
+    if (!prf::hasLockupPassword()) home_->recordLockedUp(false);
+    else shell_.lockUp();
+}
+
 bool Host::start() {
     auto opened = wps::ShellHome::open();
     if (!opened) {
-        ++faults_;
-        complain(opened.message());
+        fault(opened.message());
         return false;
     }
     home_ = std::move(*opened);
-    auto report = [this](std::string_view message) {
-        ++faults_;
-        complain(message);
-    };
+    auto report = [this](std::string_view message) { fault(message); };
     home_->setReport(report);
 
     /* Dialogs on standard output, keys from standard input. */
@@ -87,7 +96,8 @@ bool Host::start() {
     config.home = home_.get();
     config.views = &views_;
     config.report = report;
-    config.notice = [](std::string_view message) { complain(message); };
+    if (front_.notices) config.notice = [](std::string_view message) { complain(message); };
+    else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());

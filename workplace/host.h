@@ -48,6 +48,10 @@ public:
 struct HostFront {
     std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
     ServedDesktop *desktop = nullptr;         /* none: a one-shot run or a text session */
+    /* What is no failure (objects a start leaves out, replacements not in
+    ** force) is told too; a shell that carries out one platform call for
+    ** another program keeps it to itself. */
+    bool notices = true;
 };
 
 class Host {
@@ -71,6 +75,16 @@ public:
     ServedDesktop *servedDesktop() const { return front_.desktop; }
     /* True once the home has reported a fault. */
     bool faulted() const { return faults_ > 0; }
+    /* Faults are counted: a command's status tells of those of its own
+    ** run (faultedSince the mark taken at its start), every time. */
+    int faultMark() const { return faults_; }
+    bool faultedSince(int mark) const { return faults_ > mark; }
+    /* Tells the user of a fault, which counts as one. */
+    void fault(std::string_view message);
+    /* A desktop that was locked up when its shell last ended (or whose
+    ** lock-up a command began and left) is locked up again here, on this
+    ** host's own front end; nothing when the home records none. */
+    void resumeLockUp();
 
     /* The end of one event: the deferred saves. */
     void endOfEvent();

@@ -1,7 +1,9 @@
 /*
-** main.cpp: the workplace program, the shell for people and scripts.
-** Each run wakes the objects of the home, carries out one command (or a
-** session of them), closes the views it opened, saves, and ends.
+** main.cpp: the shell of the workplace program, loaded by the small
+** program (client.cpp) when no running shell took its command.  Each run
+** wakes the objects of the home, carries out one command (or a session
+** of them, or the browser desktop), closes the views it opened, saves,
+** and ends.
 */
 #include <iostream>
 #include <span>
@@ -12,7 +14,11 @@
 #include "pm/terminal.h"
 #include "session.h"
 
-int main(int argc, char *argv[]) {
+/* The hidden form of a platform call that a program without a shell has
+** carried out here (wps/registry.cpp). */
+constexpr const char kCallWord[] = "--platform-call";
+
+extern "C" __attribute__((visibility("default"))) int workplace_host_main(int argc, char *argv[]) {
     /* Dialogs put the terminal in raw mode: it is given back however the
     ** program ends. */
     pm::keepTerminal(0);
@@ -25,6 +31,7 @@ int main(int argc, char *argv[]) {
     if (help && words.size() == 2) return workplace::printCommandHelp(words[1]);
     if (!workplace::environmentUsable()) return 2;
     if (words.empty()) return workplace::runSession();
+    if (words[0] == kCallWord) return workplace::runCall(std::span<const std::string>(words).subspan(1));
     const workplace::Command *command = workplace::findCommand(words[0]);
     if (command != nullptr && command->alone != nullptr)
         return command->alone(std::span<const std::string>(words).subspan(1));

@@ -4,27 +4,34 @@
 ** deferred saves) follows it.
 **
 ** A session holds its home and serves the commands started beside it
-** between its own lines (hold/holder.h); a command started while a
-** session holds the home runs there (hold/reach.h), else on its own run.
+** between its own lines (serving.h), on the host's one event loop; a
+** command started while a session holds the home runs there (hold/reach.h),
+** else on its own run.  SIGINT, SIGTERM and SIGHUP end a session as quit
+** does: its views close (an "Always locked" folder locks again), the
+** pending saves are carried out and the home is let go.
 */
 #include "session.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
 #include "basedos.h"
 
+#include "base/homedir.h"
+#include "base/wait.h"
 #include "commands.h"
 #include "hold/holder.h"
 #include "hold/reach.h"
 #include "host.h"
+#include "loop.h"
+#include "output.h"
 #include "pm/textfront.h"
-#include "store/home.h"
+#include "serving.h"
 #include "text.h"
+#include "wps/registry.h"
 
 namespace workplace {
 namespace {
@@ -59,41 +66,39 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
     return status;
 }
 
-/* Serves the commands that come until standard input has a line (or its
-** end) to read; false when waiting fails. */
-bool awaitLine(Host &host, hold::Holder &holder) {
-    for (;;) {
-        pollfd fds[2] = {{0, POLLIN, 0}, {holder.listenFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (fds[1].revents & POLLIN)
-            holder.serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
-        if (fds[0].revents != 0) return true;
+/* The status a command ends with once its output is known: 2 when some of
+** it did not arrive, told on standard error when that still can be. */
+int withOutput(CommandOutput &output, int status) {
+    if (auto failed = output.failure()) {
+        Host::complain("the output could not be written (" + *failed + ")");
+        return kFault;
     }
+    return status;
 }
-
-store::Result<std::filesystem::path> homeDirectory() { return store::Home::defaultDirectory(); }
 
 } // namespace
 
 /* A command handed over by another workplace process, run as a one-shot
 ** run would run it: dialogs on its descriptors, and the views it opened
-** closed when it ends. */
+** closed when it ends.  It ends with 2 when its client hung up or
+** cancelled, when a save of its own event failed, and when its output did
+** not arrive. */
 int runForwarded(Host &host, std::span<const std::string> words) {
+    CommandOutput output;
+    if (!environmentUsable()) return withOutput(output, kFault);
     if (words.empty() || findCommand(words.front()) == nullptr) {
         Host::complain(kUnknown);
-        return kFault;
+        return withOutput(output, kFault);
     }
     auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
-    bool faulted = host.faulted();
+    int faults = host.faultMark();
     std::uint64_t mark = host.viewMark();
     int status = dispatch(host, words, false);
     host.closeViewsSince(mark);
     host.endOfEvent();
     pm::setFrontEnd(own);
-    return !faulted && host.faulted() ? kFault : status;
+    if (base::givingUp() || host.faultedSince(faults)) status = kFault;
+    return withOutput(output, status);
 }
 
 void printHelp(bool inSession) {
@@ -156,38 +161,70 @@ int runOne(std::span<const std::string> words) {
         Host::complain(kUnknown);
         return kFault;
     }
-    auto dir = homeDirectory();
+    auto dir = base::homeDirectory();
     /* Reaching the home would make it. */
     if (dir && command->withoutHome != nullptr && store::Home::wouldBeMade(*dir))
         return command->withoutHome(words.subspan(1));
-    auto reached = dir ? hold::reachWithCommand(*dir, words) : store::Result<hold::Reached>(dir.error());
+    auto reached = dir ? hold::reachWithCommand(*dir, words) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
         Host::complain(reached.message());
         return kFault;
     }
     if (!reached->lock) return reached->status;
+    /* A reader that went away is output that did not arrive: status 2, as
+    ** beside a running shell, not the end of the process. */
+    std::signal(SIGPIPE, SIG_IGN);
+    CommandOutput output;
     Host host;
-    if (!host.start()) return kFault;
+    if (!host.start()) return withOutput(output, kFault);
     int status = dispatch(host, words, false);
     host.stop();
-    return host.faulted() ? kFault : status;
+    return withOutput(output, host.faulted() ? kFault : status);
+}
+
+int runCall(std::span<const std::string> words) {
+    auto dir = base::homeDirectory();
+    auto reached = dir ? hold::reachWithCall(*dir, words) : base::Result<hold::Reached>(dir.error());
+    if (!reached) {
+        Host::complain(reached.message());
+        return kFault;
+    }
+    if (!reached->lock) return reached->status != 0 ? kDone : kRefused;
+    Host host(HostFront{nullptr, nullptr, false});
+    if (!host.start()) return kFault;
+    BOOL done = wps::registry::carryOut(words);
+    host.endOfEvent();
+    host.stop();
+    if (host.faulted()) return kFault;
+    return done ? kDone : kRefused;
 }
 
 int runSession() {
-    auto dir = homeDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    EventLoop loop;   /* first: the signals are blocked before anything else */
+    auto dir = base::homeDirectory();
+    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
     if (!holder) {
         Host::complain(holder.message());
         return kFault;
     }
     Host host;
     if (!host.start()) return kFault;
+    Serving serving(host, **holder, loop);
+    host.resumeLockUp();
+    loop.watchInput(0);
     bool terminal = isatty(0) == 1;
+    bool prompt = true;
     std::string line;
-    for (;;) {
-        if (terminal) std::cout << "workplace> " << std::flush;
+    while (!loop.stopping()) {
+        if (terminal && prompt) std::cout << "workplace> " << std::flush;
+        std::string unused;
+        EventLoop::Woken woken = loop.waitEvent(unused);
+        if (woken == EventLoop::Woken::Stop) break;
+        /* A command served beside it does not draw the prompt again. */
+        prompt = woken == EventLoop::Woken::Input;
+        if (!prompt) continue;
         bool tooLong = false;
-        if (!awaitLine(host, **holder) || !readLine(0, line, kMaxLine, tooLong)) break;
+        if (!readLine(0, line, kMaxLine, tooLong)) break;
         if (tooLong) {
             Host::complain("the line is longer than " + std::to_string(kMaxLine) + " bytes: not run");
             continue;
@@ -207,6 +244,7 @@ int runSession() {
             continue;
         }
         dispatch(host, *words, true);
+        host.resumeLockUp();
     }
     if (terminal) std::cout << '\n';
     host.stop();

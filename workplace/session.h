@@ -24,13 +24,22 @@ int printCommandHelp(std::string_view name);
 ** not know. */
 bool environmentUsable();
 
-/* A command handed over by another workplace process (hold/holder.h),
-** run on the host's shell as a one-shot run would run it: its dialogs on
-** its own descriptors, and the views it opened closed when it ends. */
+/* A command handed over by another workplace process (serving.h), run on
+** the host's shell as a one-shot run would run it: its dialogs on its own
+** descriptors, and the views it opened closed when it ends.  Status 2 as
+** well when its client hung up or cancelled, a save of its own event
+** failed, or its output did not arrive. */
 int runForwarded(Host &host, std::span<const std::string> words);
 
 /* One command (its name first) on its own run of the shell. */
 int runOne(std::span<const std::string> words);
+
+/* A platform call (its name, then its arguments) carried out by a shell:
+** the running one, else one started for it alone, with the check of a
+** running shell (the classes built).  0 when it was done, 1 when refused,
+** 2 for a fault of the home.  The platform starts a program for the call
+** this way when no shell runs (wps/registry.cpp). */
+int runCall(std::span<const std::string> words);
 
 /* A session: commands from standard input until quit or its end; on a
 ** terminal with a prompt.  Views stay open until closed. */

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/wait.h"
 #include "nls/codepage.h"
 #include "pm/textfront.h"
 
@@ -147,15 +148,9 @@ void wipe(std::string &text) {
 
 namespace {
 
-/* One byte; false at the end of input or on an error. */
-bool readByte(int fd, char &c) {
-    for (;;) {
-        ssize_t n = ::read(fd, &c, 1);
-        if (n == 1) return true;
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
-}
+/* One byte; false at the end of input, on an error, or when the shell
+** gives the wait up (base/wait.h). */
+bool readByte(int fd, char &c) { return base::readWaiting(fd, &c, 1) == 1; }
 
 /* Grown by hand, so that the smaller buffer is wiped before it is let go. */
 void appendWiping(std::string &held, const char *bytes, size_t count) {
@@ -216,6 +211,11 @@ bool readLine(int fd, std::string &line, size_t limit, bool &tooLong) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > limit) tooLong = true;
     if (tooLong) wipe(line);
+    /* A line cut off by giving up was never ended: it is no line. */
+    if (c != '\n' && base::givingUp()) {
+        wipe(line);
+        return false;
+    }
     return any;
 }
 
@@ -230,7 +230,12 @@ bool readSecretLine(int fd, Secret &line) {
         if (c == '\n') break;
         appendWiping(held, &c, 1);
     }
+    bool ended = c == '\n';
     explicit_bzero(&c, sizeof c);
+    if (!ended && base::givingUp()) {
+        wipe(held);
+        return false;
+    }
     if (!held.empty() && held.back() == '\r') {
         held.back() = '\0';
         held.pop_back();
@@ -255,14 +260,14 @@ bool readAll(int fd, Secret &text, size_t limit, bool &tooLong) {
             explicit_bzero(buffer, sizeof buffer);
             return true;
         }
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+        ssize_t n = base::readWaiting(fd, buffer, std::min(sizeof buffer, room));
         if (n > 0) {
             appendWiping(text.text(), buffer, static_cast<size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         explicit_bzero(buffer, sizeof buffer);
-        return n == 0;
+        /* An end that came from giving up is not the end of the text. */
+        return n == 0 && !base::givingUp();
     }
 }
 

@@ -1,6 +1,6 @@
 /*
-** holder.cpp: listening on the home's socket and serving one connection
-** at a time between the front end's events.
+** holder.cpp: listening on the home's socket, taking one connection at a
+** time, and keeping the hold on the home.
 */
 #include "hold/holder.h"
 
@@ -13,11 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include "hold/scope.h"
-#include "hold/wire.h"
-#include "pm/frontend.h"
-#include "wpshell.h"
 
 namespace hold {
 namespace {
@@ -38,11 +33,16 @@ bool samePeer(int sock) {
     return peer.uid == ::geteuid();
 }
 
+ino_t inodeOf(const std::filesystem::path &path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? st.st_ino : 0;
+}
+
 /* The stale socket of a holder that died goes first: the lock proves that
 ** no one listens on it. */
-store::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
+base::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
     UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!sock) return store::Error{std::string("the home's socket cannot be made: ") + std::strerror(errno)};
+    if (!sock) return base::Error{std::string("the home's socket cannot be made: ") + std::strerror(errno)};
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
@@ -51,66 +51,93 @@ store::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
     int bound = ::bind(sock.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     ::umask(mask);
     if (bound != 0 || ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(sock.get(), SOMAXCONN) != 0)
-        return store::Error{"the home's socket " + path.string() + " cannot be made: " + std::strerror(errno)};
+        return base::Error{"the home's socket " + path.string() + " cannot be made: " + std::strerror(errno)};
     return sock;
-}
-
-/* A platform call made beside the holder, carried out on its shell. */
-std::int32_t call(const std::vector<std::string> &words) {
-    auto is = [&](const char *name, size_t args) { return words.size() == args + 1 && words[0] == name; };
-    if (is("WinReplaceObjectClass", 3))
-        return WinReplaceObjectClass(words[1].c_str(), words[2].c_str(), words[3] == "1" ? TRUE : FALSE);
-    if (is("WinRegisterObjectClass", 2)) return WinRegisterObjectClass(words[1].c_str(), words[2].c_str());
-    if (is("WinDeRegisterObjectClass", 1)) return WinDeRegisterObjectClass(words[1].c_str());
-    return FALSE;
 }
 
 } // namespace
 
-Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen) : lock_(std::move(lock)), listen_(std::move(listen)) {}
+/* ---- Incoming -------------------------------------------------------------- */
+
+Incoming::~Incoming() {
+    /* A setup string among the words may hold a password. */
+    for (std::string &word : request_.words) explicit_bzero(word.data(), word.size());
+}
+
+bool Incoming::start() {
+    if (!sendReply(sock_.get(), Reply::Started)) return false;
+    /* Nothing runs unless the client still waits for it. */
+    base::Status go = receiveGo(sock_.get(), request_);
+    if (go) return true;
+    /* A client that gave up reads nothing of it. */
+    refuse(go.message());
+    return false;
+}
+
+void Incoming::refuse(std::string_view why) {
+    if (answered_) return;
+    answered_ = true;
+    for (UniqueFd &fd : request_.fds) fd.reset();
+    (void)sendRefusal(sock_.get(), why);
+}
+
+void Incoming::end(int status) {
+    if (answered_) return;
+    answered_ = true;
+    for (UniqueFd &fd : request_.fds) fd.reset();
+    (void)sendReply(sock_.get(), Reply::Ended, status);
+}
+
+/* ---- Holder ---------------------------------------------------------------- */
+
+Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode)
+    : lock_(std::move(lock)), listen_(std::move(listen)), socketInode_(socketInode) {}
 
 Holder::~Holder() {
-    ::unlink(lock_->place().socket.c_str());
+    if (inodeOf(lock_->place().socket) == socketInode_) ::unlink(lock_->place().socket.c_str());
     listen_.reset();
 }
 
-store::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir) {
+base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir) {
     auto lock = lockHome(homeDir);
     if (!lock) return lock.error();
     auto listen = listenOn((*lock)->place().socket);
     if (!listen) return listen.error();
+    ino_t inode = inodeOf((*lock)->place().socket);
     (*lock)->markServing();
-    return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen)));
+    return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen), inode));
 }
 
-bool Holder::serveOne(const Run &run) {
-    if (pm::dialogActive()) return false;
+base::Result<std::optional<Incoming>> Holder::take() {
     UniqueFd conn(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!conn) return false;
+    if (!conn) {
+        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return std::optional<Incoming>();
+        return base::Error{std::string("a command cannot be taken: ") + std::strerror(errno)};
+    }
     if (!samePeer(conn.get())) {
-        (void)sendReply(conn.get(), Reply::Refused);
-        return true;
+        (void)sendRefusal(conn.get(), "the home is another user's");
+        return std::optional<Incoming>();
     }
     setTimeouts(conn.get());
     auto request = receiveRequest(conn.get());
-    if (!request || !sendReply(conn.get(), Reply::Started)) return true;
-    /* Nothing runs unless the client still waits for it. */
-    if (!receiveGo(conn.get(), *request)) return true;
-    std::int32_t status = 0;
-    if (request->kind == Kind::Call) {
-        status = call(request->words);
-    } else {
-        {
-            CommandScope scope(*request);
-            status = run(request->words);
-        }
-        /* The command's reader sees the end of its output once it ends. */
-        for (UniqueFd &fd : request->fds) fd.reset();
+    if (!request) {
+        (void)sendRefusal(conn.get(), request.message());
+        return std::optional<Incoming>();
     }
-    /* A setup string among the words may hold a password. */
-    for (std::string &word : request->words) explicit_bzero(word.data(), word.size());
-    (void)sendReply(conn.get(), Reply::Ended, status);
-    return true;
+    return std::optional<Incoming>(Incoming(std::move(conn), std::move(*request)));
+}
+
+base::Status Holder::keep() {
+    const Place &place = lock_->place();
+    if (base::Status home = sameHome(place); !home) return home;
+    if (base::Status locks = lock_->keep(); !locks) return locks;
+    if (inodeOf(place.socket) == socketInode_) return {};
+    auto again = listenOn(place.socket);
+    if (!again) return again.error();
+    listen_ = std::move(*again);
+    socketInode_ = inodeOf(place.socket);
+    lock_->markServing();
+    return {};
 }
 
 } // namespace hold

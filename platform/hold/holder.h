@@ -1,76 +1,105 @@
 /*
 ** holder.h: a long-running front end (the interactive session, a desktop)
-** holds its home and serves the commands started beside it.  Such a
+** holds its home and takes the commands started beside it.  Such a
 ** command does not open the home: it connects to the holder's socket and
 ** hands over its words, its run-shaping settings, its working directory
-** and its standard input, output and error; the holder runs it on its own
-** shell and sends the status back (reach.h is the command's side).
+** and its standard input, output and error (reach.h is its side).
 **
-** Embedding it:
+** This is the transport alone: what a request carries, who may send one,
+** and the holder's hold on its home.  What runs and when (never inside a
+** dialog; the table of platform calls) is the host's and the shell's.
 **
-**     auto holder = hold::Holder::serve(homeDir);     // the lock, then the socket
+**     auto holder = hold::Holder::serve(homeDir);     // the locks, then the socket
 **     if (!holder) complain(holder.message());        // names who holds the home
 **     ... start the shell on the home: ShellHome::open shares the lock ...
-**     in the front end's own loop, watch holder->listenFd() for POLLIN;
-**     between two events, when it is ready:
-**         holder->serveOne([&](std::span<const std::string> words) {
-**             return runCommand(words);                // its exit status
-**         });
+**     in the host's loop, watch holder->listenFd(); when it is readable
+**     and the shell may serve:
+**         auto taken = holder->take();                 // error: accept failed, back off
+**         if (taken && *taken && (*taken)->start())    // false: the client gave up
+**             run it (scope.h puts its descriptors in place), watching
+**             (*taken)->hangupFd(), then (*taken)->end(status);
+**     about once a second: holder->keep(), which stops the host when the
+**     home or its locks were lost.
 **
-** serveOne runs the command on the calling thread, with the command's
-** descriptors as 0, 1 and 2, its directory as the working directory and
-** its settings in the environment (the object model's trace level among
-** them), and puts the holder's own back before it returns; standard
-** output is flushed on both sides.  The front end closes the views the
-** command opened, as a one-shot run would.  The platform calls that come
-** the same way (class registration and replacement) it carries out
-** itself, on the shell that runs in the process.
-**
-** While a modal dialog runs (pm::dialogActive) serveOne serves nothing
-** and the connection waits; the descriptor stays readable, so a loop that
-** goes on during dialogs stops watching it until the dialog has ended,
-** then calls serveOne again.  The waiting command gives up after kWait.
-** A peer of another user is refused.  Everything happens on the calling
-** thread: the front end serves one connection at a time.
+** A peer of another user is refused, and so is a request that cannot be
+** taken, with the reason.  Everything happens on the calling thread.
 */
 #ifndef HOLD_HOLDER_H
 #define HOLD_HOLDER_H
 
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <span>
-#include <string>
+#include <sys/types.h>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/result.h"
 #include "hold/fd.h"
 #include "hold/lock.h"
-#include "store/result.h"
+#include "hold/wire.h"
 
 namespace hold {
 
+/* One request taken from the socket. */
+class Incoming {
+public:
+    Incoming(UniqueFd sock, Request request) : sock_(std::move(sock)), request_(std::move(request)) {}
+    ~Incoming();
+    Incoming(Incoming &&) = default;
+    Incoming(const Incoming &) = delete;
+    Incoming &operator=(const Incoming &) = delete;
+
+    Request &request() { return request_; }
+    /* Tells the client that the holder starts on it and takes its
+    ** go-ahead with its descriptors.  False when the client gave up
+    ** (nothing may run) or its descriptors could not be taken (refused
+    ** with the reason). */
+    bool start();
+    /* Readable once the client hung up or asked to cancel. */
+    int hangupFd() const { return sock_.get(); }
+    /* Nothing ran: the client is told why. */
+    void refuse(std::string_view why);
+    /* The status goes back; the command's descriptors are closed first, so
+    ** that its reader sees the end of its output. */
+    void end(int status);
+
+private:
+    UniqueFd sock_;
+    Request request_;
+    bool answered_ = false;
+};
+
 class Holder {
 public:
-    /* Takes the home's lock (waiting up to kWait while a one-shot run
+    /* Takes the home's locks (waiting up to kWait while a one-shot run
     ** holds it) and listens on the home's socket. */
-    static store::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir);
-    /* The socket goes, then the lock (unless the process shares it on). */
+    static base::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir);
+    /* The socket goes, then the locks (unless the process shares them on). */
     ~Holder();
     Holder(const Holder &) = delete;
     Holder &operator=(const Holder &) = delete;
 
-    /* Readable when a command waits. */
+    /* Readable when a command waits; keep() may change it. */
     int listenFd() const { return listen_.get(); }
 
-    using Run = std::function<int(std::span<const std::string> words)>;
-    /* Serves one waiting connection; false when none was taken (none
-    ** waits, or a dialog runs). */
-    bool serveOne(const Run &run);
+    /* One waiting connection with its request; nullopt when none was
+    ** taken (none waits, or it was refused here).  The error when accept
+    ** failed (too many open files): the caller waits before it asks again. */
+    base::Result<std::optional<Incoming>> take();
+
+    /* The home is still there and its locks and socket are this holder's:
+    ** a lock file or socket that was removed or replaced is made again
+    ** (listenFd() may then change).  The error when that cannot be done
+    ** or the home is gone: the holder no longer holds it. */
+    base::Status keep();
 
 private:
-    Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen);
+    Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode);
 
     std::shared_ptr<HomeLock> lock_;
     UniqueFd listen_;
+    ino_t socketInode_;
 };
 
 } // namespace hold

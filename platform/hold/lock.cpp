@@ -1,5 +1,5 @@
 /*
-** lock.cpp: taking, sharing and letting go of a home's lock.
+** lock.cpp: taking, sharing, keeping and letting go of a home's locks.
 */
 #include "hold/lock.h"
 
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -42,21 +41,58 @@ bool sameFile(int fd, const fs::path &path) {
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+/* One try at a lock file: locked, busy (another process holds it), or
+** none at all (the home's own lock in a home that cannot be written). */
+struct Try {
+    UniqueFd fd;
+    bool busy = false;
+};
+
+UniqueFd openLockFile(const fs::path &path, bool inHome) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    /* A home that cannot be written keeps the lock file it has, if any:
+    ** a lock needs no write. */
+    if (!fd && inHome && errno != ELOOP) fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return fd;
+}
+
 /* Locked, and still the file the path names (a holder that let go has
 ** removed the file it locked). */
-store::Result<UniqueFd> lockFile(const fs::path &path) {
+base::Result<Try> lockFile(const fs::path &path, bool inHome) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd) return store::Error{"the lock of the home " + path.string() + " cannot be opened: " +
-                                     std::strerror(errno)};
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK || errno == EINTR) return UniqueFd();
-            return store::Error{"the lock of the home " + path.string() + " cannot be taken: " +
-                                std::strerror(errno)};
+        UniqueFd fd = openLockFile(path, inHome);
+        if (!fd) {
+            if (inHome && errno != ELOOP) return Try{};
+            return base::Error{"the lock of the home " + path.string() + " cannot be opened: " + std::strerror(errno)};
         }
-        if (sameFile(fd.get(), path)) return fd;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK || errno == EINTR) return Try{UniqueFd(), true};
+            return base::Error{"the lock of the home " + path.string() + " cannot be taken: " + std::strerror(errno)};
+        }
+        if (sameFile(fd.get(), path)) return Try{std::move(fd), false};
     }
-    return UniqueFd();
+    return Try{UniqueFd(), true};
+}
+
+Record readRecord(const fs::path &path) {
+    Record record;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return record;
+    char text[4200] = {};
+    ssize_t got = ::pread(fd.get(), text, sizeof text - 1, 0);
+    if (got <= 0) return record;
+    std::string_view all(text, static_cast<size_t>(got));
+    size_t nl = all.find('\n');
+    std::string_view first = all.substr(0, nl);
+    long pid = std::strtol(std::string(first).c_str(), nullptr, 10);
+    record.pid = pid > 0 ? static_cast<pid_t>(pid) : 0;
+    record.serving = first.find(" serving") != std::string_view::npos;
+    if (nl != std::string_view::npos) {
+        std::string_view rest = all.substr(nl + 1);
+        std::string_view socket = rest.substr(0, rest.find('\n'));
+        if (!socket.empty() && socket.front() == '/') record.socket = std::string(socket);
+    }
+    return record;
 }
 
 } // namespace
@@ -65,40 +101,85 @@ std::string seconds(std::chrono::milliseconds wait) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s";
 }
 
-HomeLock::HomeLock(Place place, UniqueFd fd) : place_(std::move(place)), fd_(std::move(fd)), owner_(::getpid()) {}
+HomeLock::HomeLock(Place place, UniqueFd runtime, UniqueFd home)
+    : place_(std::move(place)), runtime_(std::move(runtime)), home_(std::move(home)), owner_(::getpid()) {}
 
 HomeLock::~HomeLock() {
     /* Only the process that took it lets it go: a forked child's copy of
-    ** the descriptor merely closes. */
-    if (owner_ == ::getpid() && sameFile(fd_.get(), place_.lockFile)) ::unlink(place_.lockFile.c_str());
+    ** the descriptors merely closes. */
+    if (owner_ != ::getpid()) return;
+    if (home_ && sameFile(home_.get(), place_.homeLock)) ::unlink(place_.homeLock.c_str());
+    if (sameFile(runtime_.get(), place_.lockFile)) ::unlink(place_.lockFile.c_str());
 }
 
-void HomeLock::record(const char *role) {
-    std::string line = std::to_string(owner_) + " " + role + "\n";
-    if (::ftruncate(fd_.get(), 0) != 0) return;
-    ssize_t written = ::pwrite(fd_.get(), line.data(), line.size(), 0);
-    (void)written;
+void HomeLock::record() {
+    std::string text = std::to_string(owner_) + (serving_ ? " serving\n" + place_.socket.string() : " oneshot\n") + "\n";
+    for (const UniqueFd *fd : {&runtime_, &home_}) {
+        if (!*fd || ::ftruncate(fd->get(), 0) != 0) continue;
+        ssize_t written = ::pwrite(fd->get(), text.data(), text.size(), 0);
+        (void)written;
+    }
 }
 
-void HomeLock::markServing() { record("serving"); }
+void HomeLock::markServing() {
+    serving_ = true;
+    record();
+}
 
-store::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
+base::Status HomeLock::keep() {
+    bool changed = false;
+    if (home_ && !sameFile(home_.get(), place_.homeLock)) {
+        auto again = lockFile(place_.homeLock, true);
+        if (!again) return again.error();
+        if (again->busy)
+            return base::Error{"the lock in the home " + place_.homeLock.string() +
+                               " was removed, and another process holds the new one"};
+        home_ = std::move(again->fd);
+        changed = true;
+    }
+    if (!sameFile(runtime_.get(), place_.lockFile)) {
+        if (base::Status made = remakeRuntimeDirectory(place_); !made) return made;
+        /* A command that waits holds a new file for a moment at a time. */
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            auto again = lockFile(place_.lockFile, false);
+            if (!again) return again.error();
+            if (!again->busy) {
+                runtime_ = std::move(again->fd);
+                busyTicks_ = 0;
+                changed = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!changed && ++busyTicks_ >= 5)
+            return base::Error{"the lock " + place_.lockFile.string() + " was removed, and another process holds the new one"};
+    }
+    if (changed) record();
+    return {};
+}
+
+base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
     Held &table = held();
     std::lock_guard guard(table.lock);
     std::string key = place.lockFile.string();
     if (auto found = table.byFile.find(key); found != table.byFile.end()) {
         if (auto lock = found->second.lock(); lock && lock->owner_ == ::getpid()) return lock;
     }
-    auto fd = lockFile(place.lockFile);
-    if (!fd) return fd.error();
-    if (!*fd) return std::shared_ptr<HomeLock>();
-    std::shared_ptr<HomeLock> lock(new HomeLock(place, std::move(*fd)));
-    lock->record("oneshot");
+    auto runtime = lockFile(place.lockFile, false);
+    if (!runtime) return runtime.error();
+    if (runtime->busy) return std::shared_ptr<HomeLock>();
+    /* The runtime lock alone is let go unrecorded when the home's own is
+    ** held: a holder of another runtime directory has the home. */
+    auto home = lockFile(place.homeLock, true);
+    if (!home) return home.error();
+    if (home->busy) return std::shared_ptr<HomeLock>();
+    std::shared_ptr<HomeLock> lock(new HomeLock(place, std::move(runtime->fd), std::move(home->fd)));
+    lock->record();
     table.byFile[key] = lock;
     return lock;
 }
 
-store::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait) {
+base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait) {
     auto place = placeOf(homeDir);
     if (!place) return place.error();
     auto deadline = std::chrono::steady_clock::now() + wait;
@@ -107,24 +188,21 @@ store::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::
         auto lock = HomeLock::tryTake(*place);
         if (!lock || *lock) return lock;
         if (std::chrono::steady_clock::now() >= deadline)
-            return store::Error{heldMessage(*place, "gave up waiting for it after " + seconds(wait))};
+            return base::Error{heldMessage(*place, "gave up waiting for it after " + seconds(wait))};
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 
-pid_t holderOf(const Place &place) {
-    UniqueFd fd(::open(place.lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return 0;
-    char text[64] = {};
-    ssize_t got = ::read(fd.get(), text, sizeof text - 1);
-    if (got <= 0) return 0;
-    long pid = std::strtol(text, nullptr, 10);
-    return pid > 0 ? static_cast<pid_t>(pid) : 0;
+Record homeRecord(const Place &place) { return readRecord(place.homeLock); }
+
+Record holderOf(const Place &place) {
+    Record runtime = readRecord(place.lockFile);
+    return runtime.pid > 0 ? runtime : homeRecord(place);
 }
 
 std::string heldMessage(const Place &place, std::string_view what) {
-    pid_t pid = holderOf(place);
+    pid_t pid = holderOf(place).pid;
     std::string who = pid > 0 ? "process " + std::to_string(pid) : "another process";
     return "the home is held by " + who + "; " + std::string(what);
 }

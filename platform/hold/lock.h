@@ -1,9 +1,14 @@
 /*
-** lock.h: the lock that makes one process the holder of a home.  It is an
-** exclusive advisory lock (flock) on the home's lock file (place.h): the
-** kernel lets it go when the process ends, however it ends, so a crash
-** never leaves the home held.  The file names the holding process and
-** whether it serves commands, for the messages of those who wait.
+** lock.h: the locks that make one process the holder of a home.  Each is
+** an exclusive advisory lock (flock) on a lock file (place.h): one in the
+** runtime directory and one in the home (when the home can be written).
+** The kernel lets them go when the process ends, however it ends, so a
+** crash never leaves the home held.  A holder takes both or neither.
+**
+** Each file records the holding process, whether it serves commands, and
+** the socket it listens on ("PID ROLE" and the socket's path on a line of
+** its own), for the messages of those who wait and for commands whose
+** runtime directory is another.
 **
 ** A process holds a home at most once: every part of it that asks for the
 ** lock of a home it already holds shares that one.
@@ -19,47 +24,65 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "hold/fd.h"
 #include "hold/place.h"
-#include "store/result.h"
 
 namespace hold {
 
 /* How long anything waits for a home (the lock, or the holder's answer). */
 inline constexpr std::chrono::seconds kWait{30};
 
+/* What a lock file says of its holder; pid 0 when it names none. */
+struct Record {
+    pid_t pid = 0;
+    bool serving = false;
+    std::filesystem::path socket;
+};
+
 class HomeLock {
 public:
-    /* The lock file goes first, while still locked, so that no one who
+    /* The lock files go first, while still locked, so that no one who
     ** waits locks a file that is no longer the home's. */
     ~HomeLock();
     HomeLock(const HomeLock &) = delete;
     HomeLock &operator=(const HomeLock &) = delete;
 
     const Place &place() const { return place_; }
-    /* Tells those who wait that this process serves commands. */
+    /* Tells those who wait that this process serves commands on the
+    ** place's socket. */
     void markServing();
+    /* Both lock files are still the ones held: one that was removed or
+    ** replaced is made and locked again.  The error when that cannot be
+    ** done (another process holds the new one, the runtime directory
+    ** cannot be made): this process no longer holds the home alone. */
+    base::Status keep();
 
     /* The lock of this process on the place, taken now when no other
     ** process holds it; null when another one does. */
-    static store::Result<std::shared_ptr<HomeLock>> tryTake(const Place &place);
+    static base::Result<std::shared_ptr<HomeLock>> tryTake(const Place &place);
 
 private:
-    HomeLock(Place place, UniqueFd fd);
-    void record(const char *role);
+    HomeLock(Place place, UniqueFd runtime, UniqueFd home);
+    void record();
 
     Place place_;
-    UniqueFd fd_;
+    UniqueFd runtime_;
+    UniqueFd home_;   /* none when the home cannot be written */
     pid_t owner_;
+    bool serving_ = false;
+    int busyTicks_ = 0;
 };
 
 /* The home's lock for this process, waiting up to `wait` while another
 ** process holds it; the error then names that process. */
-store::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &homeDir,
-                                                  std::chrono::milliseconds wait = kWait);
+base::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &homeDir,
+                                                 std::chrono::milliseconds wait = kWait);
 
-/* The process that holds the place, as its lock file says; 0 when unknown. */
-pid_t holderOf(const Place &place);
+/* What the runtime lock file says, else the home's lock file. */
+Record holderOf(const Place &place);
+/* What the home's lock file says. */
+Record homeRecord(const Place &place);
 /* "the home is held by process N" and what came of waiting for it. */
 std::string heldMessage(const Place &place, std::string_view what);
 /* "30 s" */

@@ -4,6 +4,8 @@
 #include "hold/reach.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -16,23 +18,33 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace hold {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/* A connection to the holder, or none when no one listens (yet). */
-UniqueFd connectTo(const Place &place) {
+/* A connection to the listener at path, or none when no one listens. */
+UniqueFd connectTo(const std::filesystem::path &path) {
     UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!sock) return sock;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, place.socket.c_str(), place.socket.native().size() + 1);
+    if (path.native().size() >= sizeof addr.sun_path) return UniqueFd();
+    std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
     if (::connect(sock.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) return UniqueFd();
     int flags = ::fcntl(sock.get(), F_GETFL);
     ::fcntl(sock.get(), F_SETFL, flags & ~O_NONBLOCK);
     return sock;
+}
+
+/* The listener is this user's and, when the lock names one, that process. */
+bool trusted(int sock, pid_t named) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(sock, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    return peer.uid == ::geteuid() && (named <= 0 || peer.pid == named);
 }
 
 /* The terminal's settings, put back when the holder died in the middle. */
@@ -50,46 +62,146 @@ private:
     bool kept_ = false;
 };
 
-/* A descriptor to hand over for slot fd: a closed one becomes /dev/null. */
-UniqueFd handOver(int fd) {
-    if (::fcntl(fd, F_GETFD) >= 0) return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-    return UniqueFd(::open("/dev/null", fd == 0 ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CLOEXEC));
+/* SIGINT, SIGTERM and SIGHUP, while the holder runs the command, become
+** bytes on a pipe that the wait for its end watches. */
+int gSignalled[2] = {-1, -1};
+
+void onSignal(int sig) {
+    int saved = errno;
+    unsigned char b = static_cast<unsigned char>(sig);
+    ssize_t ignored = ::write(gSignalled[1], &b, 1);
+    (void)ignored;
+    errno = saved;
 }
 
-enum class Step { Again, Done };
+class SignalRelay {
+public:
+    SignalRelay() {
+        if (gSignalled[0] < 0 && ::pipe2(gSignalled, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction action{};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i) installed_[i] = ::sigaction(kSignals[i], &action, &old_[i]) == 0;
+    }
+    ~SignalRelay() {
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    SignalRelay(const SignalRelay &) = delete;
+    SignalRelay &operator=(const SignalRelay &) = delete;
+    int fd() const { return gSignalled[0]; }
+    /* Takes what came; true when a signal did. */
+    bool take() const {
+        unsigned char b[16];
+        bool any = false;
+        while (::read(gSignalled[0], b, sizeof b) > 0) any = true;
+        return any;
+    }
 
-/* One try at the holder.  Again: it went away before it started on the
-** request (it was stopping), so nothing ran. */
-store::Result<Step> tryHolder(const Place &place, const Request &request, const std::array<int, kSlots> *fds,
-                              Clock::time_point deadline, Reached &reached) {
-    UniqueFd sock = connectTo(place);
-    if (!sock) return Step::Again;
+private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> old_{};
+    std::array<bool, 3> installed_{};
+};
+
+/* The holder's last word on a started command; a signal to this process
+** is passed on as a cancel, a second one gives the wait up. */
+Answer awaitEnd(int sock, const SignalRelay &relay, bool &abandoned) {
+    bool cancelled = false;
+    for (;;) {
+        pollfd fds[2] = {{sock, POLLIN, 0}, {relay.fd(), POLLIN, 0}};
+        int n = ::poll(fds, relay.fd() >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Answer{Reply::Closed, 0, {}};
+        if (fds[1].revents != 0 && relay.take()) {
+            if (cancelled) {
+                abandoned = true;
+                return Answer{Reply::Closed, 0, {}};
+            }
+            cancelled = true;
+            (void)sendCancel(sock);
+        }
+        if (fds[0].revents != 0) return receiveReply(sock, -1);
+    }
+}
+
+/* A shell that may hold the home and where it listens. */
+struct Listener {
+    std::filesystem::path socket;
+    pid_t pid = 0;
+};
+
+/* The runtime directory's socket, then the one the home's lock names
+** (a holder of another runtime directory). */
+std::vector<Listener> listenersOf(const Place &place) {
+    std::vector<Listener> found{{place.socket, holderOf(place).pid}};
+    Record home = homeRecord(place);
+    if (home.serving && !home.socket.empty() && home.socket != place.socket) found.push_back({home.socket, home.pid});
+    return found;
+}
+
+enum class Tried {
+    NoOne,   /* no listener there, or not one to trust: nothing was sent */
+    Gone,    /* it went away before it started on the request: nothing ran */
+    Done,
+};
+
+base::Result<Tried> tryListener(const Listener &listener, const Place &place, const Request &request,
+                                const std::array<int, kSlots> *fds, Clock::time_point deadline, int &status) {
+    UniqueFd sock = connectTo(listener.socket);
+    if (!sock || !trusted(sock.get(), listener.pid)) return Tried::NoOne;
     /* Kept before the holder may change it. */
     std::optional<Terminal> terminal;
     if (fds != nullptr) terminal.emplace();
-    if (!sendRequest(sock.get(), request)) return Step::Again;
+    if (!sendRequest(sock.get(), request)) {
+        /* A holder that cannot take it says why before it hangs up. */
+        Answer why = receiveReply(sock.get(), 1000);
+        if (why.reply == Reply::Refused)
+            return base::Error{heldMessage(place, "its shell refused the command: " + why.reason)};
+        return Tried::Gone;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     Answer first = receiveReply(sock.get(), static_cast<int>(std::max<long long>(left.count(), 0)));
     switch (first.reply) {
-    case Reply::Started:
-        if (!sendGo(sock.get(), fds)) return Step::Again;
-        break;
-    case Reply::Refused: return store::Error{heldMessage(place, "its shell refused the request")};
+    case Reply::Started: break;
+    case Reply::Refused: return base::Error{heldMessage(place, "its shell refused the command: " + first.reason)};
     case Reply::TimedOut:
-        return store::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
-    default: return Step::Again;
+        return base::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
+    default: return Tried::Gone;
     }
-    Answer end = receiveReply(sock.get(), -1);
-    if (end.reply != Reply::Ended) {
-        if (terminal) terminal->restore();
-        return store::Error{heldMessage(place, "its shell ended before the request did")};
+    SignalRelay relay;
+    if (!sendGo(sock.get(), fds)) return Tried::Gone;
+    bool abandoned = false;
+    Answer end = awaitEnd(sock.get(), relay, abandoned);
+    if (end.reply == Reply::Ended) {
+        status = end.value;
+        return Tried::Done;
     }
-    reached.status = end.value;
-    return Step::Done;
+    if (terminal) terminal->restore();
+    if (end.reply == Reply::Refused)
+        return base::Error{heldMessage(place, "its shell refused the command: " + end.reason)};
+    if (abandoned)
+        return base::Error{heldMessage(place, "the command was cancelled before its shell ended it; it may or may not "
+                                              "have been carried out")};
+    return base::Error{heldMessage(place, "its shell ended before the command did; the command may or may not "
+                                          "have been carried out")};
 }
 
-store::Result<Reached> reach(const std::filesystem::path &homeDir, const Request &request,
-                             const std::array<int, kSlots> *fds) {
+/* Every listener in turn; Done when one ran the request. */
+base::Result<Tried> tryListeners(const Place &place, const Request &request, const std::array<int, kSlots> *fds,
+                                 Clock::time_point deadline, int &status) {
+    Tried worst = Tried::NoOne;
+    for (const Listener &listener : listenersOf(place)) {
+        auto tried = tryListener(listener, place, request, fds, deadline, status);
+        if (!tried || *tried == Tried::Done) return tried;
+        if (*tried == Tried::Gone) worst = Tried::Gone;
+    }
+    return worst;
+}
+
+base::Result<Reached> reach(const std::filesystem::path &homeDir, const Request &request,
+                            const std::array<int, kSlots> *fds) {
+    if (base::Status ok = fits(request); !ok) return ok.error();
     auto place = placeOf(homeDir);
     if (!place) return place.error();
     auto deadline = Clock::now() + kWait;
@@ -99,38 +211,74 @@ store::Result<Reached> reach(const std::filesystem::path &homeDir, const Request
         if (!lock) return lock.error();
         if (*lock) return Reached{std::move(*lock), 0};
         Reached reached;
-        auto step = tryHolder(*place, request, fds, deadline, reached);
-        if (!step) return step.error();
-        if (*step == Step::Done) return reached;
+        auto tried = tryListeners(*place, request, fds, deadline, reached.status);
+        if (!tried) return tried.error();
+        if (*tried == Tried::Done) return reached;
         if (Clock::now() >= deadline)
-            return store::Error{heldMessage(*place, "gave up waiting for it after " + seconds(kWait))};
+            return base::Error{heldMessage(*place, "gave up waiting for it after " + seconds(kWait))};
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 
-} // namespace
-
-store::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words) {
-    Request request;
-    request.kind = Kind::Command;
-    request.words.assign(words.begin(), words.end());
-    for (const char *name : kSettings) {
-        const char *value = std::getenv(name);
-        request.settings.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    UniqueFd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) dir.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::array<UniqueFd, 3> std{handOver(0), handOver(1), handOver(2)};
-    std::array<int, kSlots> fds{dir.get(), std[0].get(), std[1].get(), std[2].get()};
-    return reach(homeDir, request, &fds);
+/* A descriptor to hand over for slot fd: a closed one becomes /dev/null. */
+UniqueFd handOver(int fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    return UniqueFd(::open("/dev/null", fd == 0 ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CLOEXEC));
 }
 
-store::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words) {
+/* A command's request and the descriptors that go with it. */
+struct CommandParts {
+    Request request;
+    UniqueFd dir;
+    std::array<UniqueFd, 3> std;
+    std::array<int, kSlots> fds{};
+};
+
+base::Result<CommandParts> commandParts(std::span<const std::string> words) {
+    CommandParts parts;
+    parts.request.kind = Kind::Command;
+    parts.request.words.assign(words.begin(), words.end());
+    for (const char *name : kSettings) {
+        const char *value = std::getenv(name);
+        parts.request.settings.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    parts.dir.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parts.dir) parts.dir.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int fd = 0; fd < 3; ++fd) parts.std[fd] = handOver(fd);
+    if (!parts.dir || !parts.std[0] || !parts.std[1] || !parts.std[2])
+        return base::Error{std::string("the command's descriptors cannot be handed over: ") + std::strerror(errno)};
+    parts.fds = {parts.dir.get(), parts.std[0].get(), parts.std[1].get(), parts.std[2].get()};
+    return parts;
+}
+
+} // namespace
+
+base::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std::span<const std::string> words) {
+    auto parts = commandParts(words);
+    if (!parts) return parts.error();
+    return reach(homeDir, parts->request, &parts->fds);
+}
+
+base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words) {
     Request request;
     request.kind = Kind::Call;
     request.words.assign(words.begin(), words.end());
     return reach(homeDir, request, nullptr);
+}
+
+base::Result<std::optional<int>> forwardCommand(const std::filesystem::path &homeDir,
+                                               std::span<const std::string> words) {
+    auto place = placeOf(homeDir, false);
+    if (!place) return std::optional<int>();
+    auto parts = commandParts(words);
+    if (!parts) return parts.error();
+    if (base::Status ok = fits(parts->request); !ok) return ok.error();
+    int status = 0;
+    auto tried = tryListeners(*place, parts->request, &parts->fds, Clock::now() + kWait, status);
+    if (!tried) return tried.error();
+    if (*tried != Tried::Done) return std::optional<int>();
+    return std::optional<int>(status);
 }
 
 } // namespace hold

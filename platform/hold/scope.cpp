@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "som/som_internal.h"
@@ -46,28 +48,37 @@ UniqueFd currentDirectory() {
 
 } // namespace
 
-CommandScope::CommandScope(Request &request) {
+base::Result<std::unique_ptr<CommandScope>> CommandScope::enter(Request &request) {
+    std::unique_ptr<CommandScope> scope(new CommandScope());
+    /* Every copy first: a holder short of descriptors refuses the command
+    ** before anything of its own is replaced. */
+    for (int fd = 0; fd < 3; ++fd) scope->savedStd_[fd].reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    scope->savedDir_ = currentDirectory();
+    for (const UniqueFd &copy : scope->savedStd_)
+        if (!copy) return base::Error{std::string("the shell cannot take the command: ") + std::strerror(errno)};
+    if (!scope->savedDir_) return base::Error{std::string("the shell cannot take the command: ") + std::strerror(errno)};
+    for (int fd = 0; fd < kSlots - kInput; ++fd)
+        if (!request.fds[kInput + fd]) return base::Error{"the command's descriptors are missing"};
     flushOutput();
-    for (int fd = 0; fd < 3; ++fd) {
-        savedStd_[fd].reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-        ::dup2(request.fds[kInput + fd].get(), fd);
-    }
-    savedDir_ = currentDirectory();
+    for (int fd = 0; fd < 3; ++fd) ::dup2(request.fds[kInput + fd].get(), fd);
+    scope->installed_ = true;
     if (request.fds[kDirectory] && ::fchdir(request.fds[kDirectory].get()) != 0) {
         /* The command's directory is gone: it runs where the holder is. */
     }
-    for (const char *name : kSettings) savedSettings_.emplace_back(name, setting(name));
+    for (const char *name : kSettings) scope->savedSettings_.emplace_back(name, setting(name));
     for (const char *name : kSettings) ::unsetenv(name);
     for (const auto &[name, value] : request.settings)
         if (known(name)) put(name, value);
-    savedTrace_ = SOM_TraceLevel;
+    scope->savedTrace_ = SOM_TraceLevel;
     SOM_TraceLevel = som::traceLevelFromEnvironment();
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &savedPipe_);
+    ::sigaction(SIGPIPE, &ignore, &scope->savedPipe_);
+    return scope;
 }
 
 CommandScope::~CommandScope() {
+    if (!installed_) return;
     flushOutput();
     /* A reader that went away leaves the streams failed: the holder's own
     ** output goes on. */

@@ -3,7 +3,9 @@
 ** its descriptors as 0, 1 and 2, its working directory, its settings in
 ** the environment and the trace level, SIGPIPE ignored (a reader that
 ** went away must not end the holder).  Everything is put back when the
-** scope ends.
+** scope ends.  The holder's own are copied before any is replaced, so
+** that a holder short of descriptors refuses the command instead of
+** losing its own.
 */
 #ifndef HOLD_SCOPE_H
 #define HOLD_SCOPE_H
@@ -11,11 +13,13 @@
 #include <signal.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "hold/fd.h"
 #include "hold/wire.h"
 
@@ -23,12 +27,16 @@ namespace hold {
 
 class CommandScope {
 public:
-    explicit CommandScope(Request &request);
+    /* The error when the holder's own cannot be kept (too many open files). */
+    static base::Result<std::unique_ptr<CommandScope>> enter(Request &request);
     ~CommandScope();
     CommandScope(const CommandScope &) = delete;
     CommandScope &operator=(const CommandScope &) = delete;
 
 private:
+    CommandScope() = default;
+
+    bool installed_ = false;
     std::array<UniqueFd, 3> savedStd_;
     UniqueFd savedDir_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;

@@ -17,6 +17,7 @@ constexpr std::size_t kHeaderSize = 12;         /* magic, kind, body length */
 constexpr std::uint32_t kMaxBody = 1u << 20;
 constexpr std::uint32_t kMaxWords = 4096;
 constexpr char kGo = 'G';
+constexpr char kCancel = 'C';
 
 void putNumber(std::string &out, std::uint32_t n) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
@@ -70,26 +71,29 @@ std::string bodyOf(const Request &request) {
     return body;
 }
 
-bool parseBody(std::string_view bytes, Request &request) {
+base::Status parseBody(std::string_view bytes, Request &request) {
+    const base::Error malformed{"the request is malformed"};
     Reader in(bytes);
     std::uint32_t count = 0;
-    if (!in.number(count) || count > kMaxWords) return false;
+    if (!in.number(count)) return malformed;
+    if (count > kMaxWords) return base::Error{"the command has more than " + std::to_string(kMaxWords) + " words"};
     request.words.resize(count);
     for (std::string &word : request.words)
-        if (!in.text(word)) return false;
-    if (!in.number(count) || count > kSettings.size()) return false;
+        if (!in.text(word)) return malformed;
+    if (!in.number(count) || count > kSettings.size()) return malformed;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string name, value;
         unsigned char present = 0;
-        if (!in.text(name) || !in.byte(present) || !in.text(value)) return false;
+        if (!in.text(name) || !in.byte(present) || !in.text(value)) return malformed;
         request.settings.emplace_back(std::move(name), present ? std::optional(std::move(value)) : std::nullopt);
     }
-    return in.done();
+    if (!in.done()) return malformed;
+    return {};
 }
 
-store::Error failed(const char *what) { return store::Error{std::string(what) + ": " + std::strerror(errno)}; }
+base::Error failed(const char *what) { return base::Error{std::string(what) + ": " + std::strerror(errno)}; }
 
-store::Status sendAll(int sock, const char *data, std::size_t size) {
+base::Status sendAll(int sock, const char *data, std::size_t size) {
     while (size > 0) {
         ssize_t sent = ::send(sock, data, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -101,7 +105,7 @@ store::Status sendAll(int sock, const char *data, std::size_t size) {
 }
 
 /* Exactly size bytes, taking the descriptors that come with them. */
-store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int> *fds) {
+base::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int> *fds) {
     while (size > 0) {
         iovec iov{data, size};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)];
@@ -123,8 +127,10 @@ store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int
                 else ::close(fd);
             }
         }
-        if ((msg.msg_flags & MSG_CTRUNC) != 0) return store::Error{"the request carried too many descriptors"};
-        if (got == 0) return store::Error{"the request ended early"};
+        /* The kernel drops what it cannot install: too many open files here. */
+        if ((msg.msg_flags & MSG_CTRUNC) != 0)
+            return base::Error{"the shell cannot take the command's descriptors (too many open files)"};
+        if (got == 0) return base::Error{"the request ended early"};
         data += got;
         size -= static_cast<std::size_t>(got);
     }
@@ -133,42 +139,52 @@ store::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int
 
 } // namespace
 
-store::Status sendRequest(int sock, const Request &request) {
+base::Status fits(const Request &request) {
+    if (request.words.size() > kMaxWords)
+        return base::Error{"the command has more than " + std::to_string(kMaxWords) + " words"};
+    std::size_t size = 8;
+    for (const std::string &word : request.words) size += 4 + word.size();
+    for (const auto &[name, value] : request.settings) size += 9 + name.size() + (value ? value->size() : 0);
+    if (size > kMaxBody) return base::Error{"the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB"};
+    return {};
+}
+
+base::Status sendRequest(int sock, const Request &request) {
+    if (base::Status ok = fits(request); !ok) return ok;
     std::string body = bodyOf(request);
-    if (body.size() > kMaxBody) return store::Error{"the command is too long to be handed over"};
     std::string bytes;
     putNumber(bytes, kMagic);
     putNumber(bytes, static_cast<std::uint32_t>(request.kind));
     putNumber(bytes, static_cast<std::uint32_t>(body.size()));
     bytes += body;
-    store::Status sent = sendAll(sock, bytes.data(), bytes.size());
+    base::Status sent = sendAll(sock, bytes.data(), bytes.size());
     /* A setup string among the words may hold a password. */
     explicit_bzero(body.data(), body.size());
     explicit_bzero(bytes.data(), bytes.size());
     return sent;
 }
 
-store::Result<Request> receiveRequest(int sock) {
+base::Result<Request> receiveRequest(int sock) {
     char header[kHeaderSize];
-    if (store::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
+    if (base::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
     Reader in(std::string_view(header, sizeof header));
     std::uint32_t magic = 0, kind = 0, size = 0;
     in.number(magic), in.number(kind), in.number(size);
-    if (magic != kMagic || size > kMaxBody) return store::Error{"not a request of this program"};
+    if (magic != kMagic) return base::Error{"not a request of this program"};
+    if (size > kMaxBody) return base::Error{"the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB"};
     if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
-        return store::Error{"not a request of this program"};
+        return base::Error{"not a request of this program"};
     Request request;
     request.kind = static_cast<Kind>(kind);
     std::string body(size, '\0');
-    store::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
-    bool parsed = read && parseBody(body, request);
+    base::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
+    base::Status parsed = read ? parseBody(body, request) : read;
     explicit_bzero(body.data(), body.size());
-    if (!read) return read.error();
-    if (!parsed) return store::Error{"the request is malformed"};
+    if (!parsed) return parsed.error();
     return request;
 }
 
-store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
+base::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
     char go = kGo;
     iovec iov{&go, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kSlots)] = {};
@@ -192,46 +208,82 @@ store::Status sendGo(int sock, const std::array<int, kSlots> *fds) {
     }
 }
 
-store::Status receiveGo(int sock, Request &request) {
+base::Status receiveGo(int sock, Request &request) {
     std::vector<int> fds;
     char go = 0;
-    store::Status got = receiveAll(sock, &go, 1, &fds);
+    base::Status got = receiveAll(sock, &go, 1, &fds);
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (i < kSlots) request.fds[i].reset(fds[i]);
         else ::close(fds[i]);
     }
     if (!got) return got;
     std::size_t wanted = request.kind == Kind::Command ? std::size_t(kSlots) : 0u;
-    if (go != kGo || fds.size() != wanted) return store::Error{"the request's descriptors are wrong"};
+    if (go != kGo || fds.size() != wanted) return base::Error{"the request's descriptors are wrong"};
     return {};
 }
 
-store::Status sendReply(int sock, Reply reply, std::int32_t value) {
+base::Status sendReply(int sock, Reply reply, std::int32_t value) {
     std::string bytes(1, static_cast<char>(reply));
     putNumber(bytes, static_cast<std::uint32_t>(value));
     return sendAll(sock, bytes.data(), bytes.size());
 }
 
-Answer receiveReply(int sock, int timeoutMs) {
-    char bytes[5];
+base::Status sendRefusal(int sock, std::string_view reason) {
+    reason = reason.substr(0, kMaxReason);
+    std::string bytes(1, static_cast<char>(Reply::Refused));
+    putNumber(bytes, static_cast<std::uint32_t>(reason.size()));
+    bytes.append(reason);
+    return sendAll(sock, bytes.data(), bytes.size());
+}
+
+base::Status sendCancel(int sock) {
+    char cancel = kCancel;
+    return sendAll(sock, &cancel, 1);
+}
+
+namespace {
+
+/* Exactly size bytes within the time; false when the time ran out
+** (timedOut) or the connection ended. */
+bool receiveTimed(int sock, char *data, std::size_t size, int timeoutMs, bool &timedOut) {
     std::size_t have = 0;
-    while (have < sizeof bytes) {
+    while (have < size) {
         pollfd p{sock, POLLIN, 0};
         int ready = ::poll(&p, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return Answer{Reply::TimedOut, 0};
-        ssize_t got = ::recv(sock, bytes + have, sizeof bytes - have, 0);
+        if (ready == 0) {
+            timedOut = true;
+            return false;
+        }
+        ssize_t got = ::recv(sock, data + have, size - have, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return Answer{Reply::Closed, 0};
+        if (got <= 0) return false;
         have += static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+} // namespace
+
+Answer receiveReply(int sock, int timeoutMs) {
+    char bytes[5];
+    bool timedOut = false;
+    if (!receiveTimed(sock, bytes, sizeof bytes, timeoutMs, timedOut))
+        return Answer{timedOut ? Reply::TimedOut : Reply::Closed, 0, {}};
     Reader in(std::string_view(bytes + 1, 4));
     std::uint32_t value = 0;
     in.number(value);
     Reply reply = static_cast<Reply>(bytes[0]);
-    if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused)
-        return Answer{Reply::Closed, 0};
-    return Answer{reply, static_cast<std::int32_t>(value)};
+    if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused) return Answer{Reply::Closed, 0, {}};
+    Answer answer{reply, static_cast<std::int32_t>(value), {}};
+    if (reply == Reply::Refused) {
+        if (value > kMaxReason) return Answer{Reply::Closed, 0, {}};
+        answer.reason.resize(value);
+        /* The reason follows its letter at once. */
+        if (!receiveTimed(sock, answer.reason.data(), value, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+        answer.value = 0;
+    }
+    return answer;
 }
 
 } // namespace hold

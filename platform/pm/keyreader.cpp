@@ -3,6 +3,7 @@
 // when the reader goes, and at exit should the process end inside a dialog.
 #include "pm/keyreader.h"
 #include "pm/cptext.h"
+#include "base/wait.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,21 +99,18 @@ int KeyReader::byte(int timeoutMs) {
         return b;
     }
     if (ended_) return kEnd;
-    if (timeoutMs >= 0) {
-        pollfd p{fd_, POLLIN, 0};
-        int r;
-        do r = poll(&p, 1, timeoutMs);
-        while (r < 0 && errno == EINTR);
-        if (r == 0) return kTimeout;
+    // The host may name descriptors that end the wait (the client of a
+    // forwarded command hung up): the input then ends here.
+    switch (base::waitFor(fd_, POLLIN, timeoutMs)) {
+    case base::Wait::TimedOut: return kTimeout;
+    case base::Wait::GaveUp: ended_ = true; return kEnd;
+    case base::Wait::Ready: break;
     }
     unsigned char c;
-    for (;;) {
-        ssize_t n = ::read(fd_, &c, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
-        ended_ = true;
-        return kEnd;
-    }
+    ssize_t n = base::readWaiting(fd_, &c, 1);
+    if (n == 1) return c;
+    ended_ = true;
+    return kEnd;
 }
 
 namespace {

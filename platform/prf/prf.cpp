@@ -122,7 +122,7 @@ BOOL write(HINI hini, PCSZ pszApp, PCSZ pszKey, const void *pData, std::size_t c
     Profiles *profiles = current.get();
     if (profiles == nullptr)
         return FALSE;
-    store::Status s;
+    base::Status s;
     if (pszKey == nullptr)
         s = profiles->removeApplication(p, pszApp);
     else if (pData == nullptr)

@@ -46,15 +46,15 @@ std::string fileLabel(const fs::path &file, const Schema &schema)
     return "home " + std::string(schema.kind) + " " + file.string();
 }
 
-Error fileError(const fs::path &file, const Schema &schema, const std::string &problem)
+base::Error fileError(const fs::path &file, const Schema &schema, const std::string &problem)
 {
-    return Error{fileLabel(file, schema) + ": " + problem};
+    return base::Error{fileLabel(file, schema) + ": " + problem};
 }
 
 const char kUntouched[] = "; the file was left as it is";
 
 /* Kind and schema version, from the raw header or from SQLite alike. */
-Status classify(const fs::path &file, const Schema &schema, std::uint32_t appId, std::uint32_t version)
+base::Status classify(const fs::path &file, const Schema &schema, std::uint32_t appId, std::uint32_t version)
 {
     if (appId != schema.applicationId)
         return fileError(file, schema, "is an SQLite database of another kind, not the shell's " +
@@ -71,7 +71,7 @@ Status classify(const fs::path &file, const Schema &schema, std::uint32_t appId,
 }
 
 /* The checks that need no SQLite: magic, kind and schema version. */
-Status checkHeader(const fs::path &file, const Schema &schema)
+base::Status checkHeader(const fs::path &file, const Schema &schema)
 {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -130,7 +130,7 @@ void applySettings(sqlite3 *db)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
 }
 
-Status createSchema(sqlite3 *db, const Schema &schema, const std::string &label)
+base::Status createSchema(sqlite3 *db, const Schema &schema, const std::string &label)
 {
     std::string sql = "BEGIN IMMEDIATE;";
     sql += "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(schema.applicationId)) + ";";
@@ -141,7 +141,7 @@ Status createSchema(sqlite3 *db, const Schema &schema, const std::string &label)
     if (rc != SQLITE_OK) {
         std::string msg = sqliteMessage(db, rc);
         exec(db, "ROLLBACK");
-        return Error{label + ": cannot be made: " + msg};
+        return base::Error{label + ": cannot be made: " + msg};
     }
     return {};
 }
@@ -163,7 +163,7 @@ void syncDirectory(const fs::path &dir)
 
 /* Makes the file complete under a temporary name, then links it into place.
 ** Losing the race to another process that made it first is no failure. */
-Status createFile(const fs::path &file, const Schema &schema)
+base::Status createFile(const fs::path &file, const Schema &schema)
 {
     const std::string tmp = temporaryName(file);
     sqlite3 *db = nullptr;
@@ -177,7 +177,7 @@ Status createFile(const fs::path &file, const Schema &schema)
     }
     applySettings(db);
     ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR);
-    Status made = createSchema(db, schema, fileLabel(file, schema));
+    base::Status made = createSchema(db, schema, fileLabel(file, schema));
     if (made) {
         /* The mode lives in the header; set it now so the file is whole. */
         rc = exec(db, "PRAGMA journal_mode=WAL");
@@ -289,7 +289,7 @@ std::optional<std::string> readOnlyPart(const fs::path &file)
 }
 
 /* The tables of the schema, once the file is up to date. */
-Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
+base::Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
 {
     int rc;
     for (const char *table : schema.tables) {
@@ -299,9 +299,9 @@ Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
         std::int64_t n = 0;
         rc = queryInt(db, sql.c_str(), n);
         if (rc != SQLITE_OK)
-            return Error{label + ": is damaged (" + sqliteMessage(db, rc) + ")" + kUntouched};
+            return base::Error{label + ": is damaged (" + sqliteMessage(db, rc) + ")" + kUntouched};
         if (n != 1)
-            return Error{label + ": is damaged (table " + table + " is missing)" + kUntouched};
+            return base::Error{label + ": is damaged (table " + table + " is missing)" + kUntouched};
     }
     return {};
 }
@@ -310,7 +310,7 @@ Status verifyTables(sqlite3 *db, const Schema &schema, const std::string &label)
 ** the main file), the tables of a file that needs no upgrade, and, unless
 ** it is opened for reading only, that the file can be written.  What keeps
 ** it from being written goes to `unwritable`. */
-Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label, bool forWrite,
+base::Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std::string &label, bool forWrite,
               std::int64_t &version, std::string &unwritable)
 {
     std::int64_t appId = 0;
@@ -319,24 +319,24 @@ Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, const std
         rc = queryInt(db, "PRAGMA user_version", version);
     if (rc != SQLITE_OK) {
         unwritable = writeBlocker(db, rc);
-        return Error{label + ": cannot be read (" + sqliteMessage(db, rc) + ")" + kUntouched};
+        return base::Error{label + ": cannot be read (" + sqliteMessage(db, rc) + ")" + kUntouched};
     }
-    if (Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
+    if (base::Status kind = classify(file, schema, static_cast<std::uint32_t>(appId), static_cast<std::uint32_t>(version));
         !kind)
         return kind;
     if (version == schema.version)
-        if (Status tables = verifyTables(db, schema, label); !tables)
+        if (base::Status tables = verifyTables(db, schema, label); !tables)
             return tables;
     if (forWrite && sqlite3_db_readonly(db, "main") == 1) {
         unwritable = "the home cannot be written: the file is read-only";
-        return Error{label + ": is read-only; the shell cannot save into it"};
+        return base::Error{label + ": is read-only; the shell cannot save into it"};
     }
     return {};
 }
 
 /* Opened for reading and writing; on failure, what kept the file from
 ** being written (when that was it) goes to `unwritable`. */
-Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const std::string &label,
+base::Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const std::string &label,
                                std::int64_t &version, std::string &unwritable)
 {
     sqlite3 *db = nullptr;
@@ -346,10 +346,10 @@ Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const
         std::string msg = sqliteMessage(db, rc);
         unwritable = writeBlocker(db, rc);
         closeUntouched(db);
-        return Error{label + ": cannot be opened: " + msg};
+        return base::Error{label + ": cannot be opened: " + msg};
     }
     applySettings(db);
-    if (Status ok = verify(db, file, schema, label, true, version, unwritable); !ok) {
+    if (base::Status ok = verify(db, file, schema, label, true, version, unwritable); !ok) {
         closeUntouched(db);
         return ok.error();
     }
@@ -362,7 +362,7 @@ Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const
         std::string msg = sqliteMessage(db, rc);
         unwritable = writeBlocker(db, rc);
         closeUntouched(db);
-        return Error{label + ": cannot be opened: " + msg};
+        return base::Error{label + ": cannot be opened: " + msg};
     }
     return db;
 }
@@ -371,7 +371,7 @@ Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const
 ** shared index, which it may have to make; a file without a log (the
 ** last writer closed it cleanly) is all in the main file and is read as
 ** it is, so a home where nothing can be made still opens. */
-Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schema, const std::string &label,
+base::Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schema, const std::string &label,
                                  std::int64_t &version)
 {
     std::error_code ec;
@@ -384,11 +384,11 @@ Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schema, con
     if (rc != SQLITE_OK) {
         std::string msg = sqliteMessage(db, rc);
         closeUntouched(db);
-        return Error{label + ": cannot be opened for reading: " + msg};
+        return base::Error{label + ": cannot be opened for reading: " + msg};
     }
     applySettings(db);
     std::string ignored;
-    if (Status ok = verify(db, file, schema, label, false, version, ignored); !ok) {
+    if (base::Status ok = verify(db, file, schema, label, false, version, ignored); !ok) {
         closeUntouched(db);
         return ok.error();
     }
@@ -401,17 +401,17 @@ Database::Database(sqlite3 *db, std::string label) noexcept : db_(db), label_(st
 
 /* Asked again inside the transaction: another process may have brought
 ** the file up to date meanwhile. */
-Status Database::bringUpToDate(const Schema &schema)
+base::Status Database::bringUpToDate(const Schema &schema)
 {
     const std::string what = "bringing the file to schema version " + std::to_string(schema.version);
-    return write(what, [&]() -> Status {
+    return write(what, [&]() -> base::Status {
         std::int64_t version = 0;
         if (int rc = queryInt(db_, "PRAGMA user_version", version); rc != SQLITE_OK)
             return fail(rc, what);
         if (version >= schema.version)
             return {};
-        if (Status s = schema.upgrade(*this, static_cast<int>(version)); !s)
-            return Error{s.error().message + kUntouched};
+        if (base::Status s = schema.upgrade(*this, static_cast<int>(version)); !s)
+            return base::Error{s.error().message + kUntouched};
         std::string sql = "PRAGMA user_version=" + std::to_string(schema.version);
         if (int rc = exec(db_, sql.c_str()); rc != SQLITE_OK)
             return fail(rc, what);
@@ -433,7 +433,7 @@ void Database::Finalizer::operator()(sqlite3_stmt *stmt) const noexcept
     sqlite3_finalize(stmt);
 }
 
-Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Schema &schema,
+base::Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Schema &schema,
                                                 std::string_view whyNotWritable)
 {
     try {
@@ -444,12 +444,12 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
         if (!fs::exists(st)) {
             if (!whyNotWritable.empty())
                 return fileError(file, schema, "cannot be made: " + std::string(whyNotWritable));
-            if (Status made = createFile(file, schema); !made)
+            if (base::Status made = createFile(file, schema); !made)
                 return made.error();
         } else if (!fs::is_regular_file(st)) {
             return fileError(file, schema, "is not a regular file; it was left as it is");
         }
-        if (Status header = checkHeader(file, schema); !header)
+        if (base::Status header = checkHeader(file, schema); !header)
             return header.error();
 
         const std::string label = fileLabel(file, schema);
@@ -474,7 +474,7 @@ Result<std::unique_ptr<Database>> Database::open(const fs::path &file, const Sch
             return db.error();
         if (version != schema.version) {
             closeUntouched(*db);
-            return Error{label + ": has schema version " + std::to_string(version) +
+            return base::Error{label + ": has schema version " + std::to_string(version) +
                          " and cannot be brought up to date: " + why + kUntouched};
         }
         std::unique_ptr<Database> database(new Database(*db, label));
@@ -512,13 +512,13 @@ bool Database::reopenForWriting()
 }
 
 /* A file opened for writing, brought up to date when it is older. */
-Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::string &label, const Schema &schema,
+base::Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::string &label, const Schema &schema,
                                                  std::int64_t version)
 {
     std::unique_ptr<Database> database(new Database(db, label));
     if (version == schema.version)
         return database;
-    Status upToDate = database->bringUpToDate(schema);
+    base::Status upToDate = database->bringUpToDate(schema);
     if (upToDate)
         upToDate = verifyTables(db, schema, label);
     if (!upToDate) {
@@ -528,7 +528,7 @@ Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::string
     return database;
 }
 
-Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
+base::Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
 {
     const std::string label = std::string("in-memory ") + schema.kind;
     sqlite3 *db = nullptr;
@@ -537,10 +537,10 @@ Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
     if (rc != SQLITE_OK) {
         std::string msg = sqliteMessage(db, rc);
         sqlite3_close_v2(db);
-        return Error{label + ": cannot be made: " + msg};
+        return base::Error{label + ": cannot be made: " + msg};
     }
     applySettings(db);
-    if (Status made = createSchema(db, schema, label); !made) {
+    if (base::Status made = createSchema(db, schema, label); !made) {
         sqlite3_close_v2(db);
         return made.error();
     }
@@ -548,11 +548,11 @@ Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
         return std::unique_ptr<Database>(new Database(db, label));
     } catch (const std::exception &e) {
         sqlite3_close_v2(db);
-        return Error{label + ": cannot be made: " + e.what()};
+        return base::Error{label + ": cannot be made: " + e.what()};
     }
 }
 
-Result<Statement> Database::statement(const char *sql)
+base::Result<Statement> Database::statement(const char *sql)
 {
     auto it = cache_.find(std::string_view(sql));
     if (it == cache_.end()) {
@@ -570,25 +570,25 @@ std::int64_t Database::changes() const noexcept
     return sqlite3_changes64(db_);
 }
 
-Error Database::fail(int rc, std::string_view what)
+base::Error Database::fail(int rc, std::string_view what)
 {
     int primary = rc & 0xFF;
     std::string msg = sqliteMessage(db_, rc);
     const std::string head = label_ + ": " + std::string(what) + ": ";
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         damaged_ = true;
-        return Error{head + "the file is damaged (" + msg + ")"};
+        return base::Error{head + "the file is damaged (" + msg + ")"};
     }
     if (std::string blocker = writeBlocker(db_, rc); !blocker.empty())
-        return Error{head + blocker + " (" + msg + ")"};
+        return base::Error{head + blocker + " (" + msg + ")"};
     if (primary == SQLITE_IOERR)
-        return Error{head + whyWriteFailed(db_) + " (" + msg + ")"};
+        return base::Error{head + whyWriteFailed(db_) + " (" + msg + ")"};
     if (primary == SQLITE_BUSY)
-        return Error{head + "another process held the home too long (" + msg + ")"};
-    return Error{head + msg};
+        return base::Error{head + "another process held the home too long (" + msg + ")"};
+    return base::Error{head + msg};
 }
 
-Status Database::begin(bool forWrite, std::string_view what)
+base::Status Database::begin(bool forWrite, std::string_view what)
 {
     int rc = exec(db_, forWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     if (rc != SQLITE_OK)
@@ -596,7 +596,7 @@ Status Database::begin(bool forWrite, std::string_view what)
     return {};
 }
 
-Status Database::finish(Status result, std::string_view what)
+base::Status Database::finish(base::Status result, std::string_view what)
 {
     if (sqlite3_get_autocommit(db_))
         return result; /* SQLite already rolled back, or begin() failed */

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/result.h"
+#include "base/result.h"
 #include "store/statement.h"
 
 struct sqlite3;
@@ -41,7 +41,7 @@ struct Schema {
     ** upgrade(db, fromVersion) inside the write transaction that then sets
     ** the new version; a failure leaves the file as it was. */
     int oldestUpgradable;
-    Status (*upgrade)(class Database &db, int fromVersion);
+    base::Status (*upgrade)(class Database &db, int fromVersion);
 };
 
 class Database {
@@ -49,9 +49,9 @@ public:
     /* With a reason why the home cannot be written, the file is opened
     ** for reading only; without one, for reading only when it turns out
     ** that it cannot be written. */
-    static Result<std::unique_ptr<Database>> open(const std::filesystem::path &file, const Schema &schema,
+    static base::Result<std::unique_ptr<Database>> open(const std::filesystem::path &file, const Schema &schema,
                                                   std::string_view whyNotWritable = {});
-    static Result<std::unique_ptr<Database>> openMemory(const Schema &schema);
+    static base::Result<std::unique_ptr<Database>> openMemory(const Schema &schema);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -59,40 +59,40 @@ public:
     /* Runs body() inside one write transaction under the mutex.  The body
     ** returns a Status; any failure rolls the whole transaction back. */
     template <class F>
-    Status write(std::string_view what, F &&body)
+    base::Status write(std::string_view what, F &&body)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (damaged_)
-            return Error{label_ + ": " + std::string(what) + ": refused, the file is damaged"};
+            return base::Error{label_ + ": " + std::string(what) + ": refused, the file is damaged"};
         if (!whyNotWritable_.empty() && !(reopen_ && reopenForWriting()))
-            return Error{label_ + ": " + std::string(what) + ": " + whyNotWritable_};
+            return base::Error{label_ + ": " + std::string(what) + ": " + whyNotWritable_};
         try {
-            if (Status s = begin(true, what); !s)
+            if (base::Status s = begin(true, what); !s)
                 return s;
             return finish(body(), what);
         } catch (const std::exception &e) {
-            return finish(Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
+            return finish(base::Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
         }
     }
 
     /* Runs body() inside one read transaction: one consistent snapshot. */
     template <class F>
-    Status read(std::string_view what, F &&body)
+    base::Status read(std::string_view what, F &&body)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         try {
-            if (Status s = begin(false, what); !s)
+            if (base::Status s = begin(false, what); !s)
                 return s;
             return finish(body(), what);
         } catch (const std::exception &e) {
-            return finish(Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
+            return finish(base::Error{label_ + ": " + std::string(what) + ": " + e.what()}, what);
         }
     }
 
     /* Inside a body only: a cached prepared statement, reset when released. */
-    Result<Statement> statement(const char *sql);
+    base::Result<Statement> statement(const char *sql);
     /* Inside a body only: the error for a failed SQLite call. */
-    Error fail(int rc, std::string_view what);
+    base::Error fail(int rc, std::string_view what);
 
     /* Inside a body only: rows changed by the last statement. */
     std::int64_t changes() const noexcept;
@@ -108,11 +108,11 @@ public:
 
 private:
     Database(sqlite3 *db, std::string label) noexcept;
-    static Result<std::unique_ptr<Database>> ready(sqlite3 *db, const std::string &label, const Schema &schema,
+    static base::Result<std::unique_ptr<Database>> ready(sqlite3 *db, const std::string &label, const Schema &schema,
                                                    std::int64_t version);
-    Status begin(bool forWrite, std::string_view what);
-    Status bringUpToDate(const Schema &schema);
-    Status finish(Status result, std::string_view what);
+    base::Status begin(bool forWrite, std::string_view what);
+    base::Status bringUpToDate(const Schema &schema);
+    base::Status finish(base::Status result, std::string_view what);
 
     struct Finalizer {
         void operator()(sqlite3_stmt *stmt) const noexcept;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/homedir.h"
 #include "store/database.h"
 #include "store/schemas.h"
 
@@ -31,14 +32,8 @@ struct Home::Parts {
 
 namespace {
 
-const char *environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
-
 /* The leaf is private; parents are made as the user's umask has them. */
-Status makeDirectory(const fs::path &dir)
+base::Status makeDirectory(const fs::path &dir)
 {
     std::error_code ec;
     if (fs::is_directory(dir, ec))
@@ -46,9 +41,9 @@ Status makeDirectory(const fs::path &dir)
     if (dir.has_parent_path())
         fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        return Error{"home " + dir.string() + ": cannot be made: " + std::strerror(errno)};
+        return base::Error{"home " + dir.string() + ": cannot be made: " + std::strerror(errno)};
     if (!fs::is_directory(dir, ec))
-        return Error{"home " + dir.string() + ": is not a directory"};
+        return base::Error{"home " + dir.string() + ": is not a directory"};
     return {};
 }
 
@@ -80,20 +75,9 @@ std::string Home::whyNotWritable() const
     return why.empty() ? parts_->profileDb->whyNotWritable() : why;
 }
 
-Result<fs::path> Home::defaultDirectory()
+base::Result<fs::path> Home::defaultDirectory()
 {
-    try {
-        if (const char *home = environment("WORKPLACE_HOME"))
-            return fs::path(home);
-        /* A relative XDG_DATA_HOME is to be ignored. */
-        if (const char *data = environment("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-            return fs::path(data) / "workplace";
-        if (const char *user = environment("HOME"))
-            return fs::path(user) / ".local" / "share" / "workplace";
-        return Error{"home: cannot be found: none of WORKPLACE_HOME, XDG_DATA_HOME and HOME is set"};
-    } catch (const std::exception &e) {
-        return Error{std::string("home: cannot be found: ") + e.what()};
-    }
+    return base::homeDirectory();
 }
 
 bool Home::wouldBeMade(const fs::path &dir)
@@ -110,7 +94,7 @@ bool Home::wouldBeMade(const fs::path &dir)
     return false;
 }
 
-Result<Home> Home::open(std::optional<fs::path> dir)
+base::Result<Home> Home::open(std::optional<fs::path> dir)
 {
     try {
         if (!dir) {
@@ -119,7 +103,7 @@ Result<Home> Home::open(std::optional<fs::path> dir)
                 return found.error();
             dir = std::move(*found);
         }
-        if (Status made = makeDirectory(*dir); !made)
+        if (base::Status made = makeDirectory(*dir); !made)
             return made.error();
         /* The files' logs live beside them: without a writable directory
         ** no save could be made safely, and the home opens for reading. */
@@ -136,11 +120,11 @@ Result<Home> Home::open(std::optional<fs::path> dir)
             return objects.error();
         return Home(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
-        return Error{std::string("home: cannot be opened: ") + e.what()};
+        return base::Error{std::string("home: cannot be opened: ") + e.what()};
     }
 }
 
-Result<Home> Home::openInMemory()
+base::Result<Home> Home::openInMemory()
 {
     try {
         auto profiles = Database::openMemory(profileSchema());
@@ -151,7 +135,7 @@ Result<Home> Home::openInMemory()
             return objects.error();
         return Home(std::make_unique<Parts>(fs::path(), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
-        return Error{std::string("home in memory: cannot be made: ") + e.what()};
+        return base::Error{std::string("home in memory: cannot be made: ") + e.what()};
     }
 }
 

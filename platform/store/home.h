@@ -21,7 +21,7 @@
 
 #include "store/objects.h"
 #include "store/profiles.h"
-#include "store/result.h"
+#include "base/result.h"
 
 namespace store {
 
@@ -29,11 +29,11 @@ class Home {
 public:
     /* Opens (making it first when needed) the home in dir, or in the
     ** default directory when dir is not given. */
-    static Result<Home> open(std::optional<std::filesystem::path> dir = {});
+    static base::Result<Home> open(std::optional<std::filesystem::path> dir = {});
     /* A home that lives only as long as this object: nothing reaches disk. */
-    static Result<Home> openInMemory();
+    static base::Result<Home> openInMemory();
     /* Where open() without a directory looks. */
-    static Result<std::filesystem::path> defaultDirectory();
+    static base::Result<std::filesystem::path> defaultDirectory();
     /* True when open() would make the home or one of its files: dir or a
     ** file of the home does not exist.  A reader that must never make a
     ** home asks this first; anything else that is wrong open() reports. */

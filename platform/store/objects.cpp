@@ -23,7 +23,7 @@ struct SaveStatements {
     Statement raiseCounter;
 };
 
-Result<SaveStatements> prepareSave(Database &db)
+base::Result<SaveStatements> prepareSave(Database &db)
 {
     auto upsert = db.statement(
         "INSERT INTO object(handle, class, folder, title, style, object_id, state) "
@@ -38,10 +38,10 @@ Result<SaveStatements> prepareSave(Database &db)
     return SaveStatements{std::move(*upsert), std::move(*raise)};
 }
 
-Status checkRecord(const ObjectRecord &object)
+base::Status checkRecord(const ObjectRecord &object)
 {
     if (object.handle == 0)
-        return Error{"object store: an object cannot be saved with handle 0"};
+        return base::Error{"object store: an object cannot be saved with handle 0"};
     return {};
 }
 
@@ -55,7 +55,7 @@ Statement &bindRow(Statement &st, const ObjectRecord &object)
         .bind(6, object.objectId);
 }
 
-Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
+base::Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
 {
     int rc = bindRow(st.upsert, object).bindBlob(7, std::string_view(object.state.bytes())).run();
     if (rc != SQLITE_DONE)
@@ -64,7 +64,7 @@ Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
 }
 
 /* Handles saved from elsewhere still keep the counter ahead of them. */
-Status raiseCounter(Database &db, SaveStatements &st, ObjectHandle highest)
+base::Status raiseCounter(Database &db, SaveStatements &st, ObjectHandle highest)
 {
     int rc = st.raiseCounter.bind(1, std::int64_t(highest)).run();
     if (rc != SQLITE_DONE)
@@ -74,7 +74,7 @@ Status raiseCounter(Database &db, SaveStatements &st, ObjectHandle highest)
 
 /* The rows of a SELECT of kSelectObjects, in the order it gives them.  A
 ** row whose state cannot be read fails, or goes to `unreadable` when given. */
-Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out,
+base::Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out,
                std::vector<UnreadableObject> *unreadable = nullptr)
 {
     int rc;
@@ -92,7 +92,7 @@ Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out,
             continue;
         }
         if (unreadable == nullptr)
-            return Error{db.label() + ": is damaged (the saved state of object " + std::to_string(object.handle) +
+            return base::Error{db.label() + ": is damaged (the saved state of object " + std::to_string(object.handle) +
                          " cannot be read)"};
         unreadable->push_back(UnreadableObject{object.handle, std::move(object.className), object.folder,
                                                std::move(object.title), std::move(object.objectId)});
@@ -116,19 +116,19 @@ std::string handleList(std::span<const ObjectHandle> handles)
 }
 
 /* Inside a write: the counter's value, checked. */
-Result<std::int64_t> nextHandle(Database &db, std::string_view what)
+base::Result<std::int64_t> nextHandle(Database &db, std::string_view what)
 {
     auto get = db.statement("SELECT value FROM meta WHERE name='next_handle'");
     if (!get)
         return get.error();
     int rc = get->step();
     if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? Error{db.label() + ": is damaged (the handle counter is missing)"}
+        return rc == SQLITE_DONE ? base::Error{db.label() + ": is damaged (the handle counter is missing)"}
                                  : db.fail(rc, what);
     return get->integer(0);
 }
 
-Status setNextHandle(Database &db, std::int64_t value, std::string_view what)
+base::Status setNextHandle(Database &db, std::int64_t value, std::string_view what)
 {
     auto set = db.statement("UPDATE meta SET value=?1 WHERE name='next_handle'");
     if (!set)
@@ -140,17 +140,17 @@ Status setNextHandle(Database &db, std::int64_t value, std::string_view what)
 
 } // namespace
 
-Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
+base::Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
 {
     if (count == 0)
-        return Error{"object store: no handles asked for"};
+        return base::Error{"object store: no handles asked for"};
     ObjectHandle first = 0;
-    Status s = db_->write("allocating handles", [&]() -> Status {
+    base::Status s = db_->write("allocating handles", [&]() -> base::Status {
         auto next = nextHandle(*db_, "allocating handles");
         if (!next)
             return next.error();
         if (*next < 1 || *next > kLastHandle || kLastHandle - *next + 1 < count)
-            return Error{db_->label() + ": no more object handles are left"};
+            return base::Error{db_->label() + ": no more object handles are left"};
         first = static_cast<ObjectHandle>(*next);
         return setNextHandle(*db_, *next + count, "allocating handles");
     });
@@ -159,17 +159,17 @@ Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
     return first;
 }
 
-Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
+base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
 {
     constexpr std::string_view what = "creating an object";
     ObjectHandle taken = 0;
-    Status s = db_->write(what, [&]() -> Status {
+    base::Status s = db_->write(what, [&]() -> base::Status {
         auto next = nextHandle(*db_, what);
         if (!next)
             return next.error();
         std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
         if (handle < 1 || handle > kLastHandle)
-            return Error{db_->label() + ": no more object handles are left"};
+            return base::Error{db_->label() + ": no more object handles are left"};
         auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state) "
                                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (!insert)
@@ -178,7 +178,7 @@ Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandl
         row.handle = static_cast<ObjectHandle>(handle);
         int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
         if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-            return Error{db_->label() + ": is damaged (the handle counter points at object " +
+            return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
                          std::to_string(handle) + ", which is there already)"};
         if (rc != SQLITE_DONE)
             return db_->fail(rc, what);
@@ -190,42 +190,80 @@ Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandl
     object.handle = taken;
     return taken;
 }
-Result<ObjectHandle> ObjectStore::allocateHandle()
+base::Result<ObjectHandle> ObjectStore::allocateHandle()
 {
     return allocateHandles(1);
 }
 
-Status ObjectStore::saveObject(const ObjectRecord &object)
+base::Status ObjectStore::saveObject(const ObjectRecord &object)
 {
     return saveObjects(std::span<const ObjectRecord>(&object, 1));
 }
 
-Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
+base::Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
 {
     ObjectHandle highest = 0;
     for (const ObjectRecord &object : objects) {
-        if (Status ok = checkRecord(object); !ok)
+        if (base::Status ok = checkRecord(object); !ok)
             return ok;
         highest = std::max(highest, object.handle);
     }
     if (objects.empty())
         return {};
-    return db_->write("saving objects", [&]() -> Status {
+    return db_->write("saving objects", [&]() -> base::Status {
         auto st = prepareSave(*db_);
         if (!st)
             return st.error();
         for (const ObjectRecord &object : objects)
-            if (Status s = saveOne(*db_, *st, object); !s)
+            if (base::Status s = saveOne(*db_, *st, object); !s)
                 return s;
         return raiseCounter(*db_, *st, highest);
     });
 }
 
-Status ObjectStore::updateObject(const ObjectRecord &object)
+base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<const ObjectRecord> objects,
+                                                                  std::span<const ObjectHandle> viewsClosed)
 {
-    if (Status ok = checkRecord(object); !ok)
+    for (const ObjectRecord &object : objects)
+        if (base::Status ok = checkRecord(object); !ok)
+            return ok.error();
+    std::vector<ObjectHandle> gone;
+    if (objects.empty() && viewsClosed.empty())
+        return gone;
+    constexpr std::string_view what = "saving objects";
+    base::Status s = db_->write(what, [&]() -> base::Status {
+        gone.clear();
+        auto update = db_->statement("UPDATE object SET class=?2, folder=?3, title=?4, style=?5, object_id=?6, "
+                                     "state=?7 WHERE handle=?1");
+        if (!update)
+            return update.error();
+        for (const ObjectRecord &object : objects) {
+            int rc = bindRow(*update, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+            if (rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+            if (db_->changes() == 0)
+                gone.push_back(object.handle);
+        }
+        if (viewsClosed.empty())
+            return {};
+        auto clear = db_->statement("DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))");
+        if (!clear)
+            return clear.error();
+        const std::string list = handleList(viewsClosed);
+        if (int rc = clear->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, what);
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return gone;
+}
+
+base::Status ObjectStore::updateObject(const ObjectRecord &object)
+{
+    if (base::Status ok = checkRecord(object); !ok)
         return ok;
-    return db_->write("updating an object", [&]() -> Status {
+    return db_->write("updating an object", [&]() -> base::Status {
         auto st = db_->statement("UPDATE object SET class=?2, folder=?3, title=?4, style=?5, object_id=?6 "
                                  "WHERE handle=?1");
         if (!st)
@@ -234,14 +272,14 @@ Status ObjectStore::updateObject(const ObjectRecord &object)
         if (rc != SQLITE_DONE)
             return db_->fail(rc, "updating an object");
         if (db_->changes() == 0)
-            return Error{"object store: there is no object with handle " + std::to_string(object.handle)};
+            return base::Error{"object store: there is no object with handle " + std::to_string(object.handle)};
         return {};
     });
 }
 
-Status ObjectStore::deleteObject(ObjectHandle handle)
+base::Status ObjectStore::deleteObject(ObjectHandle handle)
 {
-    return db_->write("deleting an object", [&]() -> Status {
+    return db_->write("deleting an object", [&]() -> base::Status {
         auto st = db_->statement("DELETE FROM object WHERE handle=?1");
         if (!st)
             return st.error();
@@ -252,35 +290,38 @@ Status ObjectStore::deleteObject(ObjectHandle handle)
     });
 }
 
-Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
+base::Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
 {
     if (handles.empty())
         return {};
     const std::string list = handleList(handles);
-    return db_->write("deleting objects", [&]() -> Status {
+    return db_->write("deleting objects", [&]() -> base::Status {
         auto left = db_->statement("SELECT handle FROM object WHERE folder IN (SELECT value FROM json_each(?1)) "
                                    "AND handle NOT IN (SELECT value FROM json_each(?1)) LIMIT 1");
         if (!left)
             return left.error();
         int rc = left->bind(1, std::string_view(list)).step();
         if (rc == SQLITE_ROW)
-            return Error{db_->label() + ": deleting objects: refused, object " + std::to_string(left->integer(0)) +
+            return base::Error{db_->label() + ": deleting objects: refused, object " + std::to_string(left->integer(0)) +
                          " is inside them and would be left without its folder"};
         if (rc != SQLITE_DONE)
             return db_->fail(rc, "deleting objects");
-        auto st = db_->statement("DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))");
-        if (!st)
-            return st.error();
-        if (rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
-            return db_->fail(rc, "deleting objects");
+        for (const char *sql : {"DELETE FROM object WHERE handle IN (SELECT value FROM json_each(?1))",
+                                "DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))"}) {
+            auto st = db_->statement(sql);
+            if (!st)
+                return st.error();
+            if (rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+                return db_->fail(rc, "deleting objects");
+        }
         return {};
     });
 }
 
-Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)
+base::Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)
 {
     std::uint64_t count = 0;
-    Status s = db_->read("counting objects", [&]() -> Status {
+    base::Status s = db_->read("counting objects", [&]() -> base::Status {
         auto st = db_->statement("SELECT count(*) FROM object WHERE class=?1");
         if (!st)
             return st.error();
@@ -295,10 +336,72 @@ Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)
     return count;
 }
 
-Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
+base::Status ObjectStore::recordOpenView(ObjectHandle handle)
+{
+    return db_->write("recording an open view", [&]() -> base::Status {
+        auto st = db_->statement("INSERT OR IGNORE INTO open_view(handle) VALUES(?1)");
+        if (!st)
+            return st.error();
+        if (int rc = st->bind(1, std::int64_t(handle)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, "recording an open view");
+        return {};
+    });
+}
+
+base::Result<std::vector<ObjectHandle>> ObjectStore::openViews()
+{
+    std::vector<ObjectHandle> handles;
+    base::Status s = db_->read("reading the open views", [&]() -> base::Status {
+        auto st = db_->statement("SELECT handle FROM open_view ORDER BY handle");
+        if (!st)
+            return st.error();
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            handles.push_back(static_cast<ObjectHandle>(st->integer(0)));
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the open views");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return handles;
+}
+
+base::Status ObjectStore::setLockedUp(bool lockedUp)
+{
+    return db_->write("recording the lock-up", [&]() -> base::Status {
+        auto st = db_->statement("INSERT OR REPLACE INTO meta(name, value) VALUES('locked_up', ?1)");
+        if (!st)
+            return st.error();
+        if (int rc = st->bind(1, std::int64_t(lockedUp ? 1 : 0)).run(); rc != SQLITE_DONE)
+            return db_->fail(rc, "recording the lock-up");
+        return {};
+    });
+}
+
+base::Result<bool> ObjectStore::lockedUp()
+{
+    bool locked = false;
+    base::Status s = db_->read("reading the lock-up", [&]() -> base::Status {
+        auto st = db_->statement("SELECT value FROM meta WHERE name='locked_up'");
+        if (!st)
+            return st.error();
+        int rc = st->step();
+        if (rc == SQLITE_ROW)
+            locked = st->integer(0) != 0;
+        else if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the lock-up");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return locked;
+}
+
+base::Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
 {
     std::vector<ObjectRecord> found;
-    Status s = db_->read("loading an object", [&]() -> Status {
+    base::Status s = db_->read("loading an object", [&]() -> base::Status {
         static const std::string sql = std::string(kSelectObjects) + "WHERE handle=?1";
         auto st = db_->statement(sql.c_str());
         if (!st)
@@ -313,10 +416,10 @@ Result<std::optional<ObjectRecord>> ObjectStore::loadObject(ObjectHandle handle)
     return std::optional<ObjectRecord>(std::move(found.front()));
 }
 
-Result<std::vector<ObjectRecord>> ObjectStore::loadObjects(std::vector<UnreadableObject> *unreadable)
+base::Result<std::vector<ObjectRecord>> ObjectStore::loadObjects(std::vector<UnreadableObject> *unreadable)
 {
     std::vector<ObjectRecord> objects;
-    Status s = db_->read("loading objects", [&]() -> Status {
+    base::Status s = db_->read("loading objects", [&]() -> base::Status {
         static const std::string sql = std::string(kSelectObjects) + "ORDER BY handle";
         auto st = db_->statement(sql.c_str());
         if (!st)

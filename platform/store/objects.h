@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/result.h"
+#include "base/result.h"
 #include "store/savedstate.h"
 
 namespace store {
@@ -56,34 +56,49 @@ public:
     explicit ObjectStore(Database &db) noexcept : db_(&db) {}
 
     /* A handle that was never handed out before in this home. */
-    Result<ObjectHandle> allocateHandle();
+    base::Result<ObjectHandle> allocateHandle();
     /* The first of count consecutive new handles (count >= 1). */
-    Result<ObjectHandle> allocateHandles(std::uint32_t count);
+    base::Result<ObjectHandle> allocateHandles(std::uint32_t count);
 
     /* A new object: the next handle (at least `lowest`) becomes the
     ** record's, and its row is inserted, in one transaction.  Refused,
     ** with nothing written, when a row holds that handle already. */
-    Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
+    base::Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
 
-    /* Creates or replaces the object's row with its state. */
-    Status saveObject(const ObjectRecord &object);
+    /* Creates or replaces the object's row with its state (a home built
+    ** from records). */
+    base::Status saveObject(const ObjectRecord &object);
     /* saveObject for each, all in one transaction: all land or none. */
-    Status saveObjects(std::span<const ObjectRecord> objects);
+    base::Status saveObjects(std::span<const ObjectRecord> objects);
+    /* The shell's saves: each row that is in the home replaced, state and
+    ** all, and the open-view records of viewsClosed removed, in one
+    ** transaction.  A row that is gone from the home is never made again:
+    ** the handles of those come back, and nothing of them was written. */
+    base::Result<std::vector<ObjectHandle>> saveExisting(std::span<const ObjectRecord> objects,
+                                                         std::span<const ObjectHandle> viewsClosed = {});
     /* Replaces the row of an existing object and keeps its state. */
-    Status updateObject(const ObjectRecord &object);
+    base::Status updateObject(const ObjectRecord &object);
     /* Removes the object with its state; an absent object is no error. */
-    Status deleteObject(ObjectHandle handle);
+    base::Status deleteObject(ObjectHandle handle);
     /* Removes all the objects in one transaction, or none: refused when
     ** a row that is not among them lies in one of them. */
-    Status deleteObjects(std::span<const ObjectHandle> handles);
+    base::Status deleteObjects(std::span<const ObjectHandle> handles);
     /* How many rows are of the class. */
-    Result<std::uint64_t> countOfClass(std::string_view className);
+    base::Result<std::uint64_t> countOfClass(std::string_view className);
 
-    Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);
+    /* The record that an object has a view open, for a start after a shell
+    ** that could not close it; deleting the object removes it too. */
+    base::Status recordOpenView(ObjectHandle handle);
+    base::Result<std::vector<ObjectHandle>> openViews();
+    /* Whether the desktop was locked up when its shell ended. */
+    base::Status setLockedUp(bool lockedUp);
+    base::Result<bool> lockedUp();
+
+    base::Result<std::optional<ObjectRecord>> loadObject(ObjectHandle handle);
     /* Every object with its state, in handle order, from one snapshot.
     ** A row whose state cannot be read fails the load, unless `unreadable`
     ** is given: the row is then told there and left out. */
-    Result<std::vector<ObjectRecord>> loadObjects(std::vector<UnreadableObject> *unreadable = nullptr);
+    base::Result<std::vector<ObjectRecord>> loadObjects(std::vector<UnreadableObject> *unreadable = nullptr);
 
 private:
     Database *db_;

@@ -16,21 +16,21 @@ std::int64_t column(Profile profile)
     return profile == Profile::User ? 0 : 1;
 }
 
-Status checkNames(std::string_view app, std::string_view key)
+base::Status checkNames(std::string_view app, std::string_view key)
 {
     if (app.empty())
-        return Error{"profile: an application name must not be empty"};
+        return base::Error{"profile: an application name must not be empty"};
     if (key.empty())
-        return Error{"profile: a key name must not be empty"};
+        return base::Error{"profile: a key name must not be empty"};
     return {};
 }
 
 /* Runs one statement that gives no rows, bound by bind(), in a write
 ** transaction of its own. */
 template <class Bind>
-Status change(Database &db, const char *what, const char *sql, Bind &&bind)
+base::Status change(Database &db, const char *what, const char *sql, Bind &&bind)
 {
-    return db.write(what, [&]() -> Status {
+    return db.write(what, [&]() -> base::Status {
         auto st = db.statement(sql);
         if (!st)
             return st.error();
@@ -43,10 +43,10 @@ Status change(Database &db, const char *what, const char *sql, Bind &&bind)
 
 /* The first column of every row of a statement bound by bind(). */
 template <class Bind>
-Result<std::vector<std::string>> listNames(Database &db, const char *what, const char *sql, Bind &&bind)
+base::Result<std::vector<std::string>> listNames(Database &db, const char *what, const char *sql, Bind &&bind)
 {
     std::vector<std::string> names;
-    Status s = db.read(what, [&]() -> Status {
+    base::Status s = db.read(what, [&]() -> base::Status {
         auto st = db.statement(sql);
         if (!st)
             return st.error();
@@ -65,10 +65,10 @@ Result<std::vector<std::string>> listNames(Database &db, const char *what, const
 
 } // namespace
 
-Result<std::optional<Bytes>> Profiles::query(Profile profile, std::string_view app, std::string_view key)
+base::Result<std::optional<Bytes>> Profiles::query(Profile profile, std::string_view app, std::string_view key)
 {
     std::optional<Bytes> value;
-    Status s = db_->read("reading a profile entry", [&]() -> Status {
+    base::Status s = db_->read("reading a profile entry", [&]() -> base::Status {
         auto st = db_->statement("SELECT value FROM entry WHERE profile=?1 AND app=?2 AND key=?3");
         if (!st)
             return st.error();
@@ -85,10 +85,10 @@ Result<std::optional<Bytes>> Profiles::query(Profile profile, std::string_view a
     return value;
 }
 
-Result<std::optional<std::size_t>> Profiles::size(Profile profile, std::string_view app, std::string_view key)
+base::Result<std::optional<std::size_t>> Profiles::size(Profile profile, std::string_view app, std::string_view key)
 {
     std::optional<std::size_t> length;
-    Status s = db_->read("reading a profile entry", [&]() -> Status {
+    base::Status s = db_->read("reading a profile entry", [&]() -> base::Status {
         auto st = db_->statement("SELECT length(value) FROM entry WHERE profile=?1 AND app=?2 AND key=?3");
         if (!st)
             return st.error();
@@ -105,10 +105,10 @@ Result<std::optional<std::size_t>> Profiles::size(Profile profile, std::string_v
     return length;
 }
 
-Status Profiles::write(Profile profile, std::string_view app, std::string_view key,
+base::Status Profiles::write(Profile profile, std::string_view app, std::string_view key,
                        std::span<const std::uint8_t> value)
 {
-    if (Status names = checkNames(app, key); !names)
+    if (base::Status names = checkNames(app, key); !names)
         return names;
     return change(*db_, "writing a profile entry",
                   "INSERT OR REPLACE INTO entry(profile, app, key, value) VALUES(?1, ?2, ?3, ?4)",
@@ -117,26 +117,26 @@ Status Profiles::write(Profile profile, std::string_view app, std::string_view k
                   });
 }
 
-Status Profiles::removeKey(Profile profile, std::string_view app, std::string_view key)
+base::Status Profiles::removeKey(Profile profile, std::string_view app, std::string_view key)
 {
     return change(*db_, "deleting a profile entry", "DELETE FROM entry WHERE profile=?1 AND app=?2 AND key=?3",
                   [&](Statement &st) -> Statement & { return st.bind(1, column(profile)).bind(2, app).bind(3, key); });
 }
 
-Status Profiles::removeApplication(Profile profile, std::string_view app)
+base::Status Profiles::removeApplication(Profile profile, std::string_view app)
 {
     return change(*db_, "deleting a profile application", "DELETE FROM entry WHERE profile=?1 AND app=?2",
                   [&](Statement &st) -> Statement & { return st.bind(1, column(profile)).bind(2, app); });
 }
 
-Result<std::vector<std::string>> Profiles::applications(Profile profile)
+base::Result<std::vector<std::string>> Profiles::applications(Profile profile)
 {
     return listNames(*db_, "listing profile applications",
                      "SELECT DISTINCT app FROM entry WHERE profile=?1 ORDER BY app",
                      [&](Statement &st) { st.bind(1, column(profile)); });
 }
 
-Result<std::vector<std::string>> Profiles::keys(Profile profile, std::string_view app)
+base::Result<std::vector<std::string>> Profiles::keys(Profile profile, std::string_view app)
 {
     return listNames(*db_, "listing profile keys", "SELECT key FROM entry WHERE profile=?1 AND app=?2 ORDER BY key",
                      [&](Statement &st) { st.bind(1, column(profile)).bind(2, app); });

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/result.h"
+#include "base/result.h"
 
 namespace store {
 
@@ -29,17 +29,17 @@ public:
     explicit Profiles(Database &db) noexcept : db_(&db) {}
 
     /* The value, or nullopt when the entry is absent. */
-    Result<std::optional<Bytes>> query(Profile profile, std::string_view app, std::string_view key);
+    base::Result<std::optional<Bytes>> query(Profile profile, std::string_view app, std::string_view key);
     /* The value's length, or nullopt when the entry is absent. */
-    Result<std::optional<std::size_t>> size(Profile profile, std::string_view app, std::string_view key);
+    base::Result<std::optional<std::size_t>> size(Profile profile, std::string_view app, std::string_view key);
     /* Creates or replaces the entry.  Names must not be empty. */
-    Status write(Profile profile, std::string_view app, std::string_view key, std::span<const std::uint8_t> value);
+    base::Status write(Profile profile, std::string_view app, std::string_view key, std::span<const std::uint8_t> value);
     /* Removing what is not there succeeds and changes nothing. */
-    Status removeKey(Profile profile, std::string_view app, std::string_view key);
-    Status removeApplication(Profile profile, std::string_view app);
+    base::Status removeKey(Profile profile, std::string_view app, std::string_view key);
+    base::Status removeApplication(Profile profile, std::string_view app);
     /* Names in byte order. */
-    Result<std::vector<std::string>> applications(Profile profile);
-    Result<std::vector<std::string>> keys(Profile profile, std::string_view app);
+    base::Result<std::vector<std::string>> applications(Profile profile);
+    base::Result<std::vector<std::string>> keys(Profile profile, std::string_view app);
 
 private:
     Database *db_;

@@ -21,16 +21,19 @@ const char kObjectFile[] = "objects.db";
 
 namespace {
 
-const char kToVersion2[] = "bringing the file to schema version 2";
+const char kUpgrading[] = "bringing the file to the schema of this program";
+
+/* The record of the objects whose views are open (version 3). */
+const char kOpenViewTable[] = "CREATE TABLE open_view(handle INTEGER PRIMARY KEY)";
 
 /* Runs one statement that gives no rows. */
-Status runOnce(Database &db, const char *sql)
+base::Status runOnce(Database &db, const char *sql)
 {
     auto st = db.statement(sql);
     if (!st)
         return st.error();
     if (int rc = st->run(); rc != SQLITE_DONE)
-        return db.fail(rc, kToVersion2);
+        return db.fail(rc, kUpgrading);
     return {};
 }
 
@@ -38,9 +41,9 @@ Status runOnce(Database &db, const char *sql)
 ** "state" (kind 0: the value is a text; kind 1: a ULONG).  Each object's
 ** rows become its state column; the rows come in key order, as the byte
 ** form wants them. */
-Status upgradeObjectsFrom1(Database &db)
+base::Status upgradeObjectsFrom1(Database &db)
 {
-    if (Status s = runOnce(db, "ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"); !s)
+    if (base::Status s = runOnce(db, "ALTER TABLE object ADD COLUMN state BLOB NOT NULL DEFAULT x''"); !s)
         return s;
     auto rows = db.statement("SELECT handle, class_key, key, kind, value FROM state ORDER BY handle, class_key, key");
     auto store = db.statement("UPDATE object SET state=?2 WHERE handle=?1");
@@ -50,18 +53,18 @@ Status upgradeObjectsFrom1(Database &db)
         return store.error();
     SavedState state;
     std::int64_t handle = -1;
-    auto flush = [&]() -> Status {
+    auto flush = [&]() -> base::Status {
         if (handle < 0)
             return {};
         if (int rc = store->bind(1, handle).bindBlob(2, std::string_view(state.bytes())).run(); rc != SQLITE_DONE)
-            return db.fail(rc, kToVersion2);
+            return db.fail(rc, kUpgrading);
         state.clear();
         return {};
     };
     int rc;
     while ((rc = rows->step()) == SQLITE_ROW) {
         if (rows->integer(0) != handle) {
-            if (Status s = flush(); !s)
+            if (base::Status s = flush(); !s)
                 return s;
             handle = rows->integer(0);
         }
@@ -73,20 +76,31 @@ Status upgradeObjectsFrom1(Database &db)
         else if (kind == 1)
             state.setNumber(classKey, key, static_cast<std::uint32_t>(rows->integer(4)));
         else
-            return Error{db.label() + ": is damaged (a saved value of unknown kind)"};
+            return base::Error{db.label() + ": is damaged (a saved value of unknown kind)"};
     }
     if (rc != SQLITE_DONE)
-        return db.fail(rc, kToVersion2);
-    if (Status s = flush(); !s)
+        return db.fail(rc, kUpgrading);
+    if (base::Status s = flush(); !s)
         return s;
     return runOnce(db, "DROP TABLE state");
 }
 
-Status upgradeObjects(Database &db, int fromVersion)
+/* Version 2 had no record of open views: none is open in it. */
+base::Status upgradeObjectsFrom2(Database &db)
 {
-    if (fromVersion == 1)
-        return upgradeObjectsFrom1(db);
-    return Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
+    return runOnce(db, kOpenViewTable);
+}
+
+base::Status upgradeObjects(Database &db, int fromVersion)
+{
+    if (fromVersion == 1) {
+        if (base::Status s = upgradeObjectsFrom1(db); !s)
+            return s;
+        return upgradeObjectsFrom2(db);
+    }
+    if (fromVersion == 2)
+        return upgradeObjectsFrom2(db);
+    return base::Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
 }
 
 } // namespace
@@ -113,24 +127,29 @@ const Schema &profileSchema()
 
 const Schema &objectSchema()
 {
-    /* state: the object's saved state in its byte form (savedstate.h). */
+    /* state: the object's saved state in its byte form (savedstate.h).
+    ** open_view: the objects that have a view open, so that the next start
+    ** can close them (an "Always locked" folder locks itself again) after
+    ** a shell that ended without closing them. */
+    static const std::string createSql = std::string("CREATE TABLE meta("
+                                                     "  name TEXT PRIMARY KEY NOT NULL,"
+                                                     "  value INTEGER NOT NULL) WITHOUT ROWID;"
+                                                     "INSERT INTO meta(name, value) VALUES('next_handle', 1);"
+                                                     "CREATE TABLE object("
+                                                     "  handle INTEGER PRIMARY KEY,"
+                                                     "  class TEXT NOT NULL,"
+                                                     "  folder INTEGER NOT NULL,"
+                                                     "  title TEXT NOT NULL,"
+                                                     "  style INTEGER NOT NULL,"
+                                                     "  object_id TEXT NOT NULL,"
+                                                     "  state BLOB NOT NULL);") +
+                                         kOpenViewTable;
     static const Schema schema{
         "object database",
         0x5750484Fu,
-        2,
-        "CREATE TABLE meta("
-        "  name TEXT PRIMARY KEY NOT NULL,"
-        "  value INTEGER NOT NULL) WITHOUT ROWID;"
-        "INSERT INTO meta(name, value) VALUES('next_handle', 1);"
-        "CREATE TABLE object("
-        "  handle INTEGER PRIMARY KEY,"
-        "  class TEXT NOT NULL,"
-        "  folder INTEGER NOT NULL,"
-        "  title TEXT NOT NULL,"
-        "  style INTEGER NOT NULL,"
-        "  object_id TEXT NOT NULL,"
-        "  state BLOB NOT NULL)",
-        {"meta", "object"},
+        3,
+        createSql.c_str(),
+        {"meta", "object", "open_view"},
         1,
         upgradeObjects,
     };

@@ -3,7 +3,7 @@
 ** Saves outside a batch are written at once, each in its own transaction;
 ** the saves of a batch are kept (the latest of each object) and written
 ** in one transaction when it ends.  Failed writes are kept for the next
-** attempt and reported once per run of failures.
+** attempt and reported each time; the records of open views go with them.
 */
 #include "home.h"
 
@@ -54,7 +54,7 @@ StateRecord stateOf(store::ObjectRecord &&record) {
 ShellHome::ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home)
     : held_(std::move(held)), home_(std::move(home)) {}
 
-store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
+base::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
     if (!dir) {
         auto found = store::Home::defaultDirectory();
         if (!found) return found.error();
@@ -65,11 +65,18 @@ store::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::fil
     auto home = store::Home::open(std::move(dir));
     if (!home) return home.error();
     std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*held), std::move(*home)));
+    /* Unreadable records leave nothing to close again: the objects' own
+    ** saved state is what counts. */
+    if (auto open = shellHome->home_.objects().openViews()) {
+        shellHome->openAtStart_.assign(open->begin(), open->end());
+        shellHome->viewsRecorded_.insert(open->begin(), open->end());
+    }
+    if (auto lockedUp = shellHome->home_.objects().lockedUp()) shellHome->lockedUp_ = *lockedUp;
     store::setCurrentHome(&shellHome->home_);
     return shellHome;
 }
 
-store::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
+base::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
     auto home = store::Home::openInMemory();
     if (!home) return home.error();
     std::unique_ptr<ShellHome> shellHome(new ShellHome(nullptr, std::move(*home)));
@@ -87,20 +94,28 @@ void ShellHome::setReport(Report report) {
     report_ = std::move(report);
 }
 
-void ShellHome::tell(const std::optional<std::string> &message) const {
-    if (!message) return;
-    Report report;
+void ShellHome::setNotice(Report notice) {
+    std::lock_guard guard(lock_);
+    notice_ = std::move(notice);
+}
+
+void ShellHome::tell(const Told &told) const {
+    Report report, notice;
     {
         std::lock_guard guard(lock_);
         report = report_;
+        notice = notice_ ? notice_ : report_;
     }
-    if (report) report(*message);
-    else std::fprintf(stderr, "shell: %s\n", message->c_str());
+    for (const auto &[message, to] : {std::pair{&told.failure, &report}, std::pair{&told.notice, &notice}}) {
+        if (!*message) continue;
+        if (*to) (*to)(**message);
+        else std::fprintf(stderr, "shell: %s\n", (*message)->c_str());
+    }
 }
 
 /* ---- For the start -------------------------------------------------------- */
 
-store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
+base::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
     std::vector<store::UnreadableObject> &unreadable) {
     unreadable.clear();
     return home_.objects().loadObjects(&unreadable);
@@ -108,12 +123,10 @@ store::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
 
 /* ---- Failures ------------------------------------------------------------ */
 
-/* One report per run of failures, and another when the cause changes. */
+/* Every failure is told: the command whose save it was ends with it. */
 std::optional<std::string> ShellHome::failed(size_t count, const std::string &why) {
-    bool repeat = failing_ && why == lastError_;
     failing_ = true;
     lastError_ = why;
-    if (repeat) return std::nullopt;
     return "the home could not save " + countOf(count) + ": " + why +
            "; what it held before is kept, and the shell tries again at the next save";
 }
@@ -124,9 +137,11 @@ std::optional<std::string> ShellHome::succeeded() {
     return std::string("the home saves again; nothing is left unsaved");
 }
 
-/* The records, with every earlier failure, in one transaction: all land
-** or none, and then all are kept for the next attempt. */
-std::optional<std::string> ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records) {
+/* The records, with every earlier failure and the open-view records that
+** go, in one transaction: all land or none, and then all are kept for the
+** next attempt.  A record of an object that is gone from the home is
+** dropped and told. */
+ShellHome::Told ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records) {
     if (!unsaved_.empty()) {
         std::set<ULONG> fresh;
         for (const store::ObjectRecord &record : records) fresh.insert(record.handle);
@@ -134,29 +149,53 @@ std::optional<std::string> ShellHome::writeUnsaved(std::vector<store::ObjectReco
             if (!fresh.contains(handle)) records.push_back(record);
         }
     }
-    if (!records.empty()) {
-        if (store::Status s = home_.objects().saveObjects(records); !s) {
-            size_t count = records.size();
-            for (store::ObjectRecord &record : records) {
-                ULONG handle = record.handle;
-                unsaved_.insert_or_assign(handle, std::move(record));
-            }
-            return failed(count, s.message());
+    std::vector<ULONG> clears(viewsToClear_.begin(), viewsToClear_.end());
+    if (records.empty() && clears.empty()) return Told{std::nullopt, succeeded()};
+    auto gone = home_.objects().saveExisting(records, clears);
+    if (!gone) {
+        size_t count = records.size();
+        for (store::ObjectRecord &record : records) {
+            ULONG handle = record.handle;
+            unsaved_.insert_or_assign(handle, std::move(record));
         }
-        unsaved_.clear();
+        if (count == 0) return {};   /* only records of views: kept for the next write */
+        return Told{failed(count, gone.message()), std::nullopt};
     }
-    return succeeded();
+    unsaved_.clear();
+    cleared(clears);
+    Told told{std::nullopt, succeeded()};
+    if (!gone->empty()) {
+        std::string handles;
+        for (ULONG handle : *gone) handles += (handles.empty() ? "" : ", ") + std::to_string(handle);
+        told.failure = "not saved: " + handles + (gone->size() == 1 ? " is" : " are") +
+                       " no longer in the home (another process deleted it); it is not made again";
+    }
+    return told;
+}
+
+std::vector<ULONG> ShellHome::clearableViews() const {
+    std::vector<ULONG> clears;
+    for (ULONG handle : viewsToClear_)
+        if (!unsaved_.contains(handle)) clears.push_back(handle);
+    return clears;
+}
+
+void ShellHome::cleared(std::span<const ULONG> handles) {
+    for (ULONG handle : handles) {
+        viewsToClear_.erase(handle);
+        viewsRecorded_.erase(handle);
+    }
 }
 
 bool ShellHome::flush() {
-    std::optional<std::string> message;
+    Told told;
     bool clean = false;
     {
         std::lock_guard guard(lock_);
-        if (!unsaved_.empty()) message = writeUnsaved();
+        if (!unsaved_.empty() || !viewsToClear_.empty()) told = writeUnsaved();
         clean = unsaved_.empty();
     }
-    tell(message);
+    tell(told);
     return clean;
 }
 
@@ -181,7 +220,7 @@ std::string ShellHome::lastError() const {
 
 void ShellHome::objectSaved(const SavedObject &saved) {
     store::ObjectRecord record = recordOf(saved);
-    std::optional<std::string> message;
+    Told told;
     {
         std::lock_guard guard(lock_);
         auto inBatch = batchIndex_.find(record.handle);
@@ -196,16 +235,21 @@ void ShellHome::objectSaved(const SavedObject &saved) {
         }
         /* A batch of another thread must not write an older save over this. */
         if (inBatch != batchIndex_.end()) batch_[inBatch->second] = record;
-        if (store::Status s = home_.objects().saveObject(record); !s) {
+        auto gone = home_.objects().saveExisting(std::span<const store::ObjectRecord>(&record, 1));
+        if (!gone) {
             ULONG handle = record.handle;
             unsaved_.insert_or_assign(handle, std::move(record));
-            message = failed(1, s.message());
+            told.failure = failed(1, gone.message());
+        } else if (!gone->empty()) {
+            unsaved_.erase(record.handle);
+            told.failure = "not saved: " + std::to_string(record.handle) +
+                           " is no longer in the home (another process deleted it); it is not made again";
         } else {
             unsaved_.erase(record.handle);
-            if (unsaved_.empty()) message = succeeded();
+            if (unsaved_.empty()) told.notice = succeeded();
         }
     }
-    tell(message);
+    tell(told);
 }
 
 ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
@@ -223,7 +267,7 @@ ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
 /* The objects' pending saves go with them: nothing writes them back. */
 bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why) {
     std::lock_guard guard(lock_);
-    if (store::Status s = home_.objects().deleteObjects(handles); !s) {
+    if (base::Status s = home_.objects().deleteObjects(handles); !s) {
         why = s.message();
         lastError_ = why;
         return false;
@@ -235,7 +279,54 @@ bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why)
         }
         unsaved_.erase(handle);
     }
+    /* Their records of open views left with them. */
+    cleared(handles);
     return true;
+}
+
+/* The records of closed views that no kept save holds back; one that fails
+** stays for the next write, unreported: it is no change of a command's. */
+void ShellHome::eventEnded() {
+    std::lock_guard guard(lock_);
+    if (batchDepth_ > 0) return;
+    std::vector<ULONG> clears = clearableViews();
+    if (clears.empty()) return;
+    if (auto gone = home_.objects().saveExisting({}, clears)) cleared(clears);
+}
+
+/* Written at once: the views a shell killed next has open are known. */
+void ShellHome::viewOpened(ULONG handle) {
+    std::lock_guard guard(lock_);
+    if (viewsRecorded_.contains(handle)) {
+        viewsToClear_.erase(handle);
+        return;
+    }
+    if (home_.objects().recordOpenView(handle)) viewsRecorded_.insert(handle);
+}
+
+void ShellHome::viewsClosed(ULONG handle) {
+    std::lock_guard guard(lock_);
+    if (viewsRecorded_.contains(handle)) viewsToClear_.insert(handle);
+}
+
+void ShellHome::viewsReplayed(std::span<const ULONG> handles) {
+    std::lock_guard guard(lock_);
+    for (ULONG handle : handles)
+        if (viewsRecorded_.contains(handle)) viewsToClear_.insert(handle);
+}
+
+bool ShellHome::lockedUpRecorded() const {
+    std::lock_guard guard(lock_);
+    return lockedUp_;
+}
+
+/* Kept in memory even when the home cannot take it: a lock-up that a
+** command left is still this run's to resume. */
+void ShellHome::recordLockedUp(bool lockedUp) {
+    std::lock_guard guard(lock_);
+    if (lockedUp_ == lockedUp) return;
+    lockedUp_ = lockedUp;
+    (void)home_.objects().setLockedUp(lockedUp);
 }
 
 void ShellHome::beginBatch() {
@@ -244,7 +335,7 @@ void ShellHome::beginBatch() {
 }
 
 void ShellHome::endBatch() {
-    std::optional<std::string> message;
+    Told told;
     {
         std::lock_guard guard(lock_);
         if (batchDepth_ == 0 || --batchDepth_ > 0) return;
@@ -252,9 +343,9 @@ void ShellHome::endBatch() {
         batch_.clear();
         batchIndex_.clear();
         std::erase_if(records, [](const store::ObjectRecord &r) { return r.handle == 0; });
-        message = writeUnsaved(std::move(records));
+        told = writeUnsaved(std::move(records));
     }
-    tell(message);
+    tell(told);
 }
 
 } // namespace wps

@@ -15,9 +15,21 @@
 ** tree of objects leaves the home in one transaction.
 **
 ** A write that fails (disk full, read-only or damaged file) is reported,
-** never thrown: what the home held stays as it was, and the objects that
-** could not be written are kept and written again with the next batch and
-** when the ShellHome closes; unsaved() names them.
+** every time, never thrown: what the home held stays as it was, and the
+** objects that could not be written are kept and written again with the
+** next batch and when the ShellHome closes; unsaved() names them.  A save
+** updates the object's row and never makes it again: an object that is
+** gone from the home (another process deleted it) stays gone, and that is
+** reported.
+**
+** The home also records which objects have a view open and whether the
+** desktop is locked up, for a start after a shell that ended without
+** closing them (killed, crashed, the power gone): the start closes those
+** views again (an "Always locked" folder locks itself), and a running
+** desktop comes up locked up.  An opened view is recorded at once; the
+** record of its close goes with the next save, after the saves the close
+** asked for, so that no ending leaves a folder open.  In a home that
+** cannot be written nothing can be recorded.
 **
 ** The home is held for the ShellHome's life (hold/lock.h): the lock this
 ** process already holds, else taken at open, waiting while another
@@ -68,10 +80,10 @@ public:
     ** directory, holding its lock, and makes it the current home.  The
     ** error says which file and why (or who holds the home); a damaged
     ** file is left as it is. */
-    static store::Result<std::unique_ptr<ShellHome>> open(
+    static base::Result<std::unique_ptr<ShellHome>> open(
         std::optional<std::filesystem::path> dir = {});
     /* A home that nothing outlives, for tests. */
-    static store::Result<std::unique_ptr<ShellHome>> openInMemory();
+    static base::Result<std::unique_ptr<ShellHome>> openInMemory();
 
     /* Writes what is still unsaved, then the profile functions go back to
     ** profiles in memory.  The shell on this home must be shut down. */
@@ -82,11 +94,24 @@ public:
     store::Home &home() noexcept { return home_; }
     /* Where failures are told; empty: standard error. */
     void setReport(Report report);
+    /* Where what is no failure is told (the saves work again); empty: the
+    ** report. */
+    void setNotice(Report notice);
+
+    /* ---- What the last shell on the home left ---- */
+    /* The objects that had a view open when it ended. */
+    const std::vector<ULONG> &openViewsAtStart() const { return openAtStart_; }
+    /* Their views were closed again: the records go with the next save. */
+    void viewsReplayed(std::span<const ULONG> handles);
+    /* Whether the desktop is locked up: recorded when a lock-up begins, and
+    ** taken back only when the lock-up password ends it. */
+    bool lockedUpRecorded() const;
+    void recordLockedUp(bool lockedUp);
 
     /* ---- For the shell's start ---- */
     /* Every readable object; the rows whose state cannot be read go to
     ** `unreadable`, and stay in the home as they are. */
-    store::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
+    base::Result<std::vector<store::ObjectRecord>> loadObjects(std::vector<store::UnreadableObject> &unreadable);
 
     /* Writes the saves that failed before.  True when
     ** nothing is left unsaved. */
@@ -104,22 +129,33 @@ public:
     bool assignsHandles() const override { return true; }
     ULONG objectCreated(const SavedObject &saved, std::string &why) override;
     bool objectsDeleted(std::span<const ULONG> handles, std::string &why) override;
+    void eventEnded() override;
+    void viewOpened(ULONG handle) override;
+    void viewsClosed(ULONG handle) override;
 
     /* The handles of the home's new objects start here. */
     static constexpr ULONG kFirstHandle = 0x00030001;
 
 private:
     ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home);
-    /* With lock_ held; a message to report once the lock is let go. */
-    std::optional<std::string> writeUnsaved(std::vector<store::ObjectRecord> records = {});
+    /* What to tell once the lock is let go: a failure, or a notice. */
+    struct Told {
+        std::optional<std::string> failure, notice;
+    };
+    /* With lock_ held. */
+    Told writeUnsaved(std::vector<store::ObjectRecord> records = {});
     std::optional<std::string> failed(size_t count, const std::string &why);
     std::optional<std::string> succeeded();
-    void tell(const std::optional<std::string> &message) const;
+    void tell(const Told &told) const;
+    /* The open-view records that may go now: of objects without a save
+    ** kept back. */
+    std::vector<ULONG> clearableViews() const;
+    void cleared(std::span<const ULONG> handles);
 
     std::shared_ptr<hold::HomeLock> held_;   /* let go after the home closes */
     store::Home home_;
     mutable std::mutex lock_;
-    Report report_;
+    Report report_, notice_;
 
     /* The open batch: only the batching thread's saves join it. */
     int                                 batchDepth_ = 0;
@@ -131,6 +167,13 @@ private:
     std::map<ULONG, store::ObjectRecord> unsaved_;
     bool        failing_ = false;
     std::string lastError_;
+
+    /* Open views: the objects whose record is in the home, those of them
+    ** whose record goes with the next write, and what the start found. */
+    std::set<ULONG>    viewsRecorded_;
+    std::set<ULONG>    viewsToClear_;
+    std::vector<ULONG> openAtStart_;
+    bool               lockedUp_ = false;
 };
 
 /* The record the home keeps of one save. */

@@ -143,10 +143,13 @@ MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void lockUpDesktop() {
     if (!prf::hasLockupPassword() || g_lockedUp.exchange(true)) return;
+    noteLockedUp(true);
     closeEveryView();
-    /* Input that ends (the front end gone) ends the lock-up with the run. */
-    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
+    /* Input that ends (the front end gone) ends the dialog with the run;
+    ** the desktop stays locked up until the password is typed. */
+    ULONG ended = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
     g_lockedUp = false;
+    if (ended == DID_OK) noteLockedUp(false);
 }
 
 bool desktopLockedUp() { return g_lockedUp.load(); }

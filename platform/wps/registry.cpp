@@ -6,17 +6,29 @@
 ** With a shell in the process a class is checked by building it there (the
 ** shell then knows it at once), and a replacement is in force for every
 ** object made from then on.  Without one the call goes to the shell that
-** holds the home (hold/reach.h), or, when none does, is checked in the
-** system profile alone under the home's lock: no class library is loaded
-** outside a shell, and the next shell to start checks what it builds.  A
-** class library's class objects live on in the object model, so its
-** module stays loaded.
+** holds the home (hold/reach.h), or, when none does, to a shell started
+** for the call alone: the workplace program beside the calling one, in a
+** process of its own (so the caller loads no class library), with the same
+** check.  A class library's class objects live on in the object model, so
+** its module stays loaded; a class deregistered on a running shell is
+** forgotten there (no more objects are made of it).
+**
+** carryOut is the table of these calls by name, for a shell that carries
+** out the calls of other processes.
 */
 #include "registry.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
+#include "base/homedir.h"
 #include "calls.h"
 #include "home.h"
 #include "dos/module_internal.h"
@@ -47,7 +59,7 @@ bool isShellClass(std::string_view className) {
     return false;
 }
 
-store::Result<SystemProfile> SystemProfile::open() {
+base::Result<SystemProfile> SystemProfile::open() {
     SystemProfile profile;
     if (ShellCore::active() == nullptr) {
         auto home = store::Home::open();
@@ -62,12 +74,12 @@ auto SystemProfile::with(F &&body) {
     if (own_) return body(own_->profiles());
     store::CurrentProfiles current;
     using R = decltype(body(*current.get()));
-    if (current.get() == nullptr) return R(store::Error{"profiles: none can be had"});
+    if (current.get() == nullptr) return R(base::Error{"profiles: none can be had"});
     return body(*current.get());
 }
 
-store::Result<std::optional<std::string>> SystemProfile::text(std::string_view app, std::string_view key) {
-    return with([&](store::Profiles &p) -> store::Result<std::optional<std::string>> {
+base::Result<std::optional<std::string>> SystemProfile::text(std::string_view app, std::string_view key) {
+    return with([&](store::Profiles &p) -> base::Result<std::optional<std::string>> {
         auto value = p.query(Profile::System, app, key);
         if (!value) return value.error();
         if (!*value) return std::optional<std::string>();
@@ -75,7 +87,7 @@ store::Result<std::optional<std::string>> SystemProfile::text(std::string_view a
     });
 }
 
-store::Status SystemProfile::write(std::string_view app, std::string_view key, std::string_view text) {
+base::Status SystemProfile::write(std::string_view app, std::string_view key, std::string_view text) {
     std::string data(text);
     return with([&](store::Profiles &p) {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.c_str());
@@ -83,20 +95,20 @@ store::Status SystemProfile::write(std::string_view app, std::string_view key, s
     });
 }
 
-store::Status SystemProfile::remove(std::string_view app, std::string_view key) {
+base::Status SystemProfile::remove(std::string_view app, std::string_view key) {
     return with([&](store::Profiles &p) { return p.removeKey(Profile::System, app, key); });
 }
 
-store::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
+base::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
     if (own_) return own_->objects().countOfClass(className);
     ShellCore *shell = ShellCore::active();
     if (shell != nullptr && shell->home() != nullptr) return shell->home()->home().objects().countOfClass(className);
     return std::uint64_t(0);
 }
 
-store::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
+base::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
     using Entries = std::vector<std::pair<std::string, std::string>>;
-    return with([&](store::Profiles &p) -> store::Result<Entries> {
+    return with([&](store::Profiles &p) -> base::Result<Entries> {
         auto keys = p.keys(Profile::System, app);
         if (!keys) return keys.error();
         Entries found;
@@ -150,20 +162,67 @@ struct Here {
     std::optional<BOOL> done;               /* the holder's answer, or FALSE: not reached */
 };
 
+void tell(const std::string &message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+/* The workplace program in the calling program's own directory. */
+std::filesystem::path shellProgram() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "workplace";
+}
+
+/* The call carried out by a shell of its own: TRUE when that shell did it. */
+BOOL inShellOfItsOwn(const std::vector<std::string> &call) {
+    std::filesystem::path program = shellProgram();
+    if (::access(program.c_str(), X_OK) != 0) {
+        tell("no shell can check the request: " + program.string() + " cannot be run");
+        return FALSE;
+    }
+    std::vector<std::string> args{program.string(), "--platform-call"};
+    args.insert(args.end(), call.begin(), call.end());
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    /* Its failures reach the caller's standard error; nothing else of it
+    ** (a trace, say) mixes with the caller's own output. */
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        tell("no shell can check the request: " + program.string() + " cannot be started");
+        return FALSE;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+}
+
 Here holdOrForward(std::initializer_list<std::string> words) {
     Here here;
     if (ShellCore::active() != nullptr) return here;
     std::vector<std::string> call(words);
-    auto dir = store::Home::defaultDirectory();
-    auto reached = dir ? hold::reachWithCall(*dir, call) : store::Result<hold::Reached>(dir.error());
+    auto dir = base::homeDirectory();
+    auto reached = dir ? hold::reachWithCall(*dir, call) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", reached.message().c_str());
+        tell(reached.message());
         here.done = FALSE;
-    } else if (reached->lock) {
+    } else if (!reached->lock) {
+        here.done = reached->status != 0 ? TRUE : FALSE;
+    } else if (reached->lock.use_count() > 1) {
+        /* This process holds the home without a shell (yet): no other may
+        ** take it, so the profile alone is checked here. */
         here.lock = std::move(reached->lock);
     } else {
-        here.done = reached->status != 0 ? TRUE : FALSE;
+        reached->lock.reset();
+        here.done = inShellOfItsOwn(call);
     }
     return here;
 }
@@ -222,6 +281,20 @@ SOMClass *ShellCore::classFor(std::string_view className) {
     return loadClass(name, **module);
 }
 
+bool ShellCore::anyObjectOf(std::string_view className) const {
+    SOMClass *cls = findClass(className);
+    if (cls == nullptr) return false;
+    std::lock_guard guard(tableLock_);
+    for (const auto &[handle, core] : objects_)
+        if (WPS_CALL(SOMObject, somGetClass, core->self) == cls) return true;
+    return false;
+}
+
+void ShellCore::forgetClass(std::string_view className) {
+    std::lock_guard guard(classLock_);
+    std::erase_if(classes_, [&](const ClassEntry &entry) { return entry.name == className; });
+}
+
 void ShellCore::setReplacement(std::string_view oldName, std::optional<std::string_view> newName) {
     std::lock_guard guard(classLock_);
     if (newName) replacements_.insert_or_assign(std::string(oldName), std::string(*newName));
@@ -229,6 +302,19 @@ void ShellCore::setReplacement(std::string_view oldName, std::optional<std::stri
 }
 
 } // namespace wps
+
+namespace wps::registry {
+
+BOOL carryOut(std::span<const std::string> words) {
+    auto is = [&](const char *name, size_t args) { return words.size() == args + 1 && words[0] == name; };
+    if (is("WinReplaceObjectClass", 3))
+        return WinReplaceObjectClass(words[1].c_str(), words[2].c_str(), words[3] == "1" ? TRUE : FALSE);
+    if (is("WinRegisterObjectClass", 2)) return WinRegisterObjectClass(words[1].c_str(), words[2].c_str());
+    if (is("WinDeRegisterObjectClass", 1)) return WinDeRegisterObjectClass(words[1].c_str());
+    return FALSE;
+}
+
+} // namespace wps::registry
 
 using namespace wps;
 
@@ -268,7 +354,11 @@ BOOL WinDeRegisterObjectClass(PCSZ pszClassName) {
     ** waking them. */
     auto inUse = profile->objectsOfClass(name);
     if (!inUse || *inUse > 0) return FALSE;
-    return profile->remove(registry::kClassesApp, pszClassName) ? TRUE : FALSE;
+    ShellCore *shell = ShellCore::active();
+    if (shell != nullptr && shell->anyObjectOf(name)) return FALSE;
+    if (!profile->remove(registry::kClassesApp, pszClassName)) return FALSE;
+    if (shell != nullptr) shell->forgetClass(name);
+    return TRUE;
 }
 
 BOOL WinReplaceObjectClass(PCSZ pszOldClass, PCSZ pszNewClass, BOOL fReplace) {

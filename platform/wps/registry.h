@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "basedos.h"
 #include "store/home.h"
 
 namespace wps::registry {
@@ -36,16 +38,16 @@ bool isShellClass(std::string_view className);
 class SystemProfile {
 public:
     /* The error when no shell runs and the home cannot be opened. */
-    static store::Result<SystemProfile> open();
+    static base::Result<SystemProfile> open();
 
     /* The text, nullopt when the entry is absent. */
-    store::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
-    store::Status write(std::string_view app, std::string_view key, std::string_view text);
-    store::Status remove(std::string_view app, std::string_view key);
+    base::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
+    base::Status write(std::string_view app, std::string_view key, std::string_view text);
+    base::Status remove(std::string_view app, std::string_view key);
     /* How many objects of the home are of the class. */
-    store::Result<std::uint64_t> objectsOfClass(std::string_view className);
+    base::Result<std::uint64_t> objectsOfClass(std::string_view className);
     /* Every (key, text) of the application, in key order. */
-    store::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
+    base::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
 
 private:
     SystemProfile() = default;
@@ -54,6 +56,12 @@ private:
 
     std::optional<store::Home> own_;
 };
+
+/* A platform call by its name and its arguments as words (as they come
+** from another process), carried out on the shell of this process:
+** WinReplaceObjectClass (its flag "1" or "0"), WinRegisterObjectClass and
+** WinDeRegisterObjectClass.  FALSE for anything else. */
+BOOL carryOut(std::span<const std::string> words);
 
 } // namespace wps::registry
 

@@ -151,8 +151,12 @@ bool Shell::saveNow(WPObject *obj) { return WPS_CALL(WPObject, wpSaveImmediate, 
 
 size_t Shell::endOfEvent() {
     refreshViews();
-    return runDeferredSaves();
+    size_t done = runDeferredSaves();
+    if (mayServe() && core_->sink() != nullptr) core_->sink()->eventEnded();
+    return done;
 }
+
+bool Shell::mayServe() const { return core_ != nullptr && core_->onShellThread() && !core_->dialogActive(); }
 
 size_t Shell::runDeferredSaves() {
     if (core_ == nullptr || !core_->onShellThread() || core_->dialogActive()) return 0;

@@ -80,6 +80,15 @@ public:
     ** shell's thread: a sink may keep them for one transaction at the end. */
     virtual void beginBatch() {}
     virtual void endBatch() {}
+    /* The end of an event, after its deferred saves (Shell::endOfEvent). */
+    virtual void eventEnded() {}
+
+    /* A view of the object opened where none was, and its last view
+    ** closed: a sink that outlives the shell records which objects have a
+    ** view open, so that a start after a shell that ended without closing
+    ** them closes them (home.h). */
+    virtual void viewOpened(ULONG handle) { (void)handle; }
+    virtual void viewsClosed(ULONG handle) { (void)handle; }
 };
 
 /* Keeps the latest save of every object in memory. */
@@ -395,6 +404,10 @@ public:
     ** the views up to date and runs the deferred saves unless a dialog is
     ** active.  The number of saves carried out. */
     size_t endOfEvent();
+    /* Whether the host may serve a command started beside it now: on the
+    ** shell's thread, between events, never while a dialog runs (as for
+    ** the deferred saves). */
+    bool mayServe() const;
     size_t runDeferredSaves();
     size_t pendingSaves() const;
 

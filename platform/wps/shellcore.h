@@ -61,6 +61,11 @@ public:
     /* Puts a replacement in force for the objects made from now on, or
     ** (no new class) takes it out (registry.cpp). */
     void setReplacement(std::string_view oldName, std::optional<std::string_view> newName);
+    /* Whether an object in memory is of the class itself (registry.cpp). */
+    bool anyObjectOf(std::string_view className) const;
+    /* A deregistered class: no more objects are made of it here (its
+    ** class object lives on in the object model). */
+    void forgetClass(std::string_view className);
 
     /* ---- Objects (objtable.cpp) ---- */
     /* somNew, table entry, wpInitData, saved state and wpRestoreState when
@@ -107,6 +112,11 @@ public:
     ** retitled or restyled), so that a view host redraws only after one. */
     void touch() { changes_.fetch_add(1); }
     unsigned long changes() const { return changes_.load(); }
+
+    /* ---- Open views left by the last shell (viewrecord.cpp) ---- */
+    /* The close of every view the home recorded as open, played again on
+    ** the woken objects. */
+    void replayViewCloses();
 
     /* ---- Saves (saves.cpp) ---- */
     bool   requestSave(WPObject *obj);
@@ -197,6 +207,12 @@ void addForeign(StateRecord &collected, const StateRecord &foreign);
 
 /* The view host of the active shell, else one without windows. */
 ViewHost &activeViews();
+
+/* The home's record of open views (viewrecord.cpp): after a view opened,
+** and after one closed (told when none is left); and of the lock-up. */
+void noteViewOpened(WPObject *obj);
+void noteViewClosed(WPObject *obj);
+void noteLockedUp(bool lockedUp);
 
 /* True while this thread runs a save of the object. */
 bool savingOnThisThread(const ObjectCore *core);

@@ -5,7 +5,7 @@
 ** the class it replaces.  WPDesktop is built after the replacements of
 ** WPFolder, on the class that ends them, so that with WPFolder replaced
 ** by Kivro the desktop is a Kivro too.  A replacement that cannot be had
-** is reported and left out; the start goes on without it.
+** is told (a notice, no fault) and left out; the start goes on without it.
 */
 #include <string>
 #include <utility>
@@ -92,7 +92,8 @@ void ShellCore::applyReplacements() {
         else if (newCls == oldCls || !WPS_CALL(SOMClass, somDescendedFrom, newCls, oldCls))
             why = newName + " does not descend from " + oldName;
         if (!why.empty()) {
-            report("the replacement of " + oldName + " by " + newName + " is not in force: " + why);
+            /* Told, but no fault of the home: the start goes on without it. */
+            notice("the replacement of " + oldName + " by " + newName + " is not in force: " + why);
             continue;
         }
         {

@@ -51,7 +51,10 @@ HWND openView(WPObject *obj, HWND hwndCnr, ULONG view) {
         std::lock_guard guard(core.lock);
         core.views.push_back(std::move(record));
     }
-    if (WPS_CALL(WPObject, wpAddToObjUseList, obj, item)) return hwnd;
+    if (WPS_CALL(WPObject, wpAddToObjUseList, obj, item)) {
+        noteViewOpened(obj);
+        return hwnd;
+    }
 
     host.closeView(hwnd);
     std::lock_guard guard(core.lock);
@@ -75,8 +78,11 @@ bool closeView(WPObject *obj, HWND hwnd) {
         if (inListLocked(core, item)) return false;
     }
     activeViews().closeView(hwnd);
-    std::lock_guard guard(core.lock);
-    std::erase_if(core.views, [&](const auto &v) { return &v->use == item; });
+    {
+        std::lock_guard guard(core.lock);
+        std::erase_if(core.views, [&](const auto &v) { return &v->use == item; });
+    }
+    noteViewClosed(obj);
     return true;
 }
 

@@ -10,7 +10,9 @@
 ** no folder) stays in the home as it is, with everything it holds; the
 ** start names each unreadable one and says how many stay asleep.  A
 ** desktop that cannot be read stops the start: no other is made over it.
-** The start writes nothing unless it must make the desktop.
+** The start writes nothing unless it must make the desktop.  Last, the
+** views that the home records as open (a shell that ended without closing
+** them) are closed again on their woken objects: their saves are deferred.
 */
 #include <algorithm>
 #include <string>
@@ -62,6 +64,7 @@ bool ShellCore::startObjects() {
 
 bool ShellCore::wakeHome() {
     home()->setReport(config_.report);
+    home()->setNotice(config_.notice ? config_.notice : config_.report);
     std::vector<store::UnreadableObject> unreadable;
     auto loaded = home()->loadObjects(unreadable);
     if (!loaded) {
@@ -164,6 +167,8 @@ bool ShellCore::wakeHome() {
         notice(std::to_string(left) + (left == 1 ? " object" : " objects") +
                " of the home could not be woken and stay in the home as they are");
     }
+    /* Views the last shell left open close now: its ending locked nothing. */
+    replayViewCloses();
     return true;
 }
 

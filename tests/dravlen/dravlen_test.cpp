@@ -159,8 +159,8 @@ TEST_F(DravlenTest, FlagsBeepsOutputAndStatus) {
         {"WPFolder", "Kivro", "", 1, "", kTwoBeeps},
         {"WPFolder", "Nothing", "O", 0, kError, kOneBeep},   /* not registered */
         {"Nothing", "Kivro", "o", 0, kError, kOneBeep},
-        /* With no shell running, the descent is the next shell's to check. */
-        {"WPDesktop", "Kivro", "O", 1, "", kOneBeep},
+        /* With no shell running, a shell started for the call checks the descent. */
+        {"WPDesktop", "Kivro", "O", 0, kError, kOneBeep},
     };
     for (const Row &r : rows) {
         Outcome o = dravlen({r.oldClass, r.newClass, r.flag}, home());
@@ -200,11 +200,12 @@ TEST_F(DravlenTest, AReplacementTakesEffectInTheNextShellProcess) {
     EXPECT_EQ(probe({"list"}, home()).out, listed.out);
 }
 
-/* A recorded replacement that a start cannot put in force is told once
-** by each start and kept; every object keeps its class. */
+/* A recorded replacement that a start cannot put in force (one an older
+** program left) is told once by each start and kept; every object keeps
+** its class. */
 TEST_F(DravlenTest, AReplacementThatCannotBeHonouredIsToldAndKept) {
     ASSERT_EQ(probe({"create", "Plans"}, home()).status, 0);
-    ASSERT_EQ(dravlen({"WPDesktop", "Kivro", "O"}, home()).status, 1);
+    ASSERT_EQ(probe({"record", "WPDesktop", "Kivro"}, home()).status, 0);
     const std::string told = "the replacement of WPDesktop by Kivro is not in force: Kivro does not descend from WPDesktop\n";
     for (int start = 0; start < 2; ++start) {
         Outcome listed = probe({"list"}, home());

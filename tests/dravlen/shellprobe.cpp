@@ -4,6 +4,9 @@
 ** tells what the start made of the home's objects.
 **
 **   shellprobe register CLASS MODULE   WinRegisterObjectClass, no shell
+**   shellprobe record OLD NEW          writes a replacement into the system
+**                                      profile as it is, unchecked (one that
+**                                      an older program left)
 **   shellprobe create TITLE            start, add a WPFolder, stop
 **   shellprobe list                    start, one line per object, stop
 **
@@ -18,6 +21,7 @@
 
 #include "wps/home.h"
 #include "wps/shell.h"
+#include "prf.h"
 #include "wpshell.h"
 
 namespace {
@@ -71,13 +75,23 @@ int run(const char *command, const char *title) {
     return status;
 }
 
+int record(const char *oldClass, const char *newClass) {
+    auto home = wps::ShellHome::open();
+    if (!home) {
+        std::printf("%s\n", home.message().c_str());
+        return 2;
+    }
+    return PrfWriteProfileString(HINI_SYSTEMPROFILE, "Workplace:Replacements", oldClass, newClass) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     if (argc == 4 && std::strcmp(argv[1], "register") == 0)
         return WinRegisterObjectClass(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "record") == 0) return record(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "create") == 0) return run("create", argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) return run("list", nullptr);
-    std::printf("usage: shellprobe register CLASS MODULE | create TITLE | list\n");
+    std::printf("usage: shellprobe register CLASS MODULE | record OLD NEW | create TITLE | list\n");
     return 64;
 }

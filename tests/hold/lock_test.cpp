@@ -57,7 +57,7 @@ TEST_F(HomeLockTest, OneProcessHoldsTheHomeAndSharesItsLock) {
     ASSERT_TRUE(second) << second.message();
     EXPECT_EQ(first->get(), second->get());
     EXPECT_TRUE(std::filesystem::is_directory(home()));
-    EXPECT_EQ(hold::holderOf((*first)->place()), ::getpid());
+    EXPECT_EQ(hold::holderOf((*first)->place()).pid, ::getpid());
 
     /* Another process waits as long as it was told, then hears who holds it. */
     auto start = std::chrono::steady_clock::now();

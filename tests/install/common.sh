@@ -63,7 +63,7 @@ expected_files() {
     local page
     {
         printf '%s\n' bin/workplace bin/dravlen \
-            lib/workplace/libplatform.so lib/workplace/kivro.so \
+            lib/workplace/libplatform.so lib/workplace/libworkplace-shell.so lib/workplace/kivro.so \
             lib/systemd/user/workplace.service \
             share/bash-completion/completions/workplace share/bash-completion/completions/dravlen
         if command -v gzip >/dev/null; then
@@ -93,6 +93,7 @@ check_run_paths() {
         same "run path of ${file#"$prefix"/}" '$ORIGIN/../lib/workplace' "$(run_path "$file")"
     done
     same "run path of kivro.so" '$ORIGIN' "$(run_path "$prefix/lib/workplace/kivro.so")"
+    same "run path of libworkplace-shell.so" '$ORIGIN' "$(run_path "$prefix/lib/workplace/libworkplace-shell.so")"
     same "run path of libplatform.so" "" "$(run_path "$prefix/lib/workplace/libplatform.so")"
 }
 

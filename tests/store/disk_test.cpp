@@ -70,7 +70,7 @@ protected:
         auto created = opened->objects().createObject(fresh);
         ASSERT_FALSE(created);
         EXPECT_TRUE(has(created.message(), cause)) << created.message();
-        store::Status saved = opened->objects().saveObject(testhome::sampleObject(3, 2));
+        base::Status saved = opened->objects().saveObject(testhome::sampleObject(3, 2));
         ASSERT_FALSE(saved);
         EXPECT_TRUE(has(saved.message(), cause)) << saved.message();
     }
@@ -110,7 +110,7 @@ TEST_F(SmallDisk, ADiskThatFillsWhileOpenNamesTheCauseAndKeepsTheRows)
     std::vector<ObjectRecord> many;
     for (store::ObjectHandle h = 3; h < 400; ++h)
         many.push_back(testhome::sampleObject(h, 7, 40));
-    store::Status s = open.objects().saveObjects(many);
+    base::Status s = open.objects().saveObjects(many);
     ASSERT_FALSE(s);
     EXPECT_TRUE(has(s.message(), "the disk is full")) << s.message();
     EXPECT_FALSE(has(s.message(), "disk I/O error")) << s.message();

@@ -166,7 +166,7 @@ TEST(Durability, FullDiskFailsTheSaveAndKeepsEarlierSaves)
             return 2;
         for (std::uint32_t gen = 2; gen < 10000; ++gen) {
             std::vector<ObjectRecord> both{bulky(1, gen), bulky(gen, gen)};
-            store::Status s = home->objects().saveObjects(both);
+            base::Status s = home->objects().saveObjects(both);
             if (!s)
                 return s.message().find("objects.db") != std::string::npos ? 0 : 3;
             if (::write(fds[1], &gen, sizeof(gen)) != sizeof(gen))

@@ -200,7 +200,7 @@ TEST(HomeFiles, DamageFoundLaterStopsAllWrites)
         auto saved = home->objects().saveObject(testhome::sampleObject(1, 2));
         EXPECT_FALSE(saved);
     }
-    home = store::Error{"closed"};
+    home = base::Error{"closed"};
     EXPECT_EQ(testhome::readFile(file), bytes);
 }
 
@@ -240,7 +240,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
         auto seen = looking->objects().loadObject(3);
         if (!seen || !seen->has_value() || **seen != testhome::sampleObject(3, 2))
             return 14;
-        store::Status refused = looking->objects().saveObject(testhome::sampleObject(3, 3));
+        base::Status refused = looking->objects().saveObject(testhome::sampleObject(3, 3));
         if (refused || refused.message().find("cannot be written") == std::string::npos)
             return 15;
         // A read-only file in a writable directory opens for looking too.

@@ -259,7 +259,7 @@ TEST(Objects, DeletingATreeIsAllOrNothing)
         ASSERT_TRUE(home.objects().saveObject(o));
     }
     std::vector<store::ObjectHandle> withoutInnermost{10, 11, 12};
-    store::Status partial = home.objects().deleteObjects(withoutInnermost);
+    base::Status partial = home.objects().deleteObjects(withoutInnermost);
     ASSERT_FALSE(partial);
     EXPECT_NE(partial.message().find("13"), std::string::npos) << partial.message();
     auto all = home.objects().loadObjects();

@@ -89,11 +89,34 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
         EXPECT_EQ(*handle, 50u);
         ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
     }
-    EXPECT_EQ(userVersion(file), 2);
+    EXPECT_EQ(userVersion(file), 3);
     store::Home again = testhome::openHome(tmp.path());
     auto eight = again.objects().loadObject(8);
     ASSERT_TRUE(eight && eight->has_value());
     EXPECT_EQ(**eight, testhome::sampleObject(8, 2));
+    auto open = again.objects().openViews();
+    ASSERT_TRUE(open) << open.message();
+    EXPECT_TRUE(open->empty());
+}
+
+// Version 2 had no record of open views: it gains an empty one.
+TEST(Upgrade, Version2HomeGainsTheRecordOfOpenViews)
+{
+    TempDir tmp;
+    {
+        store::Home made = testhome::openHome(tmp.path());
+        ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(7, 1)));
+    }
+    runSql(tmp.path() / "objects.db", "DROP TABLE open_view; PRAGMA user_version=2;");
+    store::Home home = testhome::openHome(tmp.path());
+    EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 3);
+    ASSERT_TRUE(home.objects().recordOpenView(7));
+    auto open = home.objects().openViews();
+    ASSERT_TRUE(open) << open.message();
+    EXPECT_EQ(*open, std::vector<store::ObjectHandle>{7});
+    auto seven = home.objects().loadObject(7);
+    ASSERT_TRUE(seven && seven->has_value());
+    EXPECT_EQ(**seven, testhome::sampleObject(7, 1));
 }
 
 TEST(Upgrade, UnreadableVersion1HomeIsLeftAsItWas)

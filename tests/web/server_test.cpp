@@ -590,7 +590,7 @@ protected:
         };
     }
     void SetUp() override {
-        loop = std::make_unique<workplace::web::EventLoop>();
+        loop = std::make_unique<workplace::EventLoop>();
         ServerLimits limits = quiet();
         limits.shellPause = 512 * 1024;
         limits.shellResume = 128 * 1024;
@@ -600,7 +600,7 @@ protected:
     }
     void TearDown() override { server->stop(); }
 
-    std::unique_ptr<workplace::web::EventLoop> loop;
+    std::unique_ptr<workplace::EventLoop> loop;
     std::atomic<size_t> mostWaiting{0};
 };
 
@@ -634,7 +634,7 @@ TEST_F(FloodTest, AFloodWhileTheShellIsBusyWaitsInTheSocketNotInMemory) {
     // The shell takes what waits: every message comes, in order.
     std::string message;
     for (int i = 0; i < kMessages; ++i) {
-        ASSERT_EQ(loop->waitEvent(message, 20000), workplace::web::EventLoop::Woken::Message) << i;
+        ASSERT_EQ(loop->waitEvent(message, 20000), workplace::EventLoop::Woken::Message) << i;
         ASSERT_TRUE(message.starts_with(R"({"t":"input","n":)" + std::to_string(i) + ",")) << i;
     }
     writer.join();

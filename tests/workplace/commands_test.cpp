@@ -151,13 +151,16 @@ TEST_F(Commands, ASetupStringOverTheLimitIsRefused) {
     std::string before = info();
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"setup", "Letters", "--setup-file", big},
-          std::vector<std::string>{"setup", "Letters", "--setup-file", "/dev/zero"},
           std::vector<std::string>{"setup", "Letters", "CLOSELOCK=YES;" + std::string(64 * 1024, ' ')}}) {
         SCOPED_TRACE(args[2]);
         Outcome o = wp(args);
         EXPECT_EQ(o.status, 2);
         EXPECT_TRUE(contains(o.err, "longer than 64 KiB")) << o.err;
     }
+    // A device, endless or not, is no setup file: refused before it is read.
+    Outcome device = wp({"setup", "Letters", "--setup-file", "/dev/zero"});
+    EXPECT_EQ(device.status, 2);
+    EXPECT_TRUE(contains(device.err, "a regular file, a pipe or -")) << device.err;
     Outcome piped = wp({"setup", "Letters", "--setup-file", "-"}, std::string(200 * 1024, ';'));
     EXPECT_EQ(piped.status, 2);
     EXPECT_EQ(info(), before);

@@ -128,6 +128,16 @@ bool Process::waitForOutput(const std::string &text, std::chrono::milliseconds l
     return true;
 }
 
+bool Process::waitEnded(std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pump(20);
+    }
+}
+
 Outcome Process::finish() {
     closeInput();
     while (outFd_ >= 0 || errFd_ >= 0) pump(1000);

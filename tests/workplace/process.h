@@ -50,6 +50,9 @@ public:
     void closeInput();
     // Reads until standard output holds `text` (true) or the time is up.
     bool waitForOutput(const std::string &text, std::chrono::milliseconds limit);
+    // Reads what it writes until it has ended, its input left open; true
+    // when it ended before the time was up.
+    bool waitEnded(std::chrono::milliseconds limit);
     // Closes standard input, reads everything, waits for the end.
     Outcome finish();
     const std::string &outSoFar() const { return out_; }

@@ -35,6 +35,7 @@ public:
     // raw false, back to line editing and echo.
     bool waitForMode(bool raw, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     void signal(int sig) const;
+    int pid() const { return pid_; }
     // Waits for the program to stop (SIGTSTP); true when it did.
     bool waitStopped(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Waits for the end: the status (128 + the signal when killed), the

@@ -80,7 +80,8 @@ TEST_F(Terminal, AfterAWrongPasswordTheNextCommandRunsAndNoPasswordEchoes) {
 }
 
 // The terminal is given back when a signal ends the program in a dialog
-// (raw mode) or in the lock-up prompt (echo off), and while it is stopped.
+// (raw mode) or in the lock-up prompt (echo off), and while it is stopped;
+// the session's own ending signals end it as quit does.
 TEST_F(Terminal, TheTerminalIsGivenBackAfterEachSignal) {
     prepare();
     lock();
@@ -103,7 +104,8 @@ TEST_F(Terminal, TheTerminalIsGivenBackAfterEachSignal) {
         }
         p->signal(c.sig);
         Outcome o = p->finish();
-        EXPECT_EQ(o.status, 128 + c.sig) << o.err;
+        /* SIGINT, SIGTERM and SIGHUP end a session as quit does. */
+        EXPECT_EQ(o.status, c.sig == SIGQUIT ? 128 + c.sig : 0) << o.err;
         expectGivenBack(before, p->settings());
     }
     EXPECT_TRUE(locked());

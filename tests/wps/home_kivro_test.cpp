@@ -232,15 +232,17 @@ TEST(HomeKivro, TheDesktopIsLeftAloneByKivrosKeywords) {
         ULONG style = styleOf(desktop);
         EXPECT_TRUE(run.shell.setup(desktop, "CLOSELOCK=YES;COMMONPWD=YES;PASSWORD=snapdragon;"));
         run.shell.endOfEvent();
-        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 4), 0u);
-        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 5), 0u);
+        /* Saved as 0, or not at all (the desktop was made before the
+        ** replacement, by the shell that checked it). */
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 4).value_or(0), 0u);
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 5).value_or(0), 0u);
         HWND view = run.shell.open(desktop);
         EXPECT_NE(view, NULLHANDLE);
         run.shell.closeView(desktop, view);
         EXPECT_EQ(titleOf(desktop), title);
         EXPECT_EQ(styleOf(desktop), style);
         run.shell.endOfEvent();
-        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 2), 0u);
+        EXPECT_EQ(storedLong(run, handleOf(desktop), "Kivro", 2).value_or(0), 0u);
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", FALSE));

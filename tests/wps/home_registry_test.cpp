@@ -97,9 +97,10 @@ TEST(HomeRegistry, ReplacementsAreRecordedOnlyWhenTheyCanBeHonoured) {
     EXPECT_EQ(systemEntry(dir.path(), "Workplace:Replacements", "WPObject"), std::string("Kivro", 6));
 }
 
-/* With no shell anywhere the calls check the system profile alone and
-** load no class library: the next shell builds the classes. */
-TEST(HomeRegistry, WithoutAShellOnlyTheProfileIsChecked) {
+/* With no shell anywhere a shell started for the call alone (the
+** workplace program, in a process of its own) carries it out with the
+** check of a running shell; this process loads no class library. */
+TEST(HomeRegistry, WithoutAShellAShellOfItsOwnChecksTheCall) {
     HomeDir dir;
     struct Step {
         const char *oldClass;   /* null: register newClass from module */
@@ -110,11 +111,11 @@ TEST(HomeRegistry, WithoutAShellOnlyTheProfileIsChecked) {
     };
     const Step steps[] = {
         {nullptr, "Kivro", "no-such-module", FALSE, "no module file of that name"},
-        {nullptr, "Kivro", "kivro", TRUE, "the module file is there"},
-        {nullptr, "Nothing", "kivro", TRUE, "what it makes is the next shell's to check"},
+        {nullptr, "Kivro", "kivro", TRUE, "the module makes the class"},
+        {nullptr, "Nothing", "kivro", FALSE, "the module has no NothingNewClass"},
         {"WPFolder", "Unregistered", nullptr, FALSE, "new class not registered"},
         {"WPFolder", "WPDesktop", nullptr, FALSE, "the shell's own classes take no other's place"},
-        {"WPDesktop", "Kivro", nullptr, TRUE, "the descent is the next shell's to check"},
+        {"WPDesktop", "Kivro", nullptr, FALSE, "Kivro does not descend from WPDesktop"},
         {"WPFolder", "Kivro", nullptr, TRUE, "replace"},
     };
     for (const Step &s : steps) {
@@ -124,6 +125,8 @@ TEST(HomeRegistry, WithoutAShellOnlyTheProfileIsChecked) {
     }
     EXPECT_FALSE(libraryLoaded("kivro.so"));
     EXPECT_EQ(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder"), std::string("Kivro", 6));
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Replacements", "WPDesktop").has_value());
+    EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Classes", "Nothing").has_value());
 }
 
 TEST(HomeRegistry, DeregisteringLeavesTheShellsClassesAndClassesInUse) {

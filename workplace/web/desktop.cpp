@@ -241,6 +241,7 @@ void Desktop::run(Host &host) {
     host_ = &host;
     lastInput_ = std::chrono::steady_clock::now();
     publish(true);
+    host.resumeLockUp();
     std::string text;
     for (;;) {
         EventLoop::Woken woken = loop_.waitEvent(text, idleTimeout());

@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../host.h"
+#include "../loop.h"
 #include "iconcache.h"
-#include "loop.h"
 #include "shown.h"
 
 namespace workplace::web {

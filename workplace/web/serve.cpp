@@ -15,15 +15,15 @@
 
 #include "../commands.h"
 #include "../host.h"
-#include "../session.h"
+#include "../loop.h"
+#include "../serving.h"
 #include "../text.h"
+#include "base/homedir.h"
 #include "desktop.h"
 #include "guard.h"
 #include "hold/holder.h"
-#include "loop.h"
 #include "opener.h"
 #include "server.h"
-#include "store/home.h"
 #include "webfront.h"
 
 namespace workplace::web {
@@ -92,8 +92,8 @@ int runServe(std::span<const std::string> args) {
     if (!parseArgs(args, port, open, quiet)) return usage("serve");
     EventLoop loop;   /* first: the signals are blocked before any thread starts */
     /* The desktop holds its home: commands started beside it run here. */
-    auto dir = store::Home::defaultDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : store::Result<std::unique_ptr<hold::Holder>>(dir.error());
+    auto dir = base::homeDirectory();
+    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
     if (!holder) {
         Host::complain(holder.message());
         return kFault;
@@ -108,9 +108,7 @@ int runServe(std::span<const std::string> args) {
     Host host(HostFront{front, &served});
     if (!host.start()) return kFault;
     /* Served between events only: the loop does not watch it during a dialog. */
-    loop.watch((*holder)->listenFd(), [&] {
-        (*holder)->serveOne([&](std::span<const std::string> words) { return runForwarded(host, words); });
-    });
+    Serving serving(host, **holder, loop);
 
     ServerConfig config;
     config.port = port;

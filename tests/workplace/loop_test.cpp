@@ -1,9 +1,12 @@
-// loop_test.cpp: the browser desktop's event loop hands over the page's
-// messages from another thread, says how much waits and when it has
-// drained, runs the watched descriptor's call between events only (never
-// while a modal dialog waits), and ends on SIGTERM.
+// loop_test.cpp: the host's event loop hands over the page's messages from
+// another thread, says how much waits and when it has drained, runs the
+// watched descriptor's call between events only
+// (never while a modal dialog waits) and leaves it alone a while after a
+// call that failed, tells of the session's input between events, and ends
+// on SIGTERM and SIGHUP.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -12,7 +15,7 @@
 
 namespace {
 
-using workplace::web::EventLoop;
+using workplace::EventLoop;
 
 class LoopTest : public ::testing::Test {
 protected:
@@ -65,12 +68,46 @@ TEST_F(LoopTest, WhatWaitsIsCountedAndItsDrainingReported) {
     EXPECT_EQ(drained, 1) << "once for each time it went above";
 }
 
+TEST_F(LoopTest, ACallThatFailedIsNotRetriedAtOnce) {
+    EventLoop loop;
+    int calls = 0;
+    loop.watch(fds[0], [&] {
+        ++calls;
+        loop.backOff();   // the descriptor stays readable: taking failed
+    });
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    std::string message;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) loop.waitEvent(message, 50);
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 10);   // each pause twice the one before
+}
+
+TEST_F(LoopTest, TheSessionsInputIsAnEventBetweenEventsOnly) {
+    EventLoop loop;
+    loop.watchInput(fds[0]);
+    ASSERT_EQ(write(fds[1], "info\n", 5), 5);
+    std::thread page([&loop] { loop.post(R"({"t":"input"})"); });
+    page.join();
+    std::string message;
+    ASSERT_EQ(loop.waitModal(message), EventLoop::Woken::Message);
+    EXPECT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Input);
+}
+
 TEST_F(LoopTest, SigtermEndsTheWaitsInsideADialogToo) {
     EventLoop loop;
     std::thread sender([] { kill(getpid(), SIGTERM); });
     sender.join();
     std::string message;
     EXPECT_EQ(loop.waitModal(message), EventLoop::Woken::Stop);
+    EXPECT_EQ(loop.waitEvent(message), EventLoop::Woken::Stop);
+}
+
+TEST_F(LoopTest, SighupEndsTheLoop) {
+    EventLoop loop;
+    std::thread sender([] { kill(getpid(), SIGHUP); });
+    sender.join();
+    std::string message;
     EXPECT_EQ(loop.waitEvent(message), EventLoop::Woken::Stop);
 }
 

@@ -1,18 +1,18 @@
 /*
-** result.h: the value-or-error type that every call of the store returns.
-** The store never lets an exception reach its callers; a failure comes back
-** as an Error whose message names the file and what went wrong, and never
-** holds the data that was being read or written.
+** result.h: the value-or-error type that the platform's calls return.  No
+** exception reaches a caller; a failure comes back as an Error whose message
+** names what went wrong (the file, the cause) and never holds the data that
+** was being read or written.
 */
-#ifndef STORE_RESULT_H
-#define STORE_RESULT_H
+#ifndef BASE_RESULT_H
+#define BASE_RESULT_H
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace store {
+namespace base {
 
 struct Error {
     std::string message;
@@ -62,6 +62,6 @@ private:
 /* A call that succeeds or fails with nothing else to give back. */
 using Status = Result<void>;
 
-} // namespace store
+} // namespace base
 
-#endif /* STORE_RESULT_H */
+#endif /* BASE_RESULT_H */

@@ -1,0 +1,234 @@
+// wire_test.cpp: what passes between a command and the holder, at its
+// edges.  A request the holder cannot take is refused with the reason and
+// not tried again; a command whose client gave up before it started never
+// runs; a holder out of descriptors refuses, keeps its own and does not
+// spin; a holder started with its output closed writes nothing into its
+// lock files; output that does not arrive ends the command with 2, and the
+// message of a holder that died mid-command says it may have run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "../workplace/workplace_fixture.h"
+#include "holding.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class Wire : public WorkplaceTest {
+protected:
+    std::string runtimeFile(const char *extension) const {
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(runtime + "/workplace", ec))
+            if (entry.path().extension() == extension) return entry.path().string();
+        return {};
+    }
+    std::vector<std::string> argv(const std::vector<std::string> &args) const {
+        std::vector<std::string> all{(bin / "workplace").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+    // The program with its standard output on fd (its other descriptors
+    // /dev/null): its exit status.
+    int statusWithOutputOn(const std::vector<std::string> &args, int fd) {
+        const ExecArrays exec(argv(args), env);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 2);
+            ::dup2(fd, 1);
+            ::execve(exec.args()[0], exec.args(), exec.envp());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // The n-th lowest descriptor number the process has free (0: the lowest):
+    // a limit of it leaves it n free numbers.
+    static rlim_t freeDescriptor(pid_t pid, int n) {
+        std::set<long> used;
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            used.insert(std::stol(entry.path().filename().string()));
+        for (long fd = 0;; ++fd)
+            if (!used.contains(fd) && n-- == 0) return static_cast<rlim_t>(fd);
+    }
+    // Seconds of processor time the process has had.
+    static double cpuSeconds(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::stol(field);
+            if (i == 15) break;
+        }
+        return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    }
+};
+
+TEST_F(Wire, ARequestTheHolderCannotTakeIsRefusedWithItsReason) {
+    prepare();
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    // Sent as an older or foreign client might: more words than a request holds.
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, runtimeFile(".sock").c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    const unsigned char request[] = {'W', 'P', 'H', '1', 1, 0, 0, 0, 8, 0, 0, 0, 0x88, 0x13, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(::write(sock, request, sizeof request), ssize_t(sizeof request));
+    char reply[512] = {};
+    ssize_t got = 0;
+    for (ssize_t n; (n = ::read(sock, reply + got, sizeof reply - 1 - size_t(got))) > 0;) got += n;
+    ::close(sock);
+    ASSERT_GE(got, 5);
+    EXPECT_EQ(reply[0], 'R');
+    EXPECT_TRUE(contains(std::string(reply + 5, size_t(got - 5)), "4096 words")) << std::string(reply + 5);
+
+    // The command's own side says so at once.
+    std::vector<std::string> many{"info"};
+    for (int i = 0; i < 5000; ++i) many.push_back("Letters");
+    auto start = std::chrono::steady_clock::now();
+    Outcome o = wp(many);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(contains(o.err, "4096 words")) << o.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
+}
+
+TEST_F(Wire, ACommandWhoseClientGaveUpBeforeItStartedNeverRuns) {
+    prepare();
+    lock();
+    Outcome made = wp({"create", "WPFolder", "Spared", "<WP_DESKTOP>"});
+    ASSERT_EQ(made.status, 0);
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    holder.process().write("open Letters\n");
+    ASSERT_TRUE(holder.process().waitForOutput("Password", 20s));
+    // Waits for the dialog to end; killed before that.
+    Process waiting(argv({"delete", "Spared"}), env);
+    std::this_thread::sleep_for(300ms);
+    ::kill(waiting.pid(), SIGKILL);
+    EXPECT_EQ(waiting.finish().status, 128 + SIGKILL);
+    holder.process().write(std::string(kDefaultPassword) + "\n");
+    ASSERT_TRUE(holder.process().waitForOutput("Letters (default view):", 20s));
+    EXPECT_EQ(wp({"info", "Spared"}).status, 0);
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
+    EXPECT_EQ(wp({"info", "Spared"}).status, 0);
+}
+
+// The holder's descriptor limit brought down to what it has open: the
+// command's descriptors cannot come (refused, and the holder keeps its
+// own), then not even the connection (accept fails: it backs off and says
+// so once, without spinning); with room again it serves.
+TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors of the holder's";
+#endif
+    prepare();
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    std::vector<std::string> own;
+    for (int fd = 0; fd < 3; ++fd) own.push_back(descriptorOf(holder.pid(), fd));
+    rlimit was{};
+    ASSERT_EQ(::prlimit(holder.pid(), RLIMIT_NOFILE, nullptr, &was), 0);
+    auto limitTo = [&](rlim_t n) {
+        rlimit to{n, was.rlim_max};
+        ASSERT_EQ(::prlimit(holder.pid(), RLIMIT_NOFILE, &to, nullptr), 0);
+    };
+    limitTo(freeDescriptor(holder.pid(), 1));
+    Outcome refused = wp({"info", "Letters"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(contains(refused.err, "too many open files")) << refused.err;
+    for (int fd = 0; fd < 3; ++fd) EXPECT_EQ(descriptorOf(holder.pid(), fd), own[fd]) << fd;
+
+    limitTo(freeDescriptor(holder.pid(), 0));
+    Process waiting(argv({"info", "Letters"}), env);
+    std::this_thread::sleep_for(200ms);
+    double before = cpuSeconds(holder.pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(cpuSeconds(holder.pid()) - before, 0.5);
+    limitTo(was.rlim_cur);
+    Outcome served = waiting.finish();
+    EXPECT_EQ(served.status, 0) << served.err;
+    EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+    Outcome ended = holder.end(SIGTERM);
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    size_t told = 0;
+    for (size_t at = ended.err.find("cannot be taken"); at != std::string::npos;
+         at = ended.err.find("cannot be taken", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << ended.err;
+}
+
+TEST_F(Wire, AHolderStartedWithItsOutputClosedWritesNothingIntoItsLocks) {
+    prepare();
+    Process session({"/bin/sh", "-c", "exec \"$0\" >&- 2>&-", (bin / "workplace").string()}, env);
+    ASSERT_TRUE(eventually([&] { return !runtimeFile(".sock").empty(); }));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+    std::string sock = runtimeFile(".sock");
+    for (const std::string &lock : {runtimeFile(".lock"), home + "/.holder.lock"}) {
+        std::ifstream in(lock);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, std::to_string(session.pid()) + " serving\n" + sock + "\n") << lock;
+    }
+    ::kill(session.pid(), SIGTERM);
+    EXPECT_EQ(session.finish().status, 0);
+}
+
+// Output that does not arrive (a full device, a reader that went away)
+// ends the command with 2, on its own and beside a session alike.
+TEST_F(Wire, OutputThatDoesNotArriveEndsTheCommandWith2) {
+    prepare();
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside a session" : "on its own");
+        std::unique_ptr<Holding> holder;
+        if (beside) holder = std::make_unique<Holding>(Holder::Session, bin, env);
+        EXPECT_EQ(statusWithOutputOn({"info", "Letters"}, full), 2);
+        int gone[2];
+        ASSERT_EQ(::pipe(gone), 0);
+        ::close(gone[0]);
+        EXPECT_EQ(statusWithOutputOn({"open", "<WP_DESKTOP>"}, gone[1]), 2);
+        ::close(gone[1]);
+        if (holder) {
+            EXPECT_EQ(holder->end(SIGTERM).status, 0);
+        }
+    }
+    ::close(full);
+}
+
+TEST_F(Wire, ACommandCutOffByItsHoldersDeathMayHaveRun) {
+    prepare();
+    lock();
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    Process waiting(argv({"open", "Letters"}), env);
+    ASSERT_TRUE(waiting.waitForOutput("Password", 20s));
+    holder.end(SIGKILL);
+    Outcome cut = waiting.finish();
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_TRUE(contains(cut.err, "may or may not have been carried out")) << cut.err;
+}
+
+}  // namespace
+}  // namespace e2e
