@@ -123,7 +123,7 @@ const tests = [
     const dialog = windowNamed(page, 'New folder');
     await until(() => visible(dialog), 'the title dialog');
     const field = dialog.getByRole('textbox', { name: 'Title:' });
-    assert((await field.inputValue()) === 'New folder', 'a title proposed');
+    await until(async () => (await field.inputValue()) === 'New folder', 'a title proposed');
     await page.keyboard.type('Inbox');
     await page.keyboard.press('Enter');
     await until(() => visible(desktopIcon(page, 'Inbox')), 'the folder Inbox on the desktop');
@@ -135,8 +135,8 @@ const tests = [
     await page.keyboard.press('F2');
     const field = page.locator('#desktop input.entry');
     await until(() => visible(field), 'the title as an entry field');
-    assert((await field.inputValue()) === 'Inbox', 'holding the title');
-    assert(await field.evaluate((f) => f === document.activeElement && f.selectionEnd - f.selectionStart === 5), 'all of it selected');
+    await until(async () => (await field.inputValue()) === 'Inbox', 'holding the title');
+    await until(() => field.evaluate((f) => f === document.activeElement && f.selectionEnd - f.selectionStart === 5), 'all of it selected');
     await page.keyboard.type('Outbox');
     await page.keyboard.press('Enter');
     await until(() => visible(desktopIcon(page, 'Outbox')), 'renamed');
@@ -211,6 +211,38 @@ const tests = [
     assert((await iconTitle(page, 'Letters')) === 'Letters', 'unlocked');
     await letters.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(letters), 'closed');
+  }],
+
+  ['icons selected together are dragged together', async () => {
+    wp('create', 'WPObject', 'Memo', '<WP_DESKTOP>', 'OBJECTID=<MEMO>');
+    wp('create', 'WPObject', 'List', '<WP_DESKTOP>', 'OBJECTID=<LIST>');
+    await desktopIcon(page, 'List').waitFor();
+    // A rectangle drawn on the background from beside List round Memo.
+    const memo = await desktopIcon(page, 'Memo').boundingBox();
+    const list = await desktopIcon(page, 'List').boundingBox();
+    const left = Math.min(memo.x, list.x);
+    const right = Math.max(memo.x + memo.width, list.x + list.width);
+    await page.mouse.move(right - 4, memo.y + memo.height + 20);
+    await page.mouse.down();
+    await page.mouse.move(left + 10, memo.y + 10, { steps: 6 });
+    await until(() => visible(page.locator('#desktop .band')), 'the selection rectangle drawn');
+    await page.mouse.up();
+    const selected = () => page.locator('#desktop .icon[aria-selected="true"]').evaluateAll((icons) => icons.map((i) => i.getAttribute('aria-label')));
+    await until(async () => JSON.stringify(await selected()) === '["Memo","List"]', 'both inside it selected');
+    // Ctrl+click takes one away and adds it again.
+    await desktopIcon(page, 'List').locator('img').click({ modifiers: ['Control'] });
+    await until(async () => JSON.stringify(await selected()) === '["Memo"]', 'List taken away');
+    await desktopIcon(page, 'List').locator('img').click({ modifiers: ['Control'] });
+    await until(async () => JSON.stringify(await selected()) === '["Memo","List"]', 'and added again');
+    const tray = await desktopIcon(page, 'Tray').boundingBox();
+    const drop = await dragTo(page, await desktopIcon(page, 'Memo').boundingBox(), { x: tray.x + tray.width / 2, y: tray.y + 16 });
+    await until(() => page.evaluate(() => document.getElementById('status').textContent.startsWith('Drop allowed: move 2 objects')),
+      'the drop of both allowed');
+    assert(await desktopIcon(page, 'Tray').evaluate((i) => i.classList.contains('target')), 'Tray highlighted');
+    await drop();
+    await until(async () => (await desktopIcon(page, 'Memo').count()) === 0 && (await desktopIcon(page, 'List').count()) === 0,
+      'both moved');
+    assert(folderOf('<MEMO>') === 'Tray' && folderOf('<LIST>') === 'Tray', 'both in Tray');
   }],
 
   ['text committed by an input method arrives as typed', async () => {

@@ -218,6 +218,10 @@ const OPERATIONS = { move: 'move', copy: 'copy', link: 'create a shadow' };
 // line.
 function drawDrag() {
   const d = layer.drag;
+  if (!d && ghost) {
+    ghost.remove();
+    ghost = null;
+  }
   document.body.classList.toggle('dragging', !!d);
   document.body.classList.toggle('nodrop', !!d && d.answer !== 'drop');
   document.body.classList.toggle('copying', !!d && d.operation === 'copy');
