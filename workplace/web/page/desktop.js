@@ -29,14 +29,14 @@ let layer = { lockedUp: false, size: { cx: 0, cy: 0 }, frames: [], active: 0, dr
 const frames = new Map();   // hwnd -> {hwnd, kind, frame, geom, content, iconView}
 let modals = [];            // [{hwnd, kind: 'dialog'|'msgbox'|'menu', message, el, place}] in the order they opened
 let desktopMessage = null;
-const desktopView = makeIconView('Desktop icons', (input) => send({ t: 'input', root: 0, ...input }));
+const desktopView = makeIconView('Desktop icons', (report) => send({ t: 'input', root: 0, ...report }));
 desktopEl.append(desktopView.el);
 let menuPlace = null;       // {x, y, at}: where the pointer asked for a menu
 let sizedTo = null;
 let lastWanted = null;
 let dragStatus = '';
 
-export function say(text) {
+function say(text) {
   statusEl.textContent = text;
 }
 
@@ -249,7 +249,12 @@ export function layerArrived(m) {
     const record = frameRecord(f.hwnd, f.view ? 'view' : (frames.get(f.hwnd)?.kind ?? 'dialog'));
     record.geom = f;
   }
-  for (const [hwnd, record] of frames) if (record.kind === 'view' && !listed.has(hwnd)) removeFrame(hwnd);
+  // Views that closed go; a modal window goes with its loop (or when the
+  // layer no longer has it and no loop of it is known).
+  for (const [hwnd, record] of frames) {
+    if (listed.has(hwnd)) continue;
+    if (record.kind === 'view' || !modals.some((x) => x.hwnd === hwnd)) removeFrame(hwnd);
+  }
   // The desktop as the page shows it, in units of its own font.
   checkDesktopSize();
   // A folder window's background target shows with the drag.
