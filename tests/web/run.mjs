@@ -343,33 +343,40 @@ tests.push(
         });
         observer.observe(windows, { subtree: true, attributes: true, attributeFilter: ['data-value'], childList: true });
       });
+      // Timed in groups of five, one after the other: the browser's clock
+      // counts in steps of 0.1 ms, coarse beside one echo.
+      const group = 5;
       const keys = [];
-      for (let i = 0; i < n; ++i) {
-        const before = shown();
-        const redrawn = changed(before);
+      for (let i = 0; i < n; i += group) {
         const t0 = performance.now();
-        document.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'Backspace' : 'a', bubbles: true }));
-        await redrawn;
-        keys.push(performance.now() - t0);
+        for (let j = i; j < i + group; ++j) {
+          const redrawn = changed(shown());
+          document.dispatchEvent(new KeyboardEvent('keydown', { key: j % 2 ? 'Backspace' : 'a', bubbles: true }));
+          await redrawn;
+        }
+        keys.push((performance.now() - t0) / group);
       }
       const size = JSON.stringify({ t: 'input', root, key: 'Char', text: 'a', mods: 0 }).length;
       const bare = JSON.stringify({ t: 'echo', pad: '' });
       const echo = JSON.stringify({ t: 'echo', pad: 'x'.repeat(Math.max(0, size - bare.length)) });
       const echoes = [];
       const live = window.liveProbe.socket;
-      for (let i = 0; i < n; ++i) {
-        const back = new Promise((resolve) => {
-          const heard = (e) => {
-            if (!String(e.data).startsWith('{"t":"echo"')) return;
-            live.removeEventListener('message', heard);
-            resolve();
-          };
-          live.addEventListener('message', heard);
-        });
+      const back = () => new Promise((resolve) => {
+        const heard = (e) => {
+          if (!String(e.data).startsWith('{"t":"echo"')) return;
+          live.removeEventListener('message', heard);
+          resolve();
+        };
+        live.addEventListener('message', heard);
+      });
+      for (let i = 0; i < n; i += group) {
         const t0 = performance.now();
-        live.send(echo);
-        await back;
-        echoes.push(performance.now() - t0);
+        for (let j = i; j < i + group; ++j) {
+          const answered = back();
+          live.send(echo);
+          await answered;
+        }
+        echoes.push((performance.now() - t0) / group);
       }
       return { key: median(keys), echo: median(echoes) };
     };

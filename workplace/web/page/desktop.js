@@ -135,14 +135,27 @@ function drawModalContent(record, again = false) {
 /* ---- Drawing ---------------------------------------------------------------- */
 
 let drawPending = false;
+let drawWhole = false;
 
-function redraw() {
+// Everything is drawn at the next frame; `contentOnly` when only what a
+// window holds changed (a key in a dialog), not where windows are.
+function redraw(contentOnly = false) {
+  if (!contentOnly) drawWhole = true;
   if (drawPending) return;
   drawPending = true;
   requestAnimationFrame(() => {
     drawPending = false;
-    drawNow();
+    const whole = drawWhole;
+    drawWhole = false;
+    if (whole) drawNow();
+    else drawContent();
   });
+}
+
+function drawContent() {
+  syncEntries(document.body);
+  syncScroll(document.body);
+  applyFocus();
 }
 
 function drawNow() {
@@ -167,9 +180,7 @@ function drawNow() {
   if (!desktopView.el.hidden) checkSize(desktopView);
   drawMenus();
   drawDrag();
-  syncEntries(document.body);
-  syncScroll(document.body);
-  applyFocus();
+  drawContent();
 }
 
 // The focus is where the window system has it, in the window that has the
@@ -293,6 +304,7 @@ export function modalArrived(m) {
     if (menu) entry.place = menuOpening();
     modals.push(entry);
   }
+  const opened = entry.message !== m && !entry.drawn;
   entry.message = m;
   if (!menu) {
     const record = frameRecord(m.hwnd, m.t);
@@ -301,7 +313,9 @@ export function modalArrived(m) {
     if (!record.geom || !layer.frames.some((f) => f.hwnd === m.hwnd)) record.geom = m.view;
     drawModalContent(record);
   }
-  redraw();
+  // A window already drawn changes what it holds; a menu is drawn anew.
+  redraw(!opened && !menu);
+  entry.drawn = true;
 }
 
 export function modalClosed(m) {
