@@ -125,10 +125,12 @@ void keepReachable(Window &w) {
     }
     int cx = std::min<int>(w.cx, d.cx), cy = std::min<int>(w.cy, d.cy - bar);
     // The title bar stays whole on the desktop; without one, the top of
-    // the frame stays a title bar's height on it.
+    // the frame stays a title bar's height on it.  A frame as large as the
+    // desktop lies on it whole.
     int top = bar ? clampInt(w.y + cy, 0, d.cy - bar) : clampInt(w.y + cy, std::min(kTitleBarCy, cy), d.cy);
+    if (cy == d.cy - bar) top = d.cy - bar;
     int grip = std::min(kGrip, cx);
-    int x = clampInt(w.x, grip - cx, d.cx - grip);
+    int x = cx == d.cx ? 0 : clampInt(w.x, grip - cx, d.cx - grip);
     w.x = static_cast<int16_t>(x);
     w.y = static_cast<int16_t>(top - cy);
     w.cx = static_cast<int16_t>(cx);

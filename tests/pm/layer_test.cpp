@@ -207,12 +207,13 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
 
     // A frame larger than the desktop is fitted to it, also when the
     // desktop shrinks.
-    HWND big = frame("Big", WS_VISIBLE | FS_SIZEBORDER, 0, 0, 900, 500);
+    HWND big = frame("Big", WS_VISIBLE | FS_SIZEBORDER, 100, 50, 900, 500);
+    EXPECT_EQ(placeOf(big).x, 0);
     EXPECT_EQ(placeOf(big).cx, 640);
     EXPECT_EQ(placeOf(big).cy, 400);
     pm::setDesktopSize(300, 200);
-    EXPECT_EQ(placeOf(big).cx, 300);
-    EXPECT_EQ(placeOf(big).cy, 200);
+    EXPECT_EQ((std::vector<LONG>{placeOf(big).x, placeOf(big).y, placeOf(big).cx, placeOf(big).cy}),
+              (std::vector<LONG>{0, 0, 300, 200}));   /* whole on it */
     EXPECT_LE(placeOf(f).y + placeOf(f).cy, 200);
     pm::setDesktopSize(640, 400);
 

@@ -48,6 +48,19 @@ async function open(name) {
   return win;
 }
 
+// The place of a window once the window system has caught up with the
+// pointer: the same twice, a moment apart.
+async function settled(win) {
+  let last = null;
+  return until(async () => {
+    const now = JSON.stringify(await box(win));
+    if (now === last) return JSON.parse(now);
+    last = now;
+    await page.waitForTimeout(150);
+    return null;
+  }, 'the window at rest');
+}
+
 // Drags a frame's part by (dx, dy) pixels.
 async function pull(part, dx, dy) {
   const b = await box(part);
@@ -120,6 +133,11 @@ const tests = [
     assert(inside(await box(drafts), viewport), 'the maximized window within the page');
     await drafts.getByRole('button', { name: 'Restore' }).click();
     await until(async () => (await box(drafts)).width < 1000, 'restored by its button');
+    // A smaller page: the window is fitted to it, and its title bar on it.
+    await pull(drafts.locator('.edge-se'), 900, 600);
+    await page.setViewportSize({ width: 800, height: 600 });
+    await until(async () => inside(await box(drafts), { x: 0, y: 0, width: 800, height: 600 - 24 }), 'fitted to a smaller page');
+    await page.setViewportSize({ width: 1280, height: 800 });
     await drafts.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(drafts), 'closed');
   }],
@@ -154,8 +172,8 @@ const tests = [
   ['a folder window opens again where it was left, after a restart too', async () => {
     const drafts = await open('Drafts');
     await pull(drafts.locator('.titlebar'), 240, 160);
-    await pull(drafts.locator('.edge-se'), 60, 40);
-    const left = await box(drafts);
+    await pull(drafts.locator('.edge-se'), -60, -40);
+    const left = await settled(drafts);
     await drafts.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(drafts), 'closed');
     const again = await open('Drafts');
