@@ -239,6 +239,17 @@ const tests = [
     await until(() => page.evaluate(() => document.getElementById('status').textContent.startsWith('Drop allowed: move 2 objects')),
       'the drop of both allowed');
     assert(await desktopIcon(page, 'Tray').evaluate((i) => i.classList.contains('target')), 'Tray highlighted');
+    // Ctrl held while the pointer rests: the copy sign; let go: a move again.
+    const status = () => page.locator('#status').textContent();
+    await page.keyboard.down('Control');
+    await until(async () => (await status()).startsWith('Drop allowed: copy') &&
+      await page.evaluate(() => document.body.classList.contains('copying')), 'the copy sign with Ctrl');
+    await page.keyboard.down('Shift');
+    await until(async () => (await status()).startsWith('Drop allowed: create a shadow') &&
+      await page.evaluate(() => document.body.classList.contains('linking')), 'the shadow sign with Ctrl+Shift');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+    await until(async () => (await status()).startsWith('Drop allowed: move'), 'a move again');
     await drop();
     await until(async () => (await desktopIcon(page, 'Memo').count()) === 0 && (await desktopIcon(page, 'List').count()) === 0,
       'both moved');
