@@ -134,8 +134,12 @@ export function drawIconView(state, view, prefix, drag) {
         if (fresh.hasAttribute(name)) field.setAttribute(name, fresh.getAttribute(name));
         else field.removeAttribute(name);
     }
+    // Over the title as the page drew it, in the edited icon's cell.
+    const icon = title && state.icons.get(title.id);
+    const line = icon?.querySelector('.title');
+    const top = line ? icon.offsetTop + line.offsetTop - 2 : py(editing.y);
     field.style.left = `${px(editing.x)}px`;
-    field.style.top = `${py(editing.y)}px`;
+    field.style.top = `${top}px`;
     field.style.width = `${px(editing.cx)}px`;
     field.style.height = `${py(editing.cy) + 4}px`;
   }
