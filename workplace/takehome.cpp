@@ -106,66 +106,57 @@ std::optional<int> beside(const fs::path &dir, const hold::Record &desktop, bool
     return **opened;
 }
 
+/* A run that ends here, its reason told. */
+TakenHome told(std::string_view why) {
+    Host::complain(why);
+    return {nullptr, kFault};
+}
+
+/* The hold for the role, or the fault (told) that ends the run; nullopt
+** when a session or desktop holds the home, `other` what its lock says. */
+std::optional<TakenHome> tryHold(const fs::path &dir, hold::Role role, hold::Record &other) {
+    auto holder = hold::Holder::serve(dir, role, &other);
+    if (!holder) return told(holder.message());
+    if (*holder) return TakenHome{std::move(*holder), kDone};
+    return std::nullopt;
+}
+
 } // namespace
 
 TakenHome takeHomeForSession() {
     auto dir = base::homeDirectory();
-    if (!dir) {
-        Host::complain(dir.message());
-        return {nullptr, kFault};
-    }
+    if (!dir) return told(dir.message());
     hold::Record other;
-    auto holder = hold::Holder::serve(*dir, hold::Role::Session, &other);
-    if (!holder) {
-        Host::complain(holder.message());
-        return {nullptr, kFault};
-    }
-    if (*holder) return {std::move(*holder), kDone};
+    if (auto taken = tryHold(*dir, hold::Role::Session, other)) return std::move(*taken);
     std::string held = "the home is held by " + hold::holderName(other);
     switch (other.role) {
     case hold::Role::Desktop:
-        Host::complain(held + " (workplace serve), so no session starts beside it: a command (workplace COMMAND) "
-                              "runs there, and workplace address prints an address that opens it");
-        break;
+        return told(held + " (workplace serve), so no session starts beside it: a command (workplace COMMAND) runs "
+                           "there, and workplace address prints an address that opens it");
     case hold::Role::Session:
-        Host::complain(held + ", so no second session starts beside it: a command (workplace COMMAND) runs there");
-        break;
+        return told(held + ", so no second session starts beside it: a command (workplace COMMAND) runs there");
     default:
-        Host::complain(held + ", a running shell, so no session starts beside it: a command (workplace COMMAND) "
-                              "runs there");
-        break;
+        return told(held + ", a running shell, so no session starts beside it: a command (workplace COMMAND) runs "
+                           "there");
     }
-    return {nullptr, kFault};
 }
 
 TakenHome takeHomeForDesktop(bool printAddress, bool openAddress) {
     auto dir = base::homeDirectory();
-    if (!dir) {
-        Host::complain(dir.message());
-        return {nullptr, kFault};
-    }
+    if (!dir) return told(dir.message());
     /* A desktop that ends just as it is asked leaves the home free: then
     ** this one takes it. */
     auto deadline = Clock::now() + hold::kWait;
     for (;;) {
         hold::Record other;
-        auto holder = hold::Holder::serve(*dir, hold::Role::Desktop, &other);
-        if (!holder) {
-            Host::complain(holder.message());
-            return {nullptr, kFault};
-        }
-        if (*holder) return {std::move(*holder), kDone};
-        if (other.role == hold::Role::Session) {
-            Host::complain("the home is held by " + hold::holderName(other) +
-                           ", so no desktop starts beside it: end the session (quit) and start workplace serve again");
-            return {nullptr, kFault};
-        }
+        if (auto taken = tryHold(*dir, hold::Role::Desktop, other)) return std::move(*taken);
+        if (other.role == hold::Role::Session)
+            return told("the home is held by " + hold::holderName(other) +
+                        ", so no desktop starts beside it: end the session (quit) and start workplace serve again");
         if (std::optional<int> status = beside(*dir, other, printAddress, openAddress)) return {nullptr, *status};
-        if (Clock::now() >= deadline) {
-            Host::complain("the home is held by " + hold::holderName(other) + ", which did not answer within " +
-                           hold::seconds(hold::kWait));
-            return {nullptr, kFault};
-        }
+        if (Clock::now() >= deadline)
+            return told("the home is held by " + hold::holderName(other) + ", which did not answer within " +
+                        hold::seconds(hold::kWait));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
