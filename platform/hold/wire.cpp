@@ -151,6 +151,8 @@ base::Status fits(const Request &request) {
     return {};
 }
 
+static_assert(sizeof(WORKPLACE_VERSION) - 1 <= kMaxVersion, "a hello holds the program's version");
+
 Version ownVersion() { return Version{kWireVersion, WORKPLACE_VERSION}; }
 
 std::string restartAdvice(Role role) {
