@@ -6,7 +6,8 @@
 ** A session holds its home and serves the commands started beside it
 ** between its own lines (serving.h), on the host's one event loop; a
 ** command started while a session holds the home runs there (hold/reach.h),
-** else on its own run.  SIGINT, SIGTERM and SIGHUP end a session as quit
+** else on its own run.  A session started while another session or a
+** desktop holds the home says so and ends (takehome.h).  SIGINT, SIGTERM and SIGHUP end a session as quit
 ** does: its views close (an "Always locked" folder locks again), the
 ** pending saves are carried out and the home is let go.
 */
