@@ -1,5 +1,7 @@
 // fuzz_request.cpp: the bytes a holding shell reads from a command on its
-// socket: the request (header, words, settings), then the go-ahead.  The
+// socket: the hello, the request (header, words, settings), then the
+// go-ahead.  The request is read whatever version the hello names, so that
+// its reader is reached with the seeds of any release.  The
 // bytes arrive through a real socket, as they do in the holder, cut at a
 // size that the socket's buffer takes whole.
 #include <sys/socket.h>
@@ -29,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     ::shutdown(pair[0], SHUT_WR);
-    auto request = hold::receiveRequest(pair[1]);
-    if (request) (void)hold::receiveGo(pair[1], *request);
+    if (auto client = hold::answerHello(pair[1], hold::Role::Session)) {
+        auto request = hold::receiveRequest(pair[1]);
+        if (request) (void)hold::receiveGo(pair[1], *request);
+    }
     ::close(pair[0]);
     ::close(pair[1]);
     return 0;

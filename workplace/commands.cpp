@@ -26,7 +26,8 @@ constexpr auto runServe = web::runServe;
 constexpr const char *kServeSummary =
     "serves the desktop in a web browser on the loopback addresses and prints\n"
     "      the address to open, with its secret token (not with --no-address);\n"
-    "      --open opens it in a browser; SIGINT, SIGTERM or SIGHUP ends it";
+    "      --open opens it in a browser; beside a running desktop it does so\n"
+    "      with a new address of that one and ends; SIGINT, SIGTERM or SIGHUP ends it";
 #else
 int runServe(std::span<const std::string>) {
     Host::complain("this program was built without the browser desktop");

@@ -13,24 +13,17 @@
 #include <vector>
 
 #include "commands.h"
+#include "lockstate.h"
 #include "text.h"
 
 namespace workplace {
 namespace {
 
-/* The lock adds this line below a folder's title, unless the title holds
-** it already; a setup string or a rename cannot take it away while the
-** folder is locked.  A folder that merely shows it is passed over too:
-** listing less than is there is the safe mistake. */
-constexpr std::string_view kLockMarker = "<Private>";
-
-bool showsLocked(WPObject *folder) { return titleOf(folder).find(kLockMarker) != std::string::npos; }
-
-/* The folder itself, or the nearest folder it is in, that shows the lock;
-** null when none does. */
+/* The folder itself, or the nearest folder it is in, that is locked; null
+** when none is. */
 WPFolder *lockedAround(WPFolder *folder) {
     for (WPFolder *f = folder; f != nullptr; f = folderOf(f))
-        if (showsLocked(f)) return f;
+        if (lockedByItsClass(f)) return f;
     return nullptr;
 }
 
@@ -58,7 +51,7 @@ void printWithin(Host &host, WPFolder *top) {
         }
         WPObject *obj = level.contents[level.next++];
         printLine(obj, level.folder);
-        if (isFolder(obj) && !showsLocked(obj)) levels.push_back({obj, host.shell().contents(obj)});
+        if (isFolder(obj) && !lockedByItsClass(obj)) levels.push_back({obj, host.shell().contents(obj)});
     }
 }
 

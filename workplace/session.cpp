@@ -6,7 +6,8 @@
 ** A session holds its home and serves the commands started beside it
 ** between its own lines (serving.h), on the host's one event loop; a
 ** command started while a session holds the home runs there (hold/reach.h),
-** else on its own run.  SIGINT, SIGTERM and SIGHUP end a session as quit
+** else on its own run.  A session started while another session or a
+** desktop holds the home says so and ends (takehome.h).  SIGINT, SIGTERM and SIGHUP end a session as quit
 ** does: its views close (an "Always locked" folder locks again), the
 ** pending saves are carried out and the home is let go.
 */
@@ -30,6 +31,7 @@
 #include "output.h"
 #include "pm/textfront.h"
 #include "serving.h"
+#include "takehome.h"
 #include "text.h"
 #include "wps/registry.h"
 
@@ -200,16 +202,14 @@ int runCall(std::span<const std::string> words) {
 }
 
 int runSession() {
-    EventLoop loop;   /* first: the signals are blocked before anything else */
-    auto dir = base::homeDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
-    if (!holder) {
-        Host::complain(holder.message());
-        return kFault;
-    }
+    /* Taken before the loop blocks the ending signals: a wait for a single
+    ** command that holds the home still ends at Ctrl-C. */
+    TakenHome taken = takeHomeForSession();
+    if (!taken.holder) return taken.status;
+    EventLoop loop;   /* before anything else starts */
     Host host;
     if (!host.start()) return kFault;
-    Serving serving(host, **holder, loop);
+    Serving serving(host, *taken.holder, loop);
     host.resumeLockUp();
     loop.watchInput(0);
     bool terminal = isatty(0) == 1;

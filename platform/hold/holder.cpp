@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -90,22 +91,25 @@ void Incoming::end(int status) {
 
 /* ---- Holder ---------------------------------------------------------------- */
 
-Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode)
-    : lock_(std::move(lock)), listen_(std::move(listen)), socketInode_(socketInode) {}
+Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode, Role role)
+    : lock_(std::move(lock)), role_(role), listen_(std::move(listen)), socketInode_(socketInode) {}
 
 Holder::~Holder() {
     if (inodeOf(lock_->place().socket) == socketInode_) ::unlink(lock_->place().socket.c_str());
     listen_.reset();
 }
 
-base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir) {
-    auto lock = lockHome(homeDir);
+base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path &homeDir, Role role,
+                                                    Record *servedBy) {
+    assert(role != Role::OneShot);
+    auto lock = lockHome(homeDir, kWait, servedBy);
     if (!lock) return lock.error();
+    if (!*lock) return std::unique_ptr<Holder>();
     auto listen = listenOn((*lock)->place().socket);
     if (!listen) return listen.error();
     ino_t inode = inodeOf((*lock)->place().socket);
-    (*lock)->markServing();
-    return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen), inode));
+    (*lock)->markServing(role);
+    return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen), inode, role));
 }
 
 base::Result<std::optional<Incoming>> Holder::take() {
@@ -119,6 +123,13 @@ base::Result<std::optional<Incoming>> Holder::take() {
         return std::optional<Incoming>();
     }
     setTimeouts(conn.get());
+    /* A client of another version is told what to restart; nothing of
+    ** its request is read. */
+    auto client = answerHello(conn.get(), role_);
+    if (!client || *client != ownVersion()) {
+        (void)sendRefusal(conn.get(), client ? otherVersion(ownVersion(), *client, role_) : client.message());
+        return std::optional<Incoming>();
+    }
     auto request = receiveRequest(conn.get());
     if (!request) {
         (void)sendRefusal(conn.get(), request.message());
@@ -136,7 +147,7 @@ base::Status Holder::keep() {
     if (!again) return again.error();
     listen_ = std::move(*again);
     socketInode_ = inodeOf(place.socket);
-    lock_->markServing();
+    lock_->markServing(role_);
     return {};
 }
 

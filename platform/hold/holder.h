@@ -9,8 +9,11 @@
 ** and the holder's hold on its home.  What runs and when (never inside a
 ** dialog; the table of platform calls) is the host's and the shell's.
 **
-**     auto holder = hold::Holder::serve(homeDir);     // the locks, then the socket
+**     hold::Record other;
+**     auto holder = hold::Holder::serve(homeDir, hold::Role::Session, &other);
 **     if (!holder) complain(holder.message());        // names who holds the home
+**     if (!*holder) ... `other`, a session or desktop, holds it ...
+**     the locks, then the socket, are this process's:
 **     ... start the shell on the home: ShellHome::open shares the lock ...
 **     in the host's loop, watch holder->listenFd(); when it is readable
 **     and the shell may serve:
@@ -21,8 +24,9 @@
 **     about once a second: holder->keep(), which stops the host when the
 **     home or its locks were lost.
 **
-** A peer of another user is refused, and so is a request that cannot be
-** taken, with the reason.  Everything happens on the calling thread.
+** A peer of another user is refused, and so is a client of another
+** version and a request that cannot be taken, with the reason.
+** Everything happens on the calling thread.
 */
 #ifndef HOLD_HOLDER_H
 #define HOLD_HOLDER_H
@@ -73,8 +77,11 @@ private:
 class Holder {
 public:
     /* Takes the home's locks (waiting up to kWait while a one-shot run
-    ** holds it) and listens on the home's socket. */
-    static base::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir);
+    ** holds it) and listens on the home's socket, as the role says.  With
+    ** servedBy, a session or desktop that holds the home is not waited
+    ** for: null, and servedBy what its lock says. */
+    static base::Result<std::unique_ptr<Holder>> serve(const std::filesystem::path &homeDir, Role role,
+                                                       Record *servedBy = nullptr);
     /* The socket goes, then the locks (unless the process shares them on). */
     ~Holder();
     Holder(const Holder &) = delete;
@@ -95,9 +102,10 @@ public:
     base::Status keep();
 
 private:
-    Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode);
+    Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode, Role role);
 
     std::shared_ptr<HomeLock> lock_;
+    Role role_;
     UniqueFd listen_;
     ino_t socketInode_;
 };

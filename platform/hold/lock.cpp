@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +87,25 @@ Record readRecord(const fs::path &path) {
     std::string_view first = all.substr(0, nl);
     long pid = std::strtol(std::string(first).c_str(), nullptr, 10);
     record.pid = pid > 0 ? static_cast<pid_t>(pid) : 0;
-    record.serving = first.find(" serving") != std::string_view::npos;
+    if (first.find(" serving") != std::string_view::npos) {
+        if (first.ends_with(" desktop")) record.role = Role::Desktop;
+        else if (first.ends_with(" session")) record.role = Role::Session;
+        else record.role = Role::Shell;
+    }
     if (nl != std::string_view::npos) {
         std::string_view rest = all.substr(nl + 1);
         std::string_view socket = rest.substr(0, rest.find('\n'));
         if (!socket.empty() && socket.front() == '/') record.socket = std::string(socket);
     }
     return record;
+}
+
+const char *roleWord(Role role) {
+    switch (role) {
+    case Role::Desktop: return " desktop";
+    case Role::Session: return " session";
+    default: return "";
+    }
 }
 
 } // namespace
@@ -113,7 +126,10 @@ HomeLock::~HomeLock() {
 }
 
 void HomeLock::record() {
-    std::string text = std::to_string(owner_) + (serving_ ? " serving\n" + place_.socket.string() : " oneshot\n") + "\n";
+    std::string text = std::to_string(owner_) +
+                       (role_ != Role::OneShot ? std::string(" serving") + roleWord(role_) + "\n" + place_.socket.string()
+                                               : std::string(" oneshot\n")) +
+                       "\n";
     for (const UniqueFd *fd : {&runtime_, &home_}) {
         if (!*fd || ::ftruncate(fd->get(), 0) != 0) continue;
         ssize_t written = ::pwrite(fd->get(), text.data(), text.size(), 0);
@@ -121,8 +137,9 @@ void HomeLock::record() {
     }
 }
 
-void HomeLock::markServing() {
-    serving_ = true;
+void HomeLock::markServing(Role role) {
+    assert(role != Role::OneShot);
+    role_ = role;
     record();
 }
 
@@ -179,7 +196,8 @@ base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
     return lock;
 }
 
-base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait) {
+base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait,
+                                                 Record *servedBy) {
     auto place = placeOf(homeDir);
     if (!place) return place.error();
     auto deadline = std::chrono::steady_clock::now() + wait;
@@ -187,6 +205,15 @@ base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::c
     for (;;) {
         auto lock = HomeLock::tryTake(*place);
         if (!lock || *lock) return lock;
+        if (servedBy != nullptr) {
+            /* A holder just starting says it serves only once it listens:
+            ** until then it is waited for like a one-shot run. */
+            Record holder = holderOf(*place);
+            if (holder.serving()) {
+                *servedBy = std::move(holder);
+                return std::shared_ptr<HomeLock>();
+            }
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return base::Error{heldMessage(*place, "gave up waiting for it after " + seconds(wait))};
         std::this_thread::sleep_for(pause);
@@ -201,10 +228,18 @@ Record holderOf(const Place &place) {
     return runtime.pid > 0 ? runtime : homeRecord(place);
 }
 
+std::string holderName(const Record &record) {
+    if (record.pid <= 0) return "another process";
+    std::string process = "process " + std::to_string(record.pid);
+    switch (record.role) {
+    case Role::Desktop: return "the desktop of " + process;
+    case Role::Session: return "the session of " + process;
+    default: return process;
+    }
+}
+
 std::string heldMessage(const Place &place, std::string_view what) {
-    pid_t pid = holderOf(place).pid;
-    std::string who = pid > 0 ? "process " + std::to_string(pid) : "another process";
-    return "the home is held by " + who + "; " + std::string(what);
+    return "the home is held by " + holderName(holderOf(place)) + "; " + std::string(what);
 }
 
 } // namespace hold

@@ -5,10 +5,12 @@
 ** The kernel lets them go when the process ends, however it ends, so a
 ** crash never leaves the home held.  A holder takes both or neither.
 **
-** Each file records the holding process, whether it serves commands, and
-** the socket it listens on ("PID ROLE" and the socket's path on a line of
-** its own), for the messages of those who wait and for commands whose
-** runtime directory is another.
+** Each file records the holding process, whether it serves commands and
+** as what (a session or a desktop), and the socket it listens on ("PID
+** oneshot", or "PID serving KIND" and the socket's path on a line of its
+** own), for the messages of those who wait, for a session or desktop that
+** finds the home held, and for commands whose runtime directory is
+** another.
 **
 ** A process holds a home at most once: every part of it that asks for the
 ** lock of a home it already holds shares that one.
@@ -33,11 +35,20 @@ namespace hold {
 /* How long anything waits for a home (the lock, or the holder's answer). */
 inline constexpr std::chrono::seconds kWait{30};
 
+/* What holds a home. */
+enum class Role {
+    OneShot,   /* a single command, for its run */
+    Shell,     /* a shell that serves commands and does not say as what */
+    Session,   /* an interactive session */
+    Desktop,   /* the browser desktop */
+};
+
 /* What a lock file says of its holder; pid 0 when it names none. */
 struct Record {
     pid_t pid = 0;
-    bool serving = false;
+    Role role = Role::OneShot;
     std::filesystem::path socket;
+    bool serving() const { return role != Role::OneShot; }
 };
 
 class HomeLock {
@@ -50,8 +61,8 @@ public:
 
     const Place &place() const { return place_; }
     /* Tells those who wait that this process serves commands on the
-    ** place's socket. */
-    void markServing();
+    ** place's socket, as the role says. */
+    void markServing(Role role);
     /* Both lock files are still the ones held: one that was removed or
     ** replaced is made and locked again.  The error when that cannot be
     ** done (another process holds the new one, the runtime directory
@@ -70,20 +81,25 @@ private:
     UniqueFd runtime_;
     UniqueFd home_;   /* none when the home cannot be written */
     pid_t owner_;
-    bool serving_ = false;
+    Role role_ = Role::OneShot;
     int busyTicks_ = 0;
 };
 
 /* The home's lock for this process, waiting up to `wait` while another
-** process holds it; the error then names that process. */
+** process holds it; the error then names that process.  With servedBy, a
+** holder that serves commands (which may not end for hours) is not waited
+** for: the lock is null and servedBy what that holder's lock says. */
 base::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &homeDir,
-                                                 std::chrono::milliseconds wait = kWait);
+                                                 std::chrono::milliseconds wait = kWait,
+                                                 Record *servedBy = nullptr);
 
 /* What the runtime lock file says, else the home's lock file. */
 Record holderOf(const Place &place);
 /* What the home's lock file says. */
 Record homeRecord(const Place &place);
-/* "the home is held by process N" and what came of waiting for it. */
+/* "the desktop of process N", "process N": the holder as messages name it. */
+std::string holderName(const Record &record);
+/* "the home is held by the desktop of process N" and what came of it. */
 std::string heldMessage(const Place &place, std::string_view what);
 /* "30 s" */
 std::string seconds(std::chrono::milliseconds wait);

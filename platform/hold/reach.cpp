@@ -136,7 +136,7 @@ struct Listener {
 std::vector<Listener> listenersOf(const Place &place) {
     std::vector<Listener> found{{place.socket, holderOf(place).pid}};
     Record home = homeRecord(place);
-    if (home.serving && !home.socket.empty() && home.socket != place.socket) found.push_back({home.socket, home.pid});
+    if (home.serving() && !home.socket.empty() && home.socket != place.socket) found.push_back({home.socket, home.pid});
     return found;
 }
 
@@ -153,18 +153,29 @@ base::Result<Tried> tryListener(const Listener &listener, const Place &place, co
     /* Kept before the holder may change it. */
     std::optional<Terminal> terminal;
     if (fds != nullptr) terminal.emplace();
-    if (!sendRequest(sock.get(), request)) {
-        /* A holder that cannot take it says why before it hangs up. */
-        Answer why = receiveReply(sock.get(), 1000);
-        if (why.reply == Reply::Refused)
-            return base::Error{heldMessage(place, "its shell refused the command: " + why.reason)};
-        return Tried::Gone;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    Answer first = receiveReply(sock.get(), static_cast<int>(std::max<long long>(left.count(), 0)));
+    auto left = [&] {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::max<long long>(ms, 0));
+    };
+    auto refused = [&](const std::string &reason) {
+        return base::Error{heldMessage(place, "its shell refused the command: " + reason)};
+    };
+    /* A holder that cannot take the request says why before it hangs up. */
+    bool sent = sendRequest(sock.get(), request).ok();
+    /* Nothing is handed to a shell of another version. */
+    Version holder;
+    Answer hello = receiveHello(sock.get(), sent ? left() : 1000, holder);
+    Role role = holderOf(place).role;
+    if (hello.reply == Reply::Refused)   /* only a shell from before the hello answers it so */
+        return base::Error{heldMessage(place, "its shell, of an older version of workplace, refused the command (" +
+                                                  hello.reason + "): " + restartAdvice(role))};
+    if (hello.reply == Reply::Hello && holder != ownVersion())
+        return base::Error{heldMessage(place, otherVersion(holder, ownVersion(), role))};
+    Answer first = hello.reply == Reply::Hello ? receiveReply(sock.get(), sent ? left() : 1000) : hello;
+    if (!sent) return first.reply == Reply::Refused ? base::Result<Tried>(refused(first.reason)) : Tried::Gone;
     switch (first.reply) {
     case Reply::Started: break;
-    case Reply::Refused: return base::Error{heldMessage(place, "its shell refused the command: " + first.reason)};
+    case Reply::Refused: return refused(first.reason);
     case Reply::TimedOut:
         return base::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
     default: return Tried::Gone;
@@ -178,8 +189,7 @@ base::Result<Tried> tryListener(const Listener &listener, const Place &place, co
         return Tried::Done;
     }
     if (terminal) terminal->restore();
-    if (end.reply == Reply::Refused)
-        return base::Error{heldMessage(place, "its shell refused the command: " + end.reason)};
+    if (end.reply == Reply::Refused) return refused(end.reason);
     if (abandoned)
         return base::Error{heldMessage(place, "the command was cancelled before its shell ended it; it may or may not "
                                               "have been carried out")};
@@ -221,10 +231,11 @@ base::Result<Reached> reach(const std::filesystem::path &homeDir, const Request 
     }
 }
 
-/* A descriptor to hand over for slot fd: a closed one becomes /dev/null. */
-UniqueFd handOver(int fd) {
+/* A descriptor to hand over as standard input (slot 0), output or error:
+** a closed one becomes /dev/null. */
+UniqueFd handOver(int fd, int slot) {
     if (::fcntl(fd, F_GETFD) >= 0) return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-    return UniqueFd(::open("/dev/null", fd == 0 ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CLOEXEC));
+    return UniqueFd(::open("/dev/null", slot == 0 ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CLOEXEC));
 }
 
 /* A command's request and the descriptors that go with it. */
@@ -235,7 +246,8 @@ struct CommandParts {
     std::array<int, kSlots> fds{};
 };
 
-base::Result<CommandParts> commandParts(std::span<const std::string> words) {
+base::Result<CommandParts> commandParts(std::span<const std::string> words,
+                                        const std::array<int, 3> *standard = nullptr) {
     CommandParts parts;
     parts.request.kind = Kind::Command;
     parts.request.words.assign(words.begin(), words.end());
@@ -245,7 +257,7 @@ base::Result<CommandParts> commandParts(std::span<const std::string> words) {
     }
     parts.dir.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parts.dir) parts.dir.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (int fd = 0; fd < 3; ++fd) parts.std[fd] = handOver(fd);
+    for (int fd = 0; fd < 3; ++fd) parts.std[fd] = handOver(standard != nullptr ? (*standard)[fd] : fd, fd);
     if (!parts.dir || !parts.std[0] || !parts.std[1] || !parts.std[2])
         return base::Error{std::string("the command's descriptors cannot be handed over: ") + std::strerror(errno)};
     parts.fds = {parts.dir.get(), parts.std[0].get(), parts.std[1].get(), parts.std[2].get()};
@@ -268,10 +280,11 @@ base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::s
 }
 
 base::Result<std::optional<int>> forwardCommand(const std::filesystem::path &homeDir,
-                                               std::span<const std::string> words) {
+                                               std::span<const std::string> words,
+                                               const std::array<int, 3> *standard) {
     auto place = placeOf(homeDir, false);
     if (!place) return std::optional<int>();
-    auto parts = commandParts(words);
+    auto parts = commandParts(words, standard);
     if (!parts) return parts.error();
     if (base::Status ok = fits(parts->request); !ok) return ok.error();
     int status = 0;

@@ -15,6 +15,7 @@
 #ifndef HOLD_REACH_H
 #define HOLD_REACH_H
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,9 +45,11 @@ base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::s
 /* The command handed to a shell that listens already: its status, or
 ** nullopt when none answers (nothing was handed over, nothing is made,
 ** no lock is taken).  The command that loads the shell only when it must
-** asks this first. */
+** asks this first.  With `standard`, those descriptors are the command's
+** input, output and error instead of this process's own. */
 base::Result<std::optional<int>> forwardCommand(const std::filesystem::path &homeDir,
-                                               std::span<const std::string> words);
+                                               std::span<const std::string> words,
+                                               const std::array<int, 3> *standard = nullptr);
 
 } // namespace hold
 

@@ -12,8 +12,10 @@
 namespace hold {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x31485057;   /* "WPH1" */
-constexpr std::size_t kHeaderSize = 12;         /* magic, kind, body length */
+constexpr std::uint32_t kHelloMagic = 0x56485057;   /* "WPHV" */
+constexpr std::uint32_t kBeforeHello = 0x31485057;  /* "WPH1": a request of a client without a hello */
+constexpr std::uint32_t kMagic = 0x32485057;        /* "WPH2": the request of this wire */
+constexpr std::size_t kHeaderSize = 12;             /* magic, kind, body length */
 constexpr std::uint32_t kMaxBody = 1u << 20;
 constexpr std::uint32_t kMaxWords = 4096;
 constexpr char kGo = 'G';
@@ -149,10 +151,44 @@ base::Status fits(const Request &request) {
     return {};
 }
 
+static_assert(sizeof(WORKPLACE_VERSION) - 1 <= kMaxVersion, "a hello holds the program's version");
+
+Version ownVersion() { return Version{kWireVersion, WORKPLACE_VERSION}; }
+
+std::string restartAdvice(Role role) {
+    switch (role) {
+    case Role::Desktop:
+        return "restart the desktop (systemctl --user restart workplace, where the user service runs it) and run "
+               "the command again";
+    case Role::Session: return "end the session (quit), start it again and run the command again";
+    default:
+        return "restart the running shell (systemctl --user restart workplace, where it is the user service's "
+               "desktop) and run the command again";
+    }
+}
+
+namespace {
+
+std::string named(const Version &v) { return "workplace " + (v.program.empty() ? std::string("?") : v.program); }
+
+} // namespace
+
+std::string otherVersion(const Version &holder, const Version &command, Role role) {
+    std::string which = holder.program == command.program
+                            ? "its shell and this command are different builds of " + named(holder) + " (wire " +
+                                  std::to_string(holder.wire) + " and " + std::to_string(command.wire) + ")"
+                            : "its shell is " + named(holder) + " and this command " + named(command);
+    return which + ": " + restartAdvice(role);
+}
+
 base::Status sendRequest(int sock, const Request &request) {
     if (base::Status ok = fits(request); !ok) return ok;
     std::string body = bodyOf(request);
     std::string bytes;
+    Version own = ownVersion();
+    putNumber(bytes, kHelloMagic);
+    putNumber(bytes, own.wire);
+    putText(bytes, own.program);
     putNumber(bytes, kMagic);
     putNumber(bytes, static_cast<std::uint32_t>(request.kind));
     putNumber(bytes, static_cast<std::uint32_t>(body.size()));
@@ -162,6 +198,32 @@ base::Status sendRequest(int sock, const Request &request) {
     explicit_bzero(body.data(), body.size());
     explicit_bzero(bytes.data(), bytes.size());
     return sent;
+}
+
+base::Result<Version> answerHello(int sock, Role role) {
+    char magic[4];
+    if (base::Status got = receiveAll(sock, magic, sizeof magic, nullptr); !got) return got.error();
+    std::uint32_t word = 0;
+    Reader(std::string_view(magic, sizeof magic)).number(word);
+    if (word == kBeforeHello)
+        return base::Error{"this command is of an older version of workplace than its shell (" + named(ownVersion()) +
+                           "): " + restartAdvice(role)};
+    if (word != kHelloMagic) return base::Error{"not a request of this program"};
+    char fixed[8];
+    if (base::Status got = receiveAll(sock, fixed, sizeof fixed, nullptr); !got) return got.error();
+    Reader in(std::string_view(fixed, sizeof fixed));
+    Version client;
+    std::uint32_t size = 0;
+    in.number(client.wire), in.number(size);
+    if (size > kMaxVersion) return base::Error{"not a request of this program"};
+    client.program.resize(size);
+    if (base::Status got = receiveAll(sock, client.program.data(), size, nullptr); !got) return got.error();
+    Version own = ownVersion();
+    std::string hello(1, static_cast<char>(Reply::Hello));
+    putNumber(hello, own.wire);
+    putText(hello, own.program);
+    if (base::Status sent = sendAll(sock, hello.data(), hello.size()); !sent) return sent.error();
+    return client;
 }
 
 base::Result<Request> receiveRequest(int sock) {
@@ -263,7 +325,36 @@ bool receiveTimed(int sock, char *data, std::size_t size, int timeoutMs, bool &t
     return true;
 }
 
+/* A refusal's reason, which follows its letter at once. */
+Answer reasonOf(int sock, std::uint32_t size) {
+    bool timedOut = false;
+    if (size > kMaxReason) return Answer{Reply::Closed, 0, {}};
+    Answer answer{Reply::Refused, 0, std::string(size, '\0')};
+    if (!receiveTimed(sock, answer.reason.data(), size, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    return answer;
+}
+
 } // namespace
+
+Answer receiveHello(int sock, int timeoutMs, Version &holder) {
+    char bytes[5];
+    bool timedOut = false;
+    if (!receiveTimed(sock, bytes, sizeof bytes, timeoutMs, timedOut))
+        return Answer{timedOut ? Reply::TimedOut : Reply::Closed, 0, {}};
+    std::uint32_t value = 0;
+    Reader(std::string_view(bytes + 1, 4)).number(value);
+    if (bytes[0] == static_cast<char>(Reply::Refused)) return reasonOf(sock, value);
+    if (bytes[0] != static_cast<char>(Reply::Hello)) return Answer{Reply::Closed, 0, {}};
+    char size[4];
+    std::uint32_t length = 0;
+    if (!receiveTimed(sock, size, sizeof size, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    Reader(std::string_view(size, sizeof size)).number(length);
+    if (length > kMaxVersion) return Answer{Reply::Closed, 0, {}};
+    holder.wire = value;
+    holder.program.assign(length, '\0');
+    if (!receiveTimed(sock, holder.program.data(), length, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    return Answer{Reply::Hello, 0, {}};
+}
 
 Answer receiveReply(int sock, int timeoutMs) {
     char bytes[5];
@@ -275,15 +366,8 @@ Answer receiveReply(int sock, int timeoutMs) {
     in.number(value);
     Reply reply = static_cast<Reply>(bytes[0]);
     if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused) return Answer{Reply::Closed, 0, {}};
-    Answer answer{reply, static_cast<std::int32_t>(value), {}};
-    if (reply == Reply::Refused) {
-        if (value > kMaxReason) return Answer{Reply::Closed, 0, {}};
-        answer.reason.resize(value);
-        /* The reason follows its letter at once. */
-        if (!receiveTimed(sock, answer.reason.data(), value, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
-        answer.value = 0;
-    }
-    return answer;
+    if (reply == Reply::Refused) return reasonOf(sock, value);
+    return Answer{reply, static_cast<std::int32_t>(value), {}};
 }
 
 } // namespace hold

@@ -1,6 +1,11 @@
 /*
 ** wire.h: what a command and its holder say over the home's socket.
 **
+**   client -> holder   the hello: "WPHV", the version of the wire and the
+**                      program's version
+**   holder -> client   its hello: 'V', the version of its wire and its
+**                      program's version; to a client of another version
+**                      then 'R' with the reason, and nothing more
 **   client -> holder   one request: a header, the words and the settings
 **   holder -> client   'S' when the holder is ready to start on it, or
 **                      'R' with nothing run (refused)
@@ -20,7 +25,17 @@
 ** connection: anything readable there (the cancel, or the end of a client
 ** that died) ends the command.
 ** Every reply is five bytes, its letter and a 32-bit value; a refusal's
-** value is the length of its reason, whose text follows.
+** value is the length of its reason, whose text follows, and the hello's
+** the wire's version, followed by the program's version as a 32-bit
+** length and its text.
+**
+** The hellos and the refusal are the part of the wire that no version
+** changes: a side that finds the other of another version goes no
+** further, and the user is told to restart the running shell.  The client
+** sends its request right behind its hello (no round trip more) and hands
+** nothing over until it has read the holder's hello.  A client from
+** before the hello ("WPH1", expecting 'S' or 'R' first) is refused in
+** its own terms.
 */
 #ifndef HOLD_WIRE_H
 #define HOLD_WIRE_H
@@ -34,9 +49,32 @@
 #include <vector>
 
 #include "hold/fd.h"
+#include "hold/lock.h"
 #include "base/result.h"
 
 namespace hold {
+
+/* The version of what follows the hellos; a change there changes it. */
+inline constexpr std::uint32_t kWireVersion = 2;
+/* The longest program version a hello carries. */
+inline constexpr std::size_t kMaxVersion = 64;
+
+/* What one side says of itself in its hello. */
+struct Version {
+    std::uint32_t wire = 0;
+    std::string program;
+    bool operator==(const Version &) const = default;
+};
+/* This program's own. */
+Version ownVersion();
+
+/* What to restart when the running shell (of the role) and a command
+** are of different versions. */
+std::string restartAdvice(Role role);
+/* The advice when the running shell and the command are of different
+** versions: which is which, and what to restart (the role of the
+** holder). */
+std::string otherVersion(const Version &holder, const Version &command, Role role);
 
 enum class Kind : std::uint32_t {
     Command = 1,   /* a command of the workplace program: its words */
@@ -59,7 +97,7 @@ struct Request {
 };
 
 enum class Reply : char {
-    Started = 'S', Ended = 'E', Refused = 'R',
+    Hello = 'V', Started = 'S', Ended = 'E', Refused = 'R',
     Closed = 0,     /* not sent: the holder went away */
     TimedOut = 1,   /* not sent: nothing came in time */
 };
@@ -70,7 +108,13 @@ inline constexpr std::size_t kMaxReason = 1024;
 /* Whether the request fits the wire (its words, its size): the error
 ** says why not, before anything is sent. */
 base::Status fits(const Request &request);
+/* The hello, then the request. */
 base::Status sendRequest(int sock, const Request &request);
+/* The holder's side of the hellos: the client's read, then this
+** program's sent.  The client's version; the error, to refuse with, when
+** it sent no hello of this wire (a client from before the hello gets the
+** advice to restart). */
+base::Result<Version> answerHello(int sock, Role role);
 base::Result<Request> receiveRequest(int sock);
 /* The go-ahead, with a command's descriptors (one per slot). */
 base::Status sendGo(int sock, const std::array<int, kSlots> *fds);
@@ -88,6 +132,9 @@ struct Answer {
 };
 /* The next reply, waiting up to timeoutMs (-1: no limit). */
 Answer receiveReply(int sock, int timeoutMs);
+/* The holder's hello (Hello, and `holder` its version), else the
+** refusal that came in its place, or nothing in time. */
+Answer receiveHello(int sock, int timeoutMs, Version &holder);
 
 } // namespace hold
 

@@ -29,7 +29,7 @@ Holding::Holding(Holder kind, const std::filesystem::path &bin, const Environmen
     if (kind == Holder::Session) {
         /* Its lock says so: its input may be taken by a dialog at its start. */
         std::filesystem::path runtime = std::filesystem::path(env.at("XDG_RUNTIME_DIR")) / "workplace";
-        std::string says = std::to_string(process_->pid()) + " serving";
+        std::string says = std::to_string(process_->pid()) + " serving session";
         serving_ = eventually([&] {
             std::error_code ec;
             for (const auto &entry : std::filesystem::directory_iterator(runtime, ec)) {

@@ -106,6 +106,8 @@ TEST_F(HomeLock, AHolderWhoseHomeVanishedStopsAndSaysSo) {
     prepare();
     Holding holder(Holder::Session, bin, env);
     ASSERT_TRUE(holder.serving());
+    // Its shell has started on the home once it has answered a command.
+    ASSERT_EQ(wp({"info", "Letters"}).status, 0);
     fs::rename(home, home + ".moved");
     ASSERT_TRUE(holder.process().waitEnded(20s));
     Outcome ended = holder.process().finish();

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@
 #include <thread>
 
 #include "../workplace/workplace_fixture.h"
+#include "hold/lock.h"
+#include "hold/place.h"
+#include "hold/wire.h"
 #include "holding.h"
 
 namespace e2e {
@@ -68,6 +72,32 @@ protected:
         for (long fd = 0;; ++fd)
             if (!used.contains(fd) && n-- == 0) return static_cast<rlim_t>(fd);
     }
+    // A number and a text as the wire has them.
+    static std::string number(std::uint32_t n) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+        return bytes;
+    }
+    static std::string text(const std::string &t) { return number(std::uint32_t(t.size())) + t; }
+    static std::string helloOf(const hold::Version &v) { return "WPHV" + number(v.wire) + text(v.program); }
+    // The bytes sent to the holder's socket, and all it answers until it
+    // hangs up.
+    std::string exchange(const std::string &bytes) {
+        int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, runtimeFile(".sock").c_str(), sizeof addr.sun_path - 1);
+        timeval limit{20, 0};
+        ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string reply;
+        if (::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+            ::write(sock, bytes.data(), bytes.size()) == ssize_t(bytes.size())) {
+            char buffer[512];
+            for (ssize_t n; (n = ::read(sock, buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
+        }
+        ::close(sock);
+        return reply;
+    }
     // Seconds of processor time the process has had.
     static double cpuSeconds(pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -87,21 +117,12 @@ TEST_F(Wire, ARequestTheHolderCannotTakeIsRefusedWithItsReason) {
     prepare();
     Holding holder(Holder::Session, bin, env);
     ASSERT_TRUE(holder.serving());
-    // Sent as an older or foreign client might: more words than a request holds.
-    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, runtimeFile(".sock").c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    const unsigned char request[] = {'W', 'P', 'H', '1', 1, 0, 0, 0, 8, 0, 0, 0, 0x88, 0x13, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(::write(sock, request, sizeof request), ssize_t(sizeof request));
-    char reply[512] = {};
-    ssize_t got = 0;
-    for (ssize_t n; (n = ::read(sock, reply + got, sizeof reply - 1 - size_t(got))) > 0;) got += n;
-    ::close(sock);
-    ASSERT_GE(got, 5);
-    EXPECT_EQ(reply[0], 'R');
-    EXPECT_TRUE(contains(std::string(reply + 5, size_t(got - 5)), "4096 words")) << std::string(reply + 5);
+    // Sent as a foreign client might: more words than a request holds.
+    std::string request = helloOf(hold::ownVersion()) + "WPH2" + number(1) + number(8) + number(5000) + number(0);
+    std::string reply = exchange(request);
+    std::string hello = "V" + number(hold::ownVersion().wire) + text(hold::ownVersion().program);
+    ASSERT_TRUE(reply.starts_with(hello + "R")) << reply;
+    EXPECT_TRUE(contains(reply.substr(hello.size() + 5), "4096 words")) << reply;
 
     // The command's own side says so at once.
     std::vector<std::string> many{"info"};
@@ -188,7 +209,7 @@ TEST_F(Wire, AHolderStartedWithItsOutputClosedWritesNothingIntoItsLocks) {
     for (const std::string &lock : {runtimeFile(".lock"), home + "/.holder.lock"}) {
         std::ifstream in(lock);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, std::to_string(session.pid()) + " serving\n" + sock + "\n") << lock;
+        EXPECT_EQ(text, std::to_string(session.pid()) + " serving session\n" + sock + "\n") << lock;
     }
     ::kill(session.pid(), SIGTERM);
     EXPECT_EQ(session.finish().status, 0);
@@ -228,6 +249,120 @@ TEST_F(Wire, ACommandCutOffByItsHoldersDeathMayHaveRun) {
     Outcome cut = waiting.finish();
     EXPECT_EQ(cut.status, 2);
     EXPECT_TRUE(contains(cut.err, "may or may not have been carried out")) << cut.err;
+}
+
+
+// A client of another version (a later wire, another release, one from
+// before the hello) gets the holder's hello and the advice to restart it,
+// never a connection closed without a word; the holder serves on.
+TEST_F(Wire, AClientOfAnotherVersionIsToldWhatToRestart) {
+    prepare();
+    const hold::Version own = hold::ownVersion();
+    const std::string request = "WPH2" + number(1) + number(8) + number(0) + number(0);
+    struct Foreign {
+        const char *what;
+        std::string bytes;
+        bool hello;   // it speaks the hello, and gets the holder's first
+    };
+    const Foreign clients[] = {
+        {"a later wire", helloOf({own.wire + 1, own.program}) + request, true},
+        {"another release", helloOf({own.wire, "9.9.9"}) + request, true},
+        {"before the hello", "WPH1" + number(1) + number(8) + number(0) + number(0), false},
+    };
+    for (Holder kind : holderKinds()) {
+        Holding holder(kind, bin, env);
+        ASSERT_TRUE(holder.serving()) << nameOf(kind);
+        const char *advice = kind == Holder::Serve ? "systemctl --user restart workplace" : "end the session";
+        for (const Foreign &client : clients) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ", " + client.what);
+            std::string reply = exchange(client.bytes);
+            std::string hello = client.hello ? "V" + number(own.wire) + text(own.program) : "";
+            ASSERT_TRUE(reply.starts_with(hello + "R")) << reply;
+            std::string reason = reply.substr(hello.size() + 5);
+            EXPECT_TRUE(contains(reason, advice)) << reason;
+            EXPECT_TRUE(contains(reason, "workplace " + own.program)) << reason;
+        }
+        EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+        EXPECT_EQ(holder.end(SIGTERM).status, 0);
+    }
+}
+
+// The other way: a command that finds a shell of another version holding
+// the home hands it nothing (no descriptors, no go-ahead), ends with 2 at
+// once and says what to restart.  The shell is the test's own: it holds
+// the home's locks as a desktop and answers as another version would.
+TEST_F(Wire, ACommandFindingAShellOfAnotherVersionHandsItNothing) {
+    prepare();
+    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
+    auto place = hold::placeOf(home);
+    ASSERT_TRUE(place) << place.message();
+    const std::string older = "not a request of this program";
+    struct Holding {
+        const char *what;
+        std::string answer;   // what the shell says to the command's request
+        const char *told;
+    };
+    const Holding shells[] = {
+        {"a later release", "V" + number(hold::kWireVersion) + text("9.9.9"), "its shell is workplace 9.9.9"},
+        {"a later wire", "V" + number(hold::kWireVersion + 1) + text(hold::ownVersion().program),
+         "different builds"},
+        {"before the hello", "R" + number(std::uint32_t(older.size())) + older, "of an older version"},
+    };
+    for (const Holding &shell : shells) {
+        SCOPED_TRACE(shell.what);
+        auto lock = hold::HomeLock::tryTake(*place);
+        ASSERT_TRUE(lock && *lock);
+        int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, place->socket.c_str(), sizeof addr.sun_path - 1);
+        ::unlink(place->socket.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        (*lock)->markServing(hold::Role::Desktop);
+
+        Process command(argv({"info", "Letters"}), env);
+        pollfd waiting{listener, POLLIN, 0};
+        ASSERT_EQ(::poll(&waiting, 1, 20000), 1);
+        int conn = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(conn, 0);
+        ASSERT_EQ(::write(conn, shell.answer.data(), shell.answer.size()), ssize_t(shell.answer.size()));
+        // All it sends until it hangs up: its hello and request, nothing more.
+        timeval limit{20, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        size_t descriptors = 0;
+        std::string sent;
+        for (;;) {
+            char buffer[4096];
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
+            iovec iov{buffer, sizeof buffer};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            ssize_t n = ::recvmsg(conn, &msg, MSG_CMSG_CLOEXEC);
+            for (cmsghdr *c = CMSG_FIRSTHDR(&msg); n >= 0 && c != nullptr; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_type == SCM_RIGHTS) descriptors += (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            if (n <= 0) break;
+            sent.append(buffer, size_t(n));
+        }
+        ::close(conn);
+        Outcome told = command.finish();
+        EXPECT_EQ(told.status, 2);
+        EXPECT_TRUE(contains(told.err, shell.told)) << told.err;
+        EXPECT_TRUE(contains(told.err, "systemctl --user restart workplace")) << told.err;
+        EXPECT_TRUE(contains(told.err, "the desktop of process " + std::to_string(::getpid()))) << told.err;
+        EXPECT_EQ(descriptors, 0u);
+        const std::string hello = helloOf(hold::ownVersion());
+        ASSERT_TRUE(sent.starts_with(hello + "WPH2")) << sent.size();
+        ASSERT_GE(sent.size(), hello.size() + 12);
+        std::uint32_t body = 0;
+        for (int i = 3; i >= 0; --i) body = (body << 8) | static_cast<unsigned char>(sent[hello.size() + 8 + size_t(i)]);
+        EXPECT_EQ(sent.size(), hello.size() + 12 + body);   // no go-ahead behind the request
+        ::close(listener);
+        lock->reset();
+    }
 }
 
 }  // namespace

@@ -143,13 +143,20 @@ http_get() {
     printf '%s' "$response"
 }
 
+# Whether the program, run as the user does with WORDS, loaded the shell's
+# library (the loader's own account of what it loaded).
+loads_shell() {
+    as_user LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -q 'libworkplace-shell\.so'
+}
+
 # workplace serve from BIN on HOME, as the user's session and the user
 # service start it: the page is served from the installed tree, a command
-# beside it runs on its shell, SIGTERM ends it with 0, and with
-# --no-address nothing is printed.
+# beside it runs on its shell (and loads nothing of the shell itself),
+# a second serve prints a new address of it, SIGTERM ends it with 0, and
+# with --no-address nothing is printed.
 serve_path() {
     user_bin=$1 user_home=$2
-    local runtime pid out address port token response
+    local runtime pid out address port token response second
     for quiet in no yes; do
         runtime=$(mktemp -d "$scratch/run-XXXXXX")
         out=$scratch/serve-$quiet.out
@@ -176,6 +183,16 @@ serve_path() {
         fi
         out=$(as_user XDG_RUNTIME_DIR="$runtime" workplace list)
         [[ $out == *$'\t<LETTERS>\tLetters'* ]] || fail "list beside serve: $out"
+        loads_shell XDG_RUNTIME_DIR="$runtime" workplace list &&
+            fail "a command forwarded to serve loaded the shell"
+        if [[ $quiet == no ]]; then
+            as_user XDG_RUNTIME_DIR="$runtime" workplace create WPFolder Beside '<WP_DESKTOP>' >/dev/null
+            status "create beside serve" 0 $?
+            second=$(as_user XDG_RUNTIME_DIR="$runtime" workplace serve 2>/dev/null)
+            status "a second serve beside it" 0 $?
+            [[ $second =~ ^Open\ the\ desktop\ at\ http://127\.0\.0\.1:$port/\?token=[0-9a-f]+$ &&
+                $second != "Open the desktop at $address" ]] || fail "a second serve beside it printed: $second"
+        fi
         kill -TERM "$pid"
         wait "$pid"
         status "serve ended by SIGTERM" 0 $?
@@ -183,4 +200,8 @@ serve_path() {
             fail "serve --no-address printed: $(cat "$scratch/serve-yes.out")"
         fi
     done
+    # What the desktop made is in the home; with no holder the shell loads.
+    out=$(as_user workplace list)
+    [[ $out == *$'\t-\tBeside'* ]] || fail "list after serve: $out"
+    loads_shell workplace list || fail "a command on its own did not load the shell (or the loader says nothing)"
 }

@@ -2,7 +2,8 @@
 # package_test.sh: the Debian package that cpack makes of the build: its
 # control fields, its files (those of an installed tree, below /usr), the
 # dependencies that dpkg-shlibdeps computed from the binaries (the runtime
-# libraries, none on the package's own private ones), stripped binaries
+# libraries, each library a binary names, none on the package's own
+# private ones), stripped binaries
 # that name no path of the build (but in a sanitizer's build, whose
 # checks name their source files), and the service naming /usr/bin.
 set -u
@@ -45,6 +46,21 @@ done
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 check_run_paths "$root/usr"
+# Each library that a binary of the package names, and the package does
+# not hold itself, is of a package that Depends names: the list is the
+# binaries' own, whatever they come to need.
+for file in "$root"/usr/bin/* "$root"/usr/lib/workplace/*.so; do
+    for soname in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        [[ -e $root/usr/lib/workplace/$soname ]] && continue
+        owners=$(dpkg -S "*/$soname" 2>/dev/null | sed 's/[:,].*//' | LC_ALL=C sort -u | tr '\n' ' ')
+        owners=${owners% }
+        found=no
+        for owner in $owners; do
+            grep -qx -- "$owner" <<<"$depends" && found=yes
+        done
+        [[ $found == yes ]] || fail "${file#"$root"} needs $soname (of ${owners:-no package}), which Depends does not name"
+    done
+done
 for file in "$root"/usr/bin/* "$root"/usr/lib/workplace/*; do
     [[ $(file -b "$file") == *", stripped"* ]] || fail "${file#"$root"} is not stripped"
     [[ ${WP_SANITIZED:-OFF} == ON ]] && continue

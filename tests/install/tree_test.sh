@@ -17,6 +17,9 @@ check_run_paths "$first"
 unit=$first/lib/systemd/user/workplace.service
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 same "the service's ExecStart" "\"${first//%/%%}/bin/workplace\" serve --no-address" "$exec_start"
+# A desktop that ends with a status (beside another holder: 0 or 2) is not
+# started again: no loop while the home is held.
+same "what the service restarts" on-abnormal "$(sed -n 's/^Restart=//p' "$unit")"
 if command -v systemd-analyze >/dev/null; then
     verdict=$(systemd-analyze verify --man=no "$unit" 2>&1)
     if [[ $verdict == *"Failed to initialize manager"* ]]; then

@@ -105,6 +105,28 @@ TEST_F(List, TheTreeBelowAFolderButNothingInsideALockedOne) {
               line(recipes, letters, "<RECIPES>", "Recipes") + line(cakes, recipes, "-", "Cakes"));
 }
 
+// The lock is the folder's own, as its class tells it, not a line of its
+// title: a folder titled with a "<Private>" line of its own is listed
+// into, and so is a locked folder once it is a plain folder again (the
+// replacement undone: a plain folder has no lock).
+TEST_F(List, TheLockIsTheFoldersOwnNotALineOfItsTitle) {
+    makeTree();
+    std::string ledger = made({"create", "WPFolder", "Ledger\n<Private>", "<WP_DESKTOP>"});
+    std::string entry = made({"create", "WPFolder", "Entry", ledger});
+    Outcome titled = wp({"list", ledger});
+    EXPECT_EQ(titled.status, 0) << titled.err;
+    EXPECT_EQ(titled.out, line(entry, ledger, "-", "Entry"));
+
+    lock();
+    EXPECT_EQ(wp({"list", "Letters"}).status, 1);
+    ASSERT_EQ(dravlen({"WPFolder", "Kivro", "R"}).status, 1);
+    Outcome plain = wp({"list", "Letters"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(contains(plain.out, "\t<RECIPES>\tRecipes\n")) << plain.out;
+    ASSERT_EQ(dravlen({"WPFolder", "Kivro", "O"}).status, 1);
+    EXPECT_EQ(wp({"list", "Letters"}).status, 1);
+}
+
 TEST_F(List, TitlesAreOneEscapedLineAndOnlyFoldersAreListedInto) {
     prepare();
     std::string odd = made({"create", "WPFolder", "Tab\there\x1b[2J", "<WP_DESKTOP>"});

@@ -17,11 +17,10 @@
 #include "../host.h"
 #include "../loop.h"
 #include "../serving.h"
+#include "../takehome.h"
 #include "../text.h"
-#include "base/homedir.h"
 #include "desktop.h"
 #include "guard.h"
-#include "hold/holder.h"
 #include "opener.h"
 #include "server.h"
 #include "webfront.h"
@@ -90,14 +89,11 @@ int runServe(std::span<const std::string> args) {
     ** must never hold an address. */
     bool quiet = false;
     if (!parseArgs(args, port, open, quiet)) return usage("serve");
-    EventLoop loop;   /* first: the signals are blocked before any thread starts */
-    /* The desktop holds its home: commands started beside it run here. */
-    auto dir = base::homeDirectory();
-    auto holder = dir ? hold::Holder::serve(*dir) : base::Result<std::unique_ptr<hold::Holder>>(dir.error());
-    if (!holder) {
-        Host::complain(holder.message());
-        return kFault;
-    }
+    /* The desktop holds its home: commands started beside it run here.
+    ** Where a desktop holds it already, that one is asked instead. */
+    TakenHome taken = takeHomeForDesktop(!quiet, open);
+    if (!taken.holder) return taken.status;
+    EventLoop loop;   /* before any thread starts: the signals are blocked in all */
     IconCache icons;
     std::unique_ptr<Server> server;
     Desktop desktop(loop, icons, [&server](std::string message, std::string key) {
@@ -108,7 +104,7 @@ int runServe(std::span<const std::string> args) {
     Host host(HostFront{front, &served});
     if (!host.start()) return kFault;
     /* Served between events only: the loop does not watch it during a dialog. */
-    Serving serving(host, **holder, loop);
+    Serving serving(host, *taken.holder, loop);
 
     ServerConfig config;
     config.port = port;

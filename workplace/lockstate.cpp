@@ -4,14 +4,17 @@
 */
 #include "lockstate.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
+#include <string>
+
+#include "host.h"
 #include "kivro/frame/kivro.h"
 
-namespace workplace::web {
+namespace workplace {
 namespace {
 
-#define WEB_CALL(cls, method, obj) \
+#define LOCK_CALL(cls, method, obj) \
     (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
 
 /* Static ids, as a class library makes them. */
@@ -20,23 +23,26 @@ char kQueryName[] = "QueryInfo";
 somString kClassText = kClassName;
 somString kQueryText = kQueryName;
 
+/* The line the lock adds below a folder's title. */
+constexpr std::string_view kLockMarker = "<Private>";
+
 } // namespace
 
 bool lockedByItsClass(WPObject *obj) {
     if (obj == nullptr || SOMClassMgrObject == nullptr) return false;
     /* Only a class known here that the object is of: a method of the same
     ** name in an unrelated class is not called with this record. */
-    SOMClass *lockable = WEB_CALL(SOMClassMgr, somClassFromId, SOMClassMgrObject)(SOMClassMgrObject, &kClassText);
-    if (lockable == nullptr || !WEB_CALL(SOMObject, somIsA, obj)(obj, lockable)) return false;
-    SOMClass *cls = WEB_CALL(SOMObject, somGetClass, obj)(obj);
+    SOMClass *lockable = LOCK_CALL(SOMClassMgr, somClassFromId, SOMClassMgrObject)(SOMClassMgrObject, &kClassText);
+    if (lockable == nullptr || !LOCK_CALL(SOMObject, somIsA, obj)(obj, lockable)) return false;
+    SOMClass *cls = LOCK_CALL(SOMObject, somGetClass, obj)(obj);
     somMethodPtr query = nullptr;
-    if (cls == nullptr || !WEB_CALL(SOMClass, somFindMethod, cls)(cls, &kQueryText, &query) || query == nullptr)
-        return false;
+    if (cls == nullptr || !LOCK_CALL(SOMClass, somFindMethod, cls)(cls, &kQueryText, &query) || query == nullptr)
+        return titleOf(obj).find(kLockMarker) != std::string::npos;
     KivroInfo info{};
     reinterpret_cast<somTD_Kivro_QueryInfo *>(query)(obj, &info);
     bool locked = info.fLocked != 0;
-    OPENSSL_cleanse(&info, sizeof info);
+    explicit_bzero(&info, sizeof info);
     return locked;
 }
 
-} // namespace workplace::web
+} // namespace workplace

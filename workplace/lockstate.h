@@ -1,0 +1,24 @@
+/*
+** lockstate.h: whether an object is locked, as its class says: the access
+** record that the class's own query hands out (QueryInfo of Kivro and its
+** subclasses, found by name through the object model like any caller of
+** a class's method finds it).  What `list` and the browser desktop show
+** of a lock both come from here.
+*/
+#ifndef WORKPLACE_LOCKSTATE_H
+#define WORKPLACE_LOCKSTATE_H
+
+#include "wpobject.h"
+
+namespace workplace {
+
+/* False for an object of a class that keeps no lock (a plain folder is
+** never locked), whatever its title says: a folder may be titled with a
+** "<Private>" line of its own.  Only an object of the lockable class
+** whose query cannot be found is judged by the line the lock adds below
+** its title. */
+bool lockedByItsClass(WPObject *obj);
+
+} // namespace workplace
+
+#endif /* WORKPLACE_LOCKSTATE_H */
