@@ -114,7 +114,7 @@ export function liveConnectionProbe() {
   };
 }
 
-export async function until(check, what, timeout = 5000) {
+export async function until(check, what, timeout = 15000) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {

@@ -162,7 +162,8 @@ function drawNow() {
   document.body.classList.toggle('lockedup', layer.lockedUp);
   const order = new Map(layer.frames.map((f, i) => [f.hwnd, i]));
   for (const record of frames.values()) {
-    if (!record.geom) continue;
+    // A window that runs modally shows once its loop has drawn it.
+    if (!record.geom || (record.kind !== 'view' && !record.content)) continue;
     const z = order.has(record.hwnd) ? order.get(record.hwnd) : layer.frames.length + modals.findIndex((m) => m.hwnd === record.hwnd);
     placeFrame(record.frame, record.geom, layer.size.cy, z, record.content?.kind === 'settings' ? ' Settings' : '');
     record.frame.el.hidden = false;
