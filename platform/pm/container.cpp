@@ -19,8 +19,10 @@
 // moves (with Ctrl adding to the selection; Escape puts the selection back);
 // a press on a record that moves on becomes a drag of the selection
 // (cnrdrag.cpp); the pointer's menu request names the record under it
-// (selecting it alone unless it was selected), or none for the background.  The front end tells the container the size it shows and
-// how far it scrolled it; the wheel scrolls a row a notch.
+// (selecting it alone unless it was selected), or none for the background.
+// The front end tells the container the size it shows (the cursored icon
+// stays in sight when it was) and how far it scrolled it; the wheel
+// scrolls a row a notch.
 #include "pm/container.h"
 #include "pm/window.h"
 
@@ -66,6 +68,15 @@ void keepCursorInSight(Window &w) {
         if (y + kCellCy > c.scrollY + viewHeight(w)) c.scrollY = y + kCellCy - viewHeight(w);
     }
     clampScroll(w);
+}
+
+bool cursorInSight(const Window &w) {
+    const ContainerData &c = *w.container;
+    size_t i = indexOf(c, c.cursor);
+    if (i >= c.records.size()) return false;
+    int x = 0, y = 0;
+    cellOf(w, i, x, y);
+    return y >= c.scrollY && y + kCellCy <= c.scrollY + viewHeight(w);
 }
 
 void selectRange(ContainerData &c, ULONG from, ULONG to, bool add) {
@@ -353,11 +364,15 @@ Notice pointer(HWND hwnd, Window &w, const Input &in, bool &startDrag) {
         c.scrollY = in.y;
         clampScroll(w);
         return n;
-    case Key::Sized:
+    case Key::Sized: {
+        // The icon the keyboard is on stays in sight when it was.
+        bool inSight = cursorInSight(w);
         c.viewCx = std::max(0, in.x);
         c.viewCy = std::max(0, in.y);
-        clampScroll(w);
+        if (inSight) keepCursorInSight(w);
+        else clampScroll(w);
         return n;
+    }
     default:
         return n;
     }

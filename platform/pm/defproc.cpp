@@ -8,29 +8,7 @@
 
 using namespace pm::detail;
 
-namespace {
-
-thread_local int t_forwardDepth = 0;
-constexpr int kMaxForwardDepth = 32;
-
-// Keys nobody took travel up the owner chain.
-MRESULT forwardToOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    HWND owner = NULLHANDLE;
-    {
-        Guard g(tableMutex());
-        Window *w = find(hwnd);
-        if (!w) return MRFROMLONG(FALSE);
-        owner = w->owner;
-    }
-    if (owner == NULLHANDLE || owner == HWND_DESKTOP || owner == HWND_OBJECT) return MRFROMLONG(FALSE);
-    if (t_forwardDepth >= kMaxForwardDepth) return MRFROMLONG(FALSE);
-    ++t_forwardDepth;
-    MRESULT r = WinSendMsg(owner, msg, mp1, mp2);
-    --t_forwardDepth;
-    return r;
-}
-
-HWND nextTabStop(HWND dlg, bool backwards) {
+HWND pm::detail::nextTabStop(HWND dlg, bool backwards) {
     Guard g(tableMutex());
     HWND root = rootOf(dlg);
     Window *r = find(root);
@@ -56,6 +34,28 @@ HWND nextTabStop(HWND dlg, bool backwards) {
     for (auto it = pos; it != order.begin();)
         if (--it, std::count(stops.begin(), stops.end(), *it)) return *it;
     return stops.back();
+}
+
+namespace {
+
+thread_local int t_forwardDepth = 0;
+constexpr int kMaxForwardDepth = 32;
+
+// Keys nobody took travel up the owner chain.
+MRESULT forwardToOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND owner = NULLHANDLE;
+    {
+        Guard g(tableMutex());
+        Window *w = find(hwnd);
+        if (!w) return MRFROMLONG(FALSE);
+        owner = w->owner;
+    }
+    if (owner == NULLHANDLE || owner == HWND_DESKTOP || owner == HWND_OBJECT) return MRFROMLONG(FALSE);
+    if (t_forwardDepth >= kMaxForwardDepth) return MRFROMLONG(FALSE);
+    ++t_forwardDepth;
+    MRESULT r = WinSendMsg(owner, msg, mp1, mp2);
+    --t_forwardDepth;
+    return r;
 }
 
 HWND defaultButton(HWND dlg) {

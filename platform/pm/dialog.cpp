@@ -42,6 +42,9 @@ HWND buildDialog(HWND parent, HWND owner, PFNWP proc, const res::DialogTemplate 
         Window *w = find(dlg);
         w->isDialog = true;
         w->frameFlags = t.frameCreateFlags;
+        // On the desktop, FS_MOUSEALIGN takes the template's place as
+        // measured from where the pointer was pressed.
+        if (parent == HWND_DESKTOP && (f.style & FS_MOUSEALIGN)) placeByPress(*w, f.x, f.y);
     }
     if (!buildChildren(f, dlg, dlg, 0)) {
         WinDestroyWindow(dlg);

@@ -4,6 +4,8 @@
 // another thread runs a dialog of its own.
 #include "pm/window.h"
 
+#include <algorithm>
+
 using namespace pm::detail;
 
 namespace {
@@ -19,7 +21,9 @@ void refocusAfterChange(HWND root) {
     Window *r = find(root);
     if (!r) return;
     HWND f = r->lastFocus;
-    if (f != NULLHANDLE && find(f) && f != root && reachable(f, root)) return;
+    // The root itself is a focus only for a root that takes it (the
+    // desktop's own icons); a frame's focus is on a control in it.
+    if (f != NULLHANDLE && find(f) && (f != root || takesFocus(*r)) && reachable(f, root)) return;
     // Prefer the focus remembered by the nearest visible dialog below the root.
     for (HWND h : allBelow(root)) {
         Window *w = find(h);
@@ -30,8 +34,14 @@ void refocusAfterChange(HWND root) {
             return;
         }
     }
+    // The first control that takes it; a notebook's tab row only when
+    // nothing else does (the keyboard reaches it by Tab).
     auto stops = tabStops(root);
-    WinSetFocus(HWND_DESKTOP, stops.empty() ? root : stops.front());
+    auto control = std::find_if(stops.begin(), stops.end(), [](HWND h) {
+        const Window *w = find(h);
+        return w && w->cls != WinClass::Notebook;
+    });
+    WinSetFocus(HWND_DESKTOP, stops.empty() ? root : control != stops.end() ? *control : stops.front());
 }
 
 }  // namespace pm::detail

@@ -60,6 +60,8 @@ struct WindowView {
     bool active = false;
     int zOrder = 0;
     bool sizeable = false;      // a sizing border: resized from its edges and corners
+    bool closeButton = false;   // a system menu: its title bar closes it
+    bool maxButton = false;     // its title bar maximizes and restores it
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
 
@@ -75,6 +77,7 @@ struct WindowView {
     // Containers, in dialog units: the cell of one icon, icons per row, the
     // content's height, the part shown (its size and how far it is
     // scrolled down), and the selection rectangle being drawn, if any.
+    // List boxes: scrollY alone, the rows above the first one shown.
     int cellCx = 0, cellCy = 0, perRow = 0, contentCy = 0;
     int viewCx = 0, viewCy = 0, scrollY = 0;
     bool band = false;
@@ -214,9 +217,9 @@ PLATFORM_API bool runsModally(HWND hwnd);
 
 // Carries out one input on a modeless top-level window, by the same rules
 // as inside a modal loop: keys to the window's focus, Close as WM_CLOSE,
-// Activate and pointer events to their target.  A pointer press (or a
-// double click) first activates and raises the window, then does what it
-// was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
+// Activate and pointer events to their target.  A pointer press (a double
+// click, a request for the pop-up menu) first activates and raises the
+// window, then does what it was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
 PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // Runs a pop-up menu modally through the front end (its view a Menu with
 // MenuItem children, the highlighted one focused); the id of the item

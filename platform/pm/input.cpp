@@ -1,8 +1,11 @@
 // input.cpp: the window half of the keyboard model.  A key goes as WM_CHAR
 // to the focus of the running window; a disabled or hidden focus takes
 // nothing, so its key goes to the dialog around it.  Pointer events go to
-// the window under the pointer; a drag of icons and a frame's own parts
-// (title bar, buttons, border) come first.
+// the window under the pointer, within the running window; a drag of icons
+// and a frame's own parts (title bar, buttons, border) come first.  A
+// press on a list box or a container captures the pointer: its moves and
+// its release go to that control until the release, wherever the pointer
+// is (the control reads where from `target`, `hit` and `item`).
 #include "pm/cptext.h"
 #include "pm/modal.h"
 #include "pm/window.h"
@@ -120,6 +123,32 @@ bool takesWhole(HWND hwnd) {
     return w && (w->cls == WinClass::ListBox || w->cls == WinClass::Container);
 }
 
+// The same, for a control of the running window only: nothing outside it
+// takes input while it runs.
+bool takesWholeWithin(HWND root, HWND hwnd) {
+    {
+        Guard g(tableMutex());
+        if (hwnd == NULLHANDLE || !find(hwnd) || (hwnd != root && !isWithin(hwnd, root))) return false;
+    }
+    return takesWhole(hwnd);
+}
+
+HWND g_capture = NULLHANDLE;   // under the table's lock: the control a press went to
+
+void capture(HWND hwnd) {
+    Guard g(tableMutex());
+    g_capture = hwnd;
+}
+
+// The control that has the pointer until the release, if any; the release
+// lets it go.
+HWND captured(Key key) {
+    Guard g(tableMutex());
+    HWND h = g_capture;
+    if (key == Key::PointerUp) g_capture = NULLHANDLE;
+    return h != NULLHANDLE && find(h) ? h : NULLHANDLE;
+}
+
 void sendWhole(HWND target, const Input &in) { WinSendMsg(target, kInputMsg, MPFROMP(&in), MPVOID); }
 
 USHORT shiftFlag(unsigned modifiers) {
@@ -151,6 +180,12 @@ void characterKey(HWND root, const Input &in) {
 
 void deliver(HWND root, const Input &in) {
     // A drag of icons, then a frame's own parts, take what is theirs.
+    HWND held = in.key == Key::PointerMove || in.key == Key::PointerUp ? captured(in.key) : NULLHANDLE;
+    if (in.key == Key::PointerDown || in.key == Key::PointerDouble) capture(NULLHANDLE);
+    if (in.key == Key::PointerDown || in.key == Key::PointerDouble || in.key == Key::ContextMenu) {
+        Guard g(tableMutex());
+        notePress(root, in);
+    }
     if (iconDrag(in)) return;
     if (frameGesture(root, in)) return;
     switch (in.key) {
@@ -193,11 +228,15 @@ void deliver(HWND root, const Input &in) {
     case Key::PointerDown:
         if (isRunMenu(root, in.target)) menuPointer(root, in.y, false);
         else pointTo(root, in.target);
-        if (takesWhole(in.target)) sendWhole(in.target, in);
+        if (takesWholeWithin(root, in.target)) {
+            capture(in.target);
+            sendWhole(in.target, in);
+        }
         break;
     case Key::PointerUp:
-        if (isRunMenu(root, in.target)) menuPointer(root, in.y, true);
-        else if (takesWhole(in.target)) sendWhole(in.target, in);
+        if (held) sendWhole(held, in);
+        else if (isRunMenu(root, in.target)) menuPointer(root, in.y, true);
+        else if (takesWholeWithin(root, in.target)) sendWhole(in.target, in);
         else activateControl(root, in.target);
         break;
     case Key::ContextMenu: {
@@ -212,15 +251,18 @@ void deliver(HWND root, const Input &in) {
             aimed.target = WinWindowFromID(top, FID_CLIENT);
             aimed.hit = Hit::None, aimed.item = 0;
         }
-        if (takesWhole(aimed.target)) sendWhole(aimed.target, aimed);
+        if (takesWholeWithin(root, aimed.target)) sendWhole(aimed.target, aimed);
         break;
     }
     case Key::PointerMove:
+        if (held) sendWhole(held, in);
+        else if (takesWholeWithin(root, in.target)) sendWhole(in.target, in);
+        break;
     case Key::PointerDouble:
     case Key::Wheel:
     case Key::Scrolled:
     case Key::Sized:
-        if (takesWhole(in.target)) sendWhole(in.target, in);
+        if (takesWholeWithin(root, in.target)) sendWhole(in.target, in);
         break;
     }
 }
@@ -238,9 +280,10 @@ void deliverInput(HWND frame, const Input &in) {
         frame = desktopClient();
         if (frame == NULLHANDLE) return;
     }
-    // A press activates and raises the window it lands in, then does what
-    // it was aimed at.
-    if ((in.key == Key::PointerDown || in.key == Key::PointerDouble) && !detail::iconDragActive()) {
+    // A press (of either button: the menu's too) activates and raises the
+    // window it lands in, then does what it was aimed at.
+    bool press = in.key == Key::PointerDown || in.key == Key::PointerDouble || in.key == Key::ContextMenu;
+    if (press && !detail::iconDragActive()) {
         HWND top = NULLHANDLE;
         {
             detail::Guard g(detail::tableMutex());
@@ -250,7 +293,10 @@ void deliverInput(HWND frame, const Input &in) {
         }
         activateWindow(top);
     }
-    detail::refocusAfterChange(frame);
+    // What the front end shows of a view, and the wheel over it, change
+    // neither the active window nor the focus.
+    bool report = in.key == Key::Sized || in.key == Key::Scrolled || in.key == Key::Wheel;
+    if (!report) detail::refocusAfterChange(frame);
     detail::deliver(frame, in);
 }
 

@@ -4,7 +4,8 @@
 // the ends (stopping there); a letter selects the next item whose text
 // starts with it, round the end; Enter, and a double click, tell the owner
 // LN_ENTER; every change of the selection tells it LN_SELECT.  The item
-// selected is kept in the rows shown.  Other keys go on to the owner.
+// selected is kept in the rows shown; the wheel and the front end's own
+// scrolling move the rows shown alone.  Other keys go on to the owner.
 #include "pm/window.h"
 
 #include <algorithm>
@@ -84,6 +85,9 @@ Tell pointer(Window &w, const Input &in) {
         return select(w, static_cast<int>(in.item)) ? Tell::SelectAndEnter : Tell::Enter;
     case Key::Wheel:
         l.top = std::clamp(l.top + in.y, 0, std::max(0, static_cast<int>(l.items.size()) - rowsOf(w)));
+        return Tell::Nothing;
+    case Key::Scrolled:   // `y` units from the top: whole rows
+        l.top = std::clamp(in.y / kListRowCy, 0, std::max(0, static_cast<int>(l.items.size()) - rowsOf(w)));
         return Tell::Nothing;
     default:
         return Tell::Nothing;

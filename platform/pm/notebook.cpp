@@ -1,5 +1,7 @@
 // notebook.cpp: the notebook: an ordered list of pages, each with a tab
-// text and a page window; only the page on top is visible.
+// text and a page window; only the page on top is visible.  Ctrl+PageDown
+// and Ctrl+PageUp turn it from anywhere in it; a notebook that is a tab
+// stop takes the focus on its tab row, where Left and Right turn it.
 #include "pm/window.h"
 
 #include <algorithm>
@@ -70,10 +72,37 @@ ULONG pageForKey(Window &w, MPARAM mp1, MPARAM mp2) {
     return w.pages[vk == VK_PAGEDOWN ? (at + 1) % n : (at + n - 1) % n].id;
 }
 
+// The tab row's own keys, while the notebook has the focus: Left and Right
+// turn to the page before or after (stopping at the ends); Tab, Shift+Tab,
+// Up and Down move on as in a dialog.
+enum class RowKey { None, Turned, MoveOn, MoveBack };
+
+RowKey tabRowKey(Window &w, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+    if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY) || (fs & (KC_CTRL | KC_ALT)) || WinQueryFocus(HWND_DESKTOP) != w.hwnd)
+        return RowKey::None;
+    switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT: {
+        auto at = pageOf(w, topOf(w));
+        if (at == w.pages.end()) return RowKey::Turned;
+        if (vk == VK_LEFT && at != w.pages.begin()) w.topPage = (at - 1)->id;
+        if (vk == VK_RIGHT && at + 1 != w.pages.end()) w.topPage = (at + 1)->id;
+        return RowKey::Turned;
+    }
+    case VK_TAB: return (fs & KC_SHIFT) ? RowKey::MoveBack : RowKey::MoveOn;
+    case VK_DOWN: return RowKey::MoveOn;
+    case VK_BACKTAB:
+    case VK_UP: return RowKey::MoveBack;
+    default: return RowKey::None;
+    }
+}
+
 }  // namespace
 
 MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     bool refocus = false, passOn = false;
+    RowKey moveOn = RowKey::None;
     MRESULT r = nullptr;
     {
         Guard g(tableMutex());
@@ -106,7 +135,15 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 refocus = syncPages(*w);
                 r = MRFROMLONG(TRUE);
             } else {
-                passOn = true;
+                RowKey row = tabRowKey(*w, mp1, mp2);
+                if (row == RowKey::Turned) {
+                    syncPages(*w);
+                    r = MRFROMLONG(TRUE);
+                } else if (row == RowKey::None) {
+                    passOn = true;
+                } else {
+                    moveOn = row;
+                }
             }
             break;
         case BKM_QUERYPAGECOUNT:
@@ -148,6 +185,10 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
     }
     if (passOn) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (moveOn != RowKey::None) {
+        if (HWND to = nextTabStop(hwnd, moveOn == RowKey::MoveBack)) WinSetFocus(HWND_DESKTOP, to);
+        return MRFROMLONG(TRUE);
+    }
     if (refocus) {
         Guard g(tableMutex());
         refocusAfterChange(rootOf(hwnd));

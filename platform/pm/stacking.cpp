@@ -4,7 +4,8 @@
 // every other (so a message box is drawn over the dialog that raised it,
 // the system-modal ones included).  Frames are kept reachable on the
 // desktop: the title bar never leaves it, a frame larger than the desktop
-// is fitted to it; frames the system places cascade from the last one.
+// is fitted to it; frames the system places cascade from the last one, and
+// a dialog placed by the pointer (FS_MOUSEALIGN) lies by the last press.
 // Everything here is bookkeeping under the table's lock: no window
 // procedure and no front end is called.
 #include "pm/window.h"
@@ -18,14 +19,17 @@ namespace {
 constexpr int kDefaultDesktopCx = 640, kDefaultDesktopCy = 400;
 // How much of a title bar stays on the desktop at the least, across.
 constexpr int kGrip = 40;
-// Each cascaded frame lies this far right of and below the one before.
+// Each cascaded frame lies this far right of and below the one before;
+// the first one below the top row of the desktop's own icons.
 constexpr int kCascadeStep = 12;
 constexpr int kCascadeStart = 8;
+constexpr int kCascadeTop = kCellCy + kCascadeStart;
 
 struct Layer {
     std::vector<HWND> stack;    // bottom first
     HWND active = NULLHANDLE;
     int cascadeLeft = -1, cascadeTop = -1;   // the last cascaded frame's top-left
+    int pressX = -1, pressY = -1;            // the last press, on the desktop (-1: none yet)
 };
 
 Layer &layer() {
@@ -121,10 +125,12 @@ void keepReachable(Window &w) {
     }
     int cx = std::min<int>(w.cx, d.cx), cy = std::min<int>(w.cy, d.cy - bar);
     // The title bar stays whole on the desktop; without one, the top of
-    // the frame stays a title bar's height on it.
+    // the frame stays a title bar's height on it.  A frame as large as the
+    // desktop lies on it whole.
     int top = bar ? clampInt(w.y + cy, 0, d.cy - bar) : clampInt(w.y + cy, std::min(kTitleBarCy, cy), d.cy);
+    if (cy == d.cy - bar) top = d.cy - bar;
     int grip = std::min(kGrip, cx);
-    int x = clampInt(w.x, grip - cx, d.cx - grip);
+    int x = cx == d.cx ? 0 : clampInt(w.x, grip - cx, d.cx - grip);
     w.x = static_cast<int16_t>(x);
     w.y = static_cast<int16_t>(top - cy);
     w.cx = static_cast<int16_t>(cx);
@@ -137,11 +143,43 @@ void cascade(Window &w) {
     int left = l.cascadeLeft + kCascadeStep, top = l.cascadeTop - kCascadeStep;
     // The first one, and one that would run off the desktop, start again.
     if (l.cascadeLeft < 0 || left + w.cx > d.cx || top - w.cy - kTitleBarCy < 0)
-        left = kCascadeStart, top = d.cy - kCascadeStart;
+        left = kCascadeStart, top = d.cy - kCascadeTop;
     l.cascadeLeft = left, l.cascadeTop = top;
     // The top-left is the title bar's.
     w.x = static_cast<int16_t>(left);
     w.y = static_cast<int16_t>(top - kTitleBarCy - w.cy);
+}
+
+void notePress(HWND root, const Input &in) {
+    bool framePart = in.hit == Hit::TitleBar || in.hit == Hit::CloseButton || in.hit == Hit::MaxButton ||
+                     in.hit == Hit::SizeBorder;
+    int x = in.x, y = in.y;
+    if (!framePart) {
+        const Window *t = find(in.target != NULLHANDLE ? in.target : root);
+        const Window *r = t ? find(rootOf(t->hwnd)) : nullptr;
+        if (!t || !r) return;
+        if (t->container) {
+            // Content units from the top of the view, as far as it is scrolled.
+            int top = r == t ? desktop().cy : r->y + r->cy;
+            x = (r == t ? 0 : r->x) + in.x;
+            y = top - (in.y - t->container->scrollY);
+        } else {
+            // The middle of the control, its place summed up to the root.
+            x = t->cx / 2, y = t->cy / 2;
+            for (const Window *h = t; h; h = h == r ? nullptr : find(h->parent)) x += h->x, y += h->y;
+        }
+    }
+    layer().pressX = x, layer().pressY = y;
+}
+
+void placeByPress(Window &w, int dx, int dy) {
+    const Window &d = desktop();
+    const Layer &l = layer();
+    int bar = (w.frameFlags & FCF_TITLEBAR) ? kTitleBarCy : 0;
+    int x = l.pressX < 0 ? (d.cx - w.cx) / 2 : l.pressX + dx;
+    int y = l.pressY < 0 ? (d.cy - w.cy - bar) / 2 : l.pressY + dy;
+    w.x = static_cast<int16_t>(clampInt(x, 0, d.cx - w.cx));
+    w.y = static_cast<int16_t>(clampInt(y, 0, d.cy - bar - w.cy));
 }
 
 bool toggleMaximized(Window &w) {

@@ -129,6 +129,10 @@ bool takesFocus(const Window &w) {
     case WinClass::Container:
     case WinClass::User:
         return true;
+    case WinClass::Notebook:
+        // Its tab row, once a page of it is there to turn to: until then
+        // the focus waits for the first page.
+        return std::any_of(w.pages.begin(), w.pages.end(), [](const NotebookPage &p) { return p.window != NULLHANDLE; });
     default:
         return false;
     }

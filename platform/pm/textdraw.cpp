@@ -117,7 +117,9 @@ void drawBlock(const WindowView &v, int indent, std::vector<std::string> &out) {
         return;
     }
     if (v.kind == Kind::Notebook) {
+        // The tab row has the focus: marked as a control is.
         std::string tabs = pad + "Tabs:";
+        if (v.focused) tabs = (pad.empty() ? "" : pad.substr(1)) + ">Tabs:";
         const WindowView *top = nullptr;
         for (const auto &p : v.children) {
             std::string label = stripMnemonic(p.tab);

@@ -58,6 +58,7 @@ void listItems(const Window &w, WindowView &v) {
     size_t last = std::min(l.items.size(), static_cast<size_t>(l.top + 2 * rows));
     v.itemCount = l.items.size();
     v.firstItem = first;
+    v.scrollY = l.top * detail::kListRowCy;
     for (size_t i = first; i < last; ++i) {
         ItemView item;
         item.id = static_cast<ULONG>(i);
@@ -126,6 +127,8 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
         v.zOrder = at == order.end() ? 0 : static_cast<int>(at - order.begin());
         v.active = detail::stackActive() == w.hwnd;
         v.sizeable = (w.style & FS_SIZEBORDER) != 0;
+        v.closeButton = (w.frameFlags & FCF_SYSMENU) != 0;
+        v.maxButton = (w.frameFlags & FCF_MAXBUTTON) != 0 && v.sizeable;
         v.maximized = w.maximized;
         v.modal = w.modalDepth > 0;
     }

@@ -158,6 +158,9 @@ HWND notifyTarget(const Window &w);
 bool takesFocus(const Window &w);
 // The enabled, visible WS_TABSTOP windows below `root`, in template order.
 std::vector<HWND> tabStops(HWND root);
+// The tab stop after (or before) the focus of the window `from` lies in,
+// round the end; NULLHANDLE when it has none.
+HWND nextTabStop(HWND from, bool backwards);
 // Every window below `root` in template order (depth first).
 std::vector<HWND> allBelow(HWND root);
 
@@ -228,6 +231,11 @@ void keepReachable(Window &w);
 void cascade(Window &w);
 // Maximizes or restores a frame to the desktop; false when it is not one.
 bool toggleMaximized(Window &w);
+// Where on the desktop the pointer was last pressed (the input's place
+// turned into desktop units), and a frame placed by it: its lower left
+// that far from the press, the whole frame on the desktop (FS_MOUSEALIGN).
+void notePress(HWND root, const Input &in);
+void placeByPress(Window &w, int dx, int dy);
 // The smallest size a sizing border makes of a frame.
 constexpr int kMinFrameCx = 120, kMinFrameCy = 60;
 // The height of a frame's title bar, above its client, in dialog units.

@@ -114,6 +114,9 @@ MRESULT lockupDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         else tell("Wrong password !", "The desktop stays locked.");
         return MRFROMLONG(TRUE);
     }
+    case WM_INITDLG:
+        centreOnDesktop(hwnd);
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_CLOSE:
         return MRFROMLONG(TRUE);
     default:

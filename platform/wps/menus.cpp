@@ -186,6 +186,10 @@ std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPo
 ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
     HWND menu = makePopupMenu(obj, hwndCnr, classPosition);
     if (menu == NULLHANDLE) return 0;
+    /* The menu says whose it is: the first line of the object's title. */
+    PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
+    std::string name = title != nullptr ? title : "";
+    WinSetWindowText(menu, name.substr(0, name.find_first_of("\r\n")).c_str());
     ULONG chosen = pm::runMenu(menu);
     WinDestroyWindow(menu);
     return chosen;

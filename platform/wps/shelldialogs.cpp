@@ -5,6 +5,7 @@
 ** the desktop's tree), and the small dialog that asks a new object's
 ** title.
 */
+#include "pm/frontend.h"
 #include "pmwin.h"
 #include "ui.h"
 
@@ -52,6 +53,15 @@ res::DialogTemplate titleDialog() {
 }
 
 } // namespace
+
+void centreOnDesktop(HWND dlg) {
+    int cx = 0, cy = 0;
+    pm::desktopSize(cx, cy);
+    SWP swp{};
+    if (!WinQueryWindowPos(dlg, &swp)) return;
+    int bar = pm::viewOf(dlg).titleBar ? pm::kTitleBarHeight : 0;
+    WinSetWindowPos(dlg, NULLHANDLE, (cx - swp.cx) / 2, (cy - swp.cy - bar) / 2, 0, 0, SWP_MOVE);
+}
 
 void addShellDialogs(pm::TemplateTable &table) {
     table.add(kShellModule, kTargetDlg, targetDialog());

@@ -81,6 +81,7 @@ MRESULT targetDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto *req = static_cast<TargetRequest *>(dialogRequest(hwnd, msg, mp2));
     switch (msg) {
     case WM_INITDLG: {
+        centreOnDesktop(hwnd);
         if (req != nullptr) {
             WinSetWindowText(hwnd, captionOf(*req).c_str());
             fill(hwnd, *req);

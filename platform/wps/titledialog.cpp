@@ -22,6 +22,7 @@ MRESULT titleDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto *req = static_cast<TitleRequest *>(dialogRequest(hwnd, msg, mp2));
     switch (msg) {
     case WM_INITDLG: {
+        centreOnDesktop(hwnd);
         if (req != nullptr) {
             WinSetWindowText(hwnd, req->caption.c_str());
             WinSetDlgItemText(hwnd, kNewTitleFieldId, req->proposed.c_str());

@@ -76,6 +76,9 @@ constexpr USHORT  kNewTitleLabelId = 60;
 constexpr USHORT  kNewTitleFieldId = 61;
 
 void addShellDialogs(pm::TemplateTable &table);
+/* The shell's own dialogs open in the middle of the desktop, whatever its
+** size (called from their WM_INITDLG). */
+void centreOnDesktop(HWND dlg);
 /* One item of a template built in memory, and an entry field's control
 ** data with its limit (pagetemplates.cpp). */
 res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,

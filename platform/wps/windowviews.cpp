@@ -88,7 +88,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     record.view = view;
     record.folderView = folderView;
     if (view == OPEN_SETTINGS) {
-        record.notebook = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE, 0, 0, kViewCx, kViewCy,
+        record.notebook = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy,
                                           frame, HWND_TOP, kNotebookId, nullptr, nullptr);
         if (record.notebook == NULLHANDLE) {
             WinDestroyWindow(frame);
@@ -146,12 +146,12 @@ void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> 
     pm::setRecords(container, std::move(records));
 }
 
-/* Only after a change of the objects, or of which views are open (the
-** in-use emphasis). */
+/* Only after a change of the objects (a title among them), or of which
+** views are open (the in-use emphasis). */
 void WindowViewHost::refresh() {
     ShellCore *shell = ShellCore::active();
     if (shell == nullptr) return;
-    std::vector<std::pair<HWND, WPObject *>> shown;
+    std::vector<std::pair<HWND, WPObject *>> shown, frames;
     std::set<WPObject *> inUse;
     {
         std::lock_guard guard(state_->lock);
@@ -161,12 +161,18 @@ void WindowViewHost::refresh() {
         state_->viewsChanged = false;
         for (const auto &[frame, view] : state_->views) {
             inUse.insert(view.obj);
+            frames.emplace_back(frame, view.obj);
             if (view.container != NULLHANDLE) shown.emplace_back(view.container, view.obj);
         }
         if (state_->desktopIcons != NULLHANDLE && shell->desktop() != nullptr)
             shown.emplace_back(state_->desktopIcons, shell->desktop());
     }
     for (const auto &[container, folder] : shown) fillContainer(container, folder, inUse);
+    /* A view's frame is titled as its object is now. */
+    for (const auto &[frame, obj] : frames) {
+        PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
+        WinSetWindowText(frame, title != nullptr ? title : "");
+    }
 }
 
 HWND WindowViewHost::desktopView(WPFolder *desktop) {
@@ -195,6 +201,8 @@ HWND WindowViewHost::desktopView(WPFolder *desktop) {
         for (const auto &[f, v] : state_->views) inUse.insert(v.obj);
     }
     fillContainer(icons, desktop, inUse);
+    /* With no window active, the keyboard is on the desktop's icons. */
+    if (pm::activeWindow() == NULLHANDLE) WinSetFocus(HWND_DESKTOP, icons);
     return icons;
 }
 

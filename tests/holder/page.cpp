@@ -96,10 +96,11 @@ std::optional<json> Page::next(const std::function<bool(const json &)> &match, s
 
 std::optional<unsigned long> Page::handleOf(const std::string &title) {
     auto find = [&](const json &state) -> std::optional<unsigned long> {
-        if (!state.is_object()) return std::nullopt;
-        for (const json &o : state.value("icons", json::array())) {
-            std::string t = o.value("title", "");
-            if (t.substr(0, t.find('\n')) == title) return o.value("h", 0ul);
+        /* The desktop's view of its icons, as far as it shows them. */
+        if (!state.is_object() || !state.contains("icons")) return std::nullopt;
+        for (const json &o : state["icons"].value("items", json::array())) {
+            std::string t = o.value("text", "");
+            if (t.substr(0, t.find('\n')) == title) return o.value("id", 0ul);
         }
         return std::nullopt;
     };
@@ -125,7 +126,9 @@ void Page::type(unsigned long hwnd, const std::string &text) {
 }
 
 bool Page::open(unsigned long handle, const std::string &password) {
-    send({{"t", "open"}, {"h", handle}, {"in", 0}});
+    /* A double click on the icon in the desktop's view. */
+    send({{"t", "input"}, {"root", 0}, {"key", "PointerDouble"}, {"target", lastState_.value("hwnd", 0ul)},
+          {"hit", "Item"}, {"item", handle}});
     auto shown = [handle](const json &m) { return m.value("t", "") == "view" && m.value("h", 0ul) == handle; };
     auto first = next([&](const json &m) { return m.value("t", "") == "dialog" || shown(m); });
     if (!first) return false;

@@ -226,6 +226,45 @@ TEST_F(ListTest, KeysMoveTheSelectionAndALetterJumps) {
     EXPECT_EQ(told(), (std::vector<ULONG>{LN_SELECT, LN_SELECT, LN_ENTER}));
 }
 
+// The rows shown (three of six) follow End, the front end's scrolling and
+// the wheel, which leave the selection where it is.
+TEST_F(ListTest, TheRowsShownFollowTheSelectionTheScrollAndTheWheel) {
+    using pm::Key;
+    struct Case {
+        const char *what;
+        std::vector<pm::Input> inputs;
+        int scrollY;
+        long selected;
+    };
+    auto aimed = [](Key k, int y) {
+        pm::Input in = pm::Input::pointer(k, NULLHANDLE);
+        in.y = y;
+        return in;
+    };
+    const Case cases[] = {
+        {"at the start", {}, 0, 0},
+        {"End: the last in sight", {key(Key::End)}, 24, 5},
+        {"scrolled two rows down", {aimed(Key::Scrolled, 17)}, 16, 0},
+        {"scrolled past the end: the last rows", {aimed(Key::Scrolled, 400)}, 24, 0},
+        {"the wheel a notch up from the end", {key(Key::End), aimed(Key::Wheel, -1)}, 16, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        HWND list = NULLHANDLE;
+        script->then([&](HWND dlg) { list = WinWindowFromID(dlg, ID_LIST); });
+        for (const pm::Input &in : c.inputs)
+            script->then([&list, in](HWND dlg) {
+                pm::Input to = in;
+                if (in.key != Key::End) to.target = list;
+                pm::deliverInput(dlg, to);
+            });
+        pm::WindowView v = run({});
+        EXPECT_EQ(v.scrollY, c.scrollY);
+        EXPECT_EQ(selected(v), c.selected);
+    }
+}
+
 // ---- The container ----
 
 class IconsTest : public WindowSystemTest {
@@ -375,6 +414,84 @@ TEST_F(IconsTest, TheViewFollowsTheSizeAndScrollTheFrontEndReports) {
     EXPECT_LT(v.items.size(), 60u);
     EXPECT_LE(v.firstItem, 250u);
     EXPECT_GT(v.firstItem + v.items.size(), 260u);
+
+    // A narrower view has more rows: the last icon, in sight before, stays so.
+    send(key(pm::Key::End));
+    sized.x = 180;
+    send(sized);
+    v = pm::viewOf(cnr);
+    EXPECT_EQ(v.perRow, 3);
+    EXPECT_EQ(v.scrollY, v.contentCy - 200);
+}
+
+// A press captures the pointer: its moves and its release go to the view
+// pressed, wherever the pointer is, until the release; a press aimed at a
+// view of another window does nothing here.  Reports of what the front end
+// shows, and the wheel, neither activate a window nor move the focus.
+TEST_F(IconsTest, APressHoldsThePointerUntilItsRelease) {
+    HWND other = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Other", WS_VISIBLE | FS_SIZEBORDER, 300, 0, 200, 120,
+                                 NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    HWND otherCnr = WinCreateWindow(other, WC_CONTAINER, "", WS_VISIBLE | WS_TABSTOP, 0, 0, 180, 80, other, HWND_TOP,
+                                    FID_CLIENT, nullptr, nullptr);
+    ASSERT_TRUE(pm::setRecords(otherCnr, {{7, "seven", 0}}));
+    using pm::Key;
+    // The rectangle goes on by the pressed view's own coordinates while
+    // the pointer is over the other view.
+    send(background(Key::PointerDown, 10, 10));
+    pm::Input away = background(Key::PointerMove, 100, 50);
+    away.target = otherCnr;
+    send(away);
+    EXPECT_EQ(selected(), (std::set<ULONG>{10, 20, 40, 50}));
+    away.key = Key::PointerUp;
+    send(away);
+    EXPECT_FALSE(pm::viewOf(cnr).band);
+    // A press on an icon that moves over the other view starts a drag.
+    send(on(Key::PointerDown, 50));
+    pm::Input over = on(Key::PointerMove, 7);
+    over.target = otherCnr;
+    send(over);
+    pm::DragView drag = pm::dragState();
+    EXPECT_TRUE(drag.active);
+    EXPECT_EQ(drag.source, cnr);
+    EXPECT_EQ(drag.target, otherCnr);
+    send(key(Key::Escape));
+    EXPECT_FALSE(pm::dragState().active);
+    // Not within this window: nothing.
+    send(on(Key::PointerDown, 7));
+    pm::Input elsewhere = on(Key::PointerDown, 7);
+    elsewhere.target = otherCnr;
+    send(elsewhere);
+    EXPECT_TRUE(pm::selectedRecords(otherCnr, false).empty());
+
+    pm::activateWindow(other);
+    ASSERT_EQ(pm::activeWindow(), other);
+    for (Key k : {Key::Sized, Key::Scrolled, Key::Wheel}) {
+        pm::Input report = pm::Input::pointer(k, cnr);
+        report.x = 120, report.y = 1;
+        send(report);
+        EXPECT_EQ(pm::activeWindow(), other);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), otherCnr);
+    }
+    EXPECT_EQ(pm::viewOf(cnr).viewCx, 120);
+    WinDestroyWindow(other);
+}
+
+// The desktop's own icons (a container on the desktop) keep the focus they
+// have: the release of the double click that opened a window leaves that
+// window active.
+TEST_F(IconsTest, TheReleaseAfterADoubleClickLeavesTheWindowItOpenedActive) {
+    HWND icons = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, "", WS_VISIBLE | WS_TABSTOP, 0, 0, 600, 400, NULLHANDLE,
+                                 HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    ASSERT_TRUE(pm::setRecords(icons, {{1, "one", 0}}));
+    pm::Input press = on(pm::Key::PointerDown, 1);
+    press.target = icons;
+    pm::deliverInput(HWND_DESKTOP, press);
+    EXPECT_EQ(pm::activeWindow(), NULLHANDLE);
+    pm::activateWindow(frame);   /* as a view that opens does */
+    press.key = pm::Key::PointerUp;
+    pm::deliverInput(HWND_DESKTOP, press);
+    EXPECT_EQ(pm::activeWindow(), frame);
+    WinDestroyWindow(icons);
 }
 
 // New records keep the selection and the cursor of the ids that stay.

@@ -81,6 +81,8 @@ TEST_F(LayerTest, TheStackingOrderAndTheActiveWindowFollowWhatHappens) {
         {"shown again: not active until asked", [&] { WinShowWindow(c, TRUE); }, {a, b, c}, b},
         {"the active one destroyed", [&] { WinDestroyWindow(b); }, {a, c}, c},
         {"the desktop", [&] { pm::activateWindow(HWND_DESKTOP); }, {a, c}, NULLHANDLE},
+        {"the menu asked of a lower window", [&] { pm::deliverInput(a, pm::Input::pointer(pm::Key::ContextMenu, a)); },
+         {c, a}, a},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
@@ -205,12 +207,13 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
 
     // A frame larger than the desktop is fitted to it, also when the
     // desktop shrinks.
-    HWND big = frame("Big", WS_VISIBLE | FS_SIZEBORDER, 0, 0, 900, 500);
+    HWND big = frame("Big", WS_VISIBLE | FS_SIZEBORDER, 100, 50, 900, 500);
+    EXPECT_EQ(placeOf(big).x, 0);
     EXPECT_EQ(placeOf(big).cx, 640);
     EXPECT_EQ(placeOf(big).cy, 400);
     pm::setDesktopSize(300, 200);
-    EXPECT_EQ(placeOf(big).cx, 300);
-    EXPECT_EQ(placeOf(big).cy, 200);
+    EXPECT_EQ((std::vector<LONG>{placeOf(big).x, placeOf(big).y, placeOf(big).cx, placeOf(big).cy}),
+              (std::vector<LONG>{0, 0, 300, 200}));   /* whole on it */
     EXPECT_LE(placeOf(f).y + placeOf(f).cy, 200);
     pm::setDesktopSize(640, 400);
 
@@ -219,6 +222,32 @@ TEST_F(LayerTest, MaximizeRestoreFittingAndCascading) {
     HWND two = frame("Two", WS_VISIBLE | FS_SIZEBORDER | FS_SHELLPOSITION);
     EXPECT_GT(placeOf(two).x, placeOf(one).x);
     EXPECT_LT(placeOf(two).y + placeOf(two).cy, placeOf(one).y + placeOf(one).cy);
+    // The first below the top row of the desktop's icons (a cell is 40).
+    EXPECT_LE(placeOf(one).y + placeOf(one).cy + pm::kTitleBarHeight, 400 - 40);
+}
+
+// A dialog placed by the pointer (FS_MOUSEALIGN, as the password prompt
+// is) lies its template's offset from the last press, whole on the
+// desktop.
+TEST_F(LayerTest, ADialogAlignedToThePointerLiesByTheLastPress) {
+    HWND f = frame("F", WS_VISIBLE | FS_SIZEBORDER, 100, 100, 200, 150);
+    struct Case {
+        const char *what;
+        int x, y;            // the press on the title bar, on the desktop
+        int dlgX, dlgY;      // the prompt (212 x 57, a title bar) then
+    } cases[] = {
+        {"the template's offset from the press", 150, 120, 150 + 65, 120 + 61},
+        {"kept whole by the right and top edges", 600, 380, 640 - 212, 400 - 12 - 57},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pm::deliverInput(f, at(pm::Key::PointerDown, f, pm::Hit::TitleBar, c.x, c.y));
+        pm::deliverInput(f, at(pm::Key::PointerUp, f, pm::Hit::TitleBar, c.x, c.y));
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, pageProc, kModule, IDD_PASSWORD, nullptr);
+        ASSERT_NE(dlg, NULLHANDLE);
+        EXPECT_EQ((std::vector<LONG>{placeOf(dlg).x, placeOf(dlg).y}), (std::vector<LONG>{c.dlgX, c.dlgY}));
+        WinDestroyWindow(dlg);
+    }
 }
 
 // F6 visits every window in the order they opened, whatever the stacking

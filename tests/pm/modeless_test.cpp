@@ -157,6 +157,34 @@ TEST_F(NotebookKeysTest, TheFocusFollowsOntoThePageShown) {
     EXPECT_EQ(WinQueryDlgItemText(prompt, ID_PASSWORD, sizeof buf, buf), 1u);
 }
 
+// A notebook that is a tab stop takes the focus on its tab row: Tab
+// reaches it from the page and goes on into the page again; there Left
+// and Right turn the pages, stopping at the ends, and the view says the
+// notebook has the focus.
+TEST_F(NotebookKeysTest, TheTabRowIsATabStopWhoseArrowsTurnThePages) {
+    WinSetWindowULong(nb, QWL_STYLE, WS_VISIBLE | WS_TABSTOP);
+    WinSendMsg(nb, BKM_TURNTOPAGE, MPFROMLONG(pages[0]), MPVOID);
+    pm::refreshFocus(frame);
+    auto focusedIsRow = [&] { return pm::viewOf(nb).focused; };
+    ASSERT_FALSE(focusedIsRow());   // a page's own field first
+    pm::Input backTab = pm::Input::of(pm::Key::BackTab);
+    pm::deliverInput(frame, backTab);
+    ASSERT_TRUE(focusedIsRow());
+    struct Case {
+        pm::Key key;
+        size_t top;
+    } cases[] = {{pm::Key::Left, 0}, {pm::Key::Right, 1}, {pm::Key::Right, 2}, {pm::Key::Right, 2}, {pm::Key::Left, 1}};
+    for (const Case &c : cases) {
+        pm::deliverInput(frame, pm::Input::of(c.key));
+        EXPECT_EQ(top(), c.top);
+        EXPECT_TRUE(focusedIsRow());
+    }
+    pm::deliverInput(frame, pm::Input::of(pm::Key::Left));
+    pm::deliverInput(frame, pm::Input::of(pm::Key::Tab));
+    EXPECT_FALSE(focusedIsRow());
+    EXPECT_TRUE(findById(pm::viewOf(frame), ID_NEWPWD)->focused);
+}
+
 }  // namespace
 
 namespace {

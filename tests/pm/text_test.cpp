@@ -185,6 +185,27 @@ TEST_F(TextFrontEndTest, AYesNoBoxMarksTheFocusedButton) {
 
 // A list box shows its rows, the selected one starred (with '>' when it
 // has the focus), each indented by its level.
+// A notebook's tab row with the focus is marked as a focused control is.
+TEST_F(TextFrontEndTest, ANotebookMarksItsTabRowWhenItHasTheFocus) {
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Letters", WS_VISIBLE, 0, 0, 300, 200, NULLHANDLE, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND nb = WinCreateWindow(frame, WC_NOTEBOOK, "", WS_VISIBLE | WS_TABSTOP, 0, 0, 300, 200, frame, HWND_TOP, 2,
+                              nullptr, nullptr);
+    HWND page = WinLoadDlg(nb, nb, pageProc, kModule, IDD_ACCESSPAGE, nullptr);
+    ULONG id = LONGFROMMR(WinSendMsg(nb, BKM_INSERTPAGE, MPVOID, MPFROM2SHORT(BKA_MAJOR, BKA_LAST)));
+    WinSendMsg(nb, BKM_SETPAGEWINDOWHWND, MPFROMLONG(id), MPFROMHWND(page));
+    WinSendMsg(nb, BKM_SETTABTEXT, MPFROMLONG(id), MPFROMP("~Access"));
+    auto tabRow = [&] {
+        for (const std::string &l : pm::drawWindow(pm::viewOf(frame)))
+            if (l.find("Tabs:") != std::string::npos) return l;
+        return std::string();
+    };
+    EXPECT_EQ(tabRow(), "  Tabs: [Access]");
+    WinSetFocus(HWND_DESKTOP, nb);
+    EXPECT_EQ(tabRow(), " >Tabs: [Access]");
+    WinDestroyWindow(frame);
+}
+
 TEST_F(TextFrontEndTest, AListBoxShowsItsRowsByLevel) {
     res::DialogTemplate t;
     t.frameCreateFlags = FCF_TITLEBAR;

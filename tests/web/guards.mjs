@@ -7,7 +7,7 @@
 // refused.  Skips (77) like run.mjs.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -58,7 +58,7 @@ const errors = [];
 const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
 watch(page);
 
-const onDesktop = (p, name) => p.locator('#desktop').getByRole('button', { name, exact: true });
+const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name, exact: true });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
 const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
@@ -69,15 +69,20 @@ const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' })
 const notice = async (p) => (await p.getByRole('alertdialog', { name: 'Desktop' }).textContent()) ?? '';
 const contentsOf = (word) => wp('open', word).split('\n').slice(1).filter((l) => l.trim());
 
-// The shell takes the page's messages in order: once it answers a drag-over
-// sent last, it has dealt with everything sent before.
-let nextSeq = 5000;
+// The shell takes the page's messages in order: once it answers a hello
+// sent last (everything shown again, the layer first), it has dealt with
+// everything sent before.
 async function settled(p = page) {
-  const seq = ++nextSeq;
-  await speak({ t: 'dragover', seq, items: [drafts], from: 0, target: bin_, to: 0, op: 'default' }, p);
-  await until(async () => (await heard(p)).some((m) => m.includes('"t":"dragover"') && JSON.parse(m).seq === seq),
-    'the shell to answer');
+  const before = (await heard(p)).length;
+  await speak({ t: 'hello' }, p);
+  await until(async () => (await heard(p)).slice(before).some((m) => JSON.parse(m).t === 'layer'), 'the shell to answer');
 }
+// The desktop's own view of its icons, as the page was last shown it.
+const desktopIcons = async (p = page) => {
+  const shown = (await heard(p)).map((m) => JSON.parse(m)).filter((m) => m.t === 'desktop' && m.hwnd);
+  return shown[shown.length - 1].hwnd;
+};
+const onIcon = (key, target, item, more = {}) => ({ t: 'input', root: 0, key, target, hit: 'Item', item, ...more });
 
 const tests = [
   ['the page ships no test hook and is admitted without a cookie', async () => {
@@ -95,26 +100,28 @@ const tests = [
       assert((await described(name) === 'locked') === locked, `${name} ${locked ? '' : 'not '}shown as locked`);
   }],
 
-  ['nothing inside a locked folder is shown, and requests for it are refused', async () => {
+  ['nothing inside a locked folder is shown, and inputs naming it are refused', async () => {
     assert(!names(await heard(), inner), 'the first push names no object inside Letters');
+    const icons = await desktopIcons();
     const cases = [
-      ['open', { t: 'open', h: inner, in: 0 }],
-      ['menu', { t: 'menu', h: inner, in: 0 }],
-      ['drag-over', { t: 'dragover', seq: 901, items: [inner], from: 0, target: bin_, to: 0, op: 'default' }],
-      ['drop-copy', { t: 'drop', seq: 902, items: [inner], from: 0, target: bin_, to: 0, op: 'copy' }],
-      ['drop-move', { t: 'drop', seq: 903, items: [inner], from: 0, target: bin_, to: 0, op: 'move' }],
-      ['a place the page was not shown', { t: 'open', h: inner, in: letters }],
+      ['open', [onIcon('PointerDouble', icons, inner)]],
+      ['menu', [onIcon('ContextMenu', icons, inner)]],
+      ['rename in place', [onIcon('PointerDown', icons, inner), onIcon('PointerUp', icons, inner)]],
+      ['a drag onto Bin', [onIcon('PointerDown', icons, inner), onIcon('PointerMove', icons, bin_, { x: 200, y: 10 }),
+        onIcon('PointerUp', icons, bin_, { x: 200, y: 10 })]],
+      ['a copy onto Bin', [onIcon('PointerDown', icons, inner, { mods: 2 }), onIcon('PointerMove', icons, bin_, { x: 200, y: 10, mods: 2 }),
+        onIcon('PointerUp', icons, bin_, { x: 200, y: 10, mods: 2 })]],
+      ['a window the page was not shown', [{ ...onIcon('PointerDouble', icons, inner), root: letters }]],
+      ['a window outside the one named', [{ t: 'input', root: 0, key: 'PointerDown', target: 0x7fff }]],
     ];
-    for (const [what, message] of cases) {
-      await speak(message);
+    for (const [what, inputs] of cases) {
+      for (const message of inputs) await speak(message);
       await settled();
-      assert(await gone(page.locator('section.window')), `${what}: no window opened`);
+      assert(await gone(page.locator('section.frame.view')), `${what}: no window opened`);
       assert(await gone(page.getByRole('menu')), `${what}: no menu`);
+      assert(await gone(page.locator('#desktop input.entry')), `${what}: no title edited`);
       assert(!names(await heard(), inner), `${what}: no pushed message names the object`);
     }
-    const answers = (await heard()).filter((m) => /"t":"(dragover|dropped)"/.test(m)).map((m) => JSON.parse(m))
-      .filter((a) => a.seq >= 901 && a.seq <= 903);
-    assert(answers.length === 3 && answers.every((a) => a.answer === 'neverdrop' && !a.dropped), `refusals, not ${JSON.stringify(answers)}`);
     assert(contentsOf('Bin').length === 0, 'nothing dropped into Bin');
     assert(/folder:\s+\d+ Letters/.test(wp('info', '<INNER>')), 'Inner still in Letters');
   }],
@@ -127,18 +134,22 @@ const tests = [
     await until(() => gone(win), 'the window closed');
   }],
 
-  ['a drop names each object once', async () => {
-    await speak({ t: 'drop', seq: 904, items: Array(6000).fill(drafts), from: 0, target: bin_, to: 0, op: 'copy' });
+  ['a drop is of the icons the view has selected, never of objects the page names', async () => {
+    const icons = await desktopIcons();
+    // The page cannot hand the shell a list of objects to drop: a drag
+    // carries the view's own selection, here Drafts alone.
+    await speak(onIcon('PointerDown', icons, drafts));
+    await speak(onIcon('PointerUp', icons, drafts));
+    await speak(onIcon('PointerDown', icons, drafts, { items: [letters, inner] }));
+    await speak(onIcon('PointerMove', icons, bin_, { x: 400, y: 10, items: [letters, inner], mods: 2 }));
+    await speak(onIcon('PointerUp', icons, bin_, { x: 400, y: 10, items: [letters, inner], mods: 2 }));
     await settled();
-    assert(contentsOf('Bin').length === 1, `one copy of Drafts in Bin, not ${contentsOf('Bin').length}`);
-    await speak({ t: 'drop', seq: 905, items: Array.from({ length: 100 }, (_, i) => drafts + i), from: 0, target: bin_, to: 0, op: 'copy' });
-    await settled();
-    assert(contentsOf('Bin').length === 1, 'a drop of more objects than the cap refused');
+    assert(JSON.stringify(contentsOf('Bin').map((l) => l.replace(/^\S+\s+/, ''))) === '["Drafts"]', `a copy of Drafts alone in Bin, not ${contentsOf('Bin')}`);
   }],
 
   ['nothing but the cover is pushed while the desktop is locked up', async () => {
     const before = (await heard()).length;
-    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
     const lock = page.getByRole('dialog', { name: 'Desktop locked' });
     await until(() => visible(lock), 'the lock-up dialog');

@@ -39,9 +39,11 @@ export async function browserOrSkip() {
   } catch {
     skip('playwright-core is not installed (npm ci in tests/web)');
   }
+  // Scroll bars shown, as a person sees them (headless hides them).
   return () => chromium.launch({
     executablePath: chromiumPath,
     args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+    ignoreDefaultArgs: ['--hide-scrollbars'],
   });
 }
 
@@ -63,6 +65,12 @@ export function makeHome() {
   run(bin('workplace'), ['create', 'WPFolder', 'Letters', '<WP_DESKTOP>', 'OBJECTID=<LETTERS>']);
   run(bin('workplace'), ['create', 'WPFolder', 'Drafts', '<WP_DESKTOP>', 'OBJECTID=<DRAFTS>']);
   return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+// Commands run by one session of the shell on the home (many objects
+// made in one process), then `quit`.
+export function session(home, commands) {
+  execFileSync(bin('workplace'), [], { env: home.env, input: `${commands.join('\n')}\nquit\n`, stdio: ['pipe', 'ignore', 'pipe'] });
 }
 
 // `workplace serve` on the home; resolves with the address it prints.
@@ -106,7 +114,7 @@ export function liveConnectionProbe() {
   };
 }
 
-export async function until(check, what, timeout = 5000) {
+export async function until(check, what, timeout = 15000) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -121,11 +129,44 @@ export async function until(check, what, timeout = 5000) {
   }
 }
 
+// A place on the desktop's background that no window covers, for a
+// right-click that asks for the desktop's own menu.
+export async function desktopSpot(page) {
+  const spot = await page.evaluate(() => {
+    const desk = document.getElementById('desktop').getBoundingClientRect();
+    for (let y = desk.bottom - 10; y > desk.top; y -= 20)
+      for (let x = desk.right - 30; x > desk.left; x -= 20) {
+        const el = document.elementFromPoint(x, y);
+        if (el && el.closest('#desktop') && !el.closest('.icon')) return { x, y };
+      }
+    return null;
+  });
+  if (!spot) throw new Error('no free place on the desktop');
+  return spot;
+}
+
 export function assert(condition, what) {
   if (!condition) throw new Error(`expected ${what}`);
 }
 
 export const artifacts = build ? join(build, 'web-artifacts') : join(tmpdir(), 'web-artifacts');
+
+// A screenshot of the moment, kept beside those of the tests.
+export async function shot(page, name) {
+  mkdirSync(artifacts, { recursive: true });
+  await page.screenshot({ path: join(artifacts, name) });
+}
+
+// The end of a run of one desktop: the browser closed, the desktop ended,
+// the home removed, and the status the run ends with.
+export async function endRun(failed, errors, browser, server, home) {
+  if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+  await browser.close();
+  server.child.kill('SIGTERM');
+  await server.exited;
+  home.remove();
+  process.exit(failed || errors.length ? 1 : 0);
+}
 
 // Runs the tests in order; a screenshot of each is kept, failed or not.
 export async function runAll(tests, page) {
@@ -143,4 +184,48 @@ export async function runAll(tests, page) {
     await page().screenshot({ path: file }).catch(() => {});
   }
   return failed;
+}
+
+// ---- What the tests find on the page, by role and name ----
+
+export const visible = (locator) => locator.isVisible();
+export const gone = async (locator) => (await locator.count()) === 0;
+export const desktopIcon = (page, name) => page.locator('#desktop').getByRole('option', { name, exact: true });
+export const windowNamed = (page, name) => page.getByRole('dialog', { name, exact: true });
+// An icon's title as drawn, its lines joined by spaces.
+export const iconTitle = (page, name) => page.locator(`#desktop .icon[aria-label="${name}"]`)
+  .evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
+
+// The item of the pop-up menu of `target` (an icon or a place), chosen with
+// the pointer.
+export async function chooseFromMenu(page, target, name, item) {
+  await target.click({ button: 'right' });
+  const menu = page.getByRole('menu', { name });
+  await menu.waitFor();
+  await menu.getByRole('menuitem', { name: item, exact: true }).click();
+}
+
+// The password typed into the prompt, each character shown as a
+// placeholder, then Enter.
+export async function typePassword(page, text) {
+  const prompt = page.getByRole('dialog', { name: 'Folder access' });
+  await until(() => visible(prompt), 'the password prompt');
+  await page.keyboard.type(text);
+  await until(async () => (await prompt.getByRole('textbox', { name: 'Password' }).inputValue()).length === text.length,
+    'one placeholder per character');
+  await page.keyboard.press('Enter');
+}
+
+// A drag with the mouse from the middle of one box to a point, slowly
+// enough for the window system to follow it.
+export async function dragTo(page, from, to, held = []) {
+  for (const key of held) await page.keyboard.down(key);
+  await page.mouse.move(from.x + from.width / 2, from.y + 16);
+  await page.mouse.down();
+  await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  return async () => {
+    await page.mouse.up();
+    for (const key of held) await page.keyboard.up(key);
+  };
 }

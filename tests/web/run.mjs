@@ -3,7 +3,7 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { artifacts, assert, bin, browserOrSkip, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { artifacts, assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -18,12 +18,11 @@ let page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
 
-const icon = (name, within = page) => within.getByRole('button', { name, exact: true });
-const onDesktop = (name) => page.locator('#desktop').getByRole('button', { name, exact: true });
+const icon = (name, within = page) => within.getByRole('option', { name, exact: true });
+const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name, exact: true });
 // Read also while the lock-up hides the desktop from the accessibility tree.
 const titleOf = (name) => page.locator(`#desktop .icon[aria-label="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
-const folderWindow = (name) => page.locator('section.window.folder').filter({ has: page.getByText(name, { exact: true }) });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
 const shot = (name) => page.screenshot({ path: join(artifacts, name) });
@@ -56,7 +55,7 @@ async function applyAnswered(settings, answer, what) {
 async function typePassword(text) {
   await until(() => visible(prompt()), 'the password prompt');
   await page.keyboard.type(text);
-  await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).innerText()).length === text.length,
+  await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).inputValue()).length === text.length,
     'one placeholder per character');
   await page.keyboard.press('Enter');
 }
@@ -75,11 +74,9 @@ const tests = [
   }],
 
   ['the desktop works by keyboard alone', async () => {
-    await page.locator('#desktop').focus();
-    await page.keyboard.press('Tab');
     await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'the first icon focused');
     await page.keyboard.press('End');
-    await until(() => page.evaluate(() => document.activeElement === document.querySelector('#desktop > .icon:last-of-type')), 'End on the last icon');
+    await until(() => page.evaluate(() => document.activeElement === document.querySelector('#desktop .icon:last-of-type')), 'End on the last icon');
     await page.keyboard.press('Home');
     await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'Home back on the first icon');
     await page.keyboard.press('ArrowRight');
@@ -91,13 +88,14 @@ const tests = [
     await until(() => page.evaluate(() => document.getElementById('desktop').contains(document.activeElement)), 'F6 back to the desktop');
     await page.keyboard.press('F6');
     await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'F6 on to the window');
-    await win.getByRole('button', { name: 'Close' }).focus();
-    await page.keyboard.press('Enter');
-    await until(() => gone(win), 'the window closed');
+    await page.keyboard.press('Shift+F4');
+    await until(() => gone(win), 'the window closed by Shift+F4');
+    await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the focus back on the desktop');
   }],
 
   ['the pop-up menu works by keyboard and locks the folder', async () => {
-    await onDesktop('Letters').focus();
+    await page.keyboard.press('Home');
+    await until(() => onDesktop('Letters').evaluate((b) => b === document.activeElement), 'Letters focused');
     await page.keyboard.press('Shift+F10');
     const m = page.getByRole('menu', { name: 'Letters' });
     await m.waitFor();
@@ -126,12 +124,14 @@ const tests = [
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
     await page.waitForTimeout(200);
     assert(await gone(page.getByRole('menu')), 'no menu behind the prompt');
-    assert(await gone(page.locator('section.window')), 'no window behind the prompt');
+    assert(await gone(page.locator('section.frame.view')), 'no window behind the prompt');
     assert(await visible(prompt()), 'the prompt still there');
     await page.keyboard.type('abc');
+    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
+    await page.waitForTimeout(100);
     await shot('prompt.png');
     for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
-    await until(async () => (await prompt().getByRole('textbox').innerText()) === '', 'an empty field');
+    await until(async () => (await prompt().getByRole('textbox').inputValue()) === '', 'an empty field');
   }],
 
   ['tab order and the default button are the window system\'s', async () => {
@@ -152,7 +152,7 @@ const tests = [
     await page.keyboard.press('Enter');
     await until(() => gone(page.getByRole('alertdialog')), 'the box closed');
     await until(() => gone(page.getByRole('dialog', { name: 'Folder access' })), 'the prompt ended');
-    assert(await gone(page.locator('section.window')), 'no window opened');
+    assert(await gone(page.locator('section.frame.view')), 'no window opened');
     assert((await titleOf('Letters')) === 'Letters <Private>', 'the folder still locked');
   }],
 
@@ -209,20 +209,20 @@ const tests = [
       await page.mouse.down();
       await page.mouse.move(from.x + from.width / 2 + 20, from.y + 30, { steps: 4 });
       await page.mouse.move(to.x, to.y, { steps: 8 });
-      await until(() => page.evaluate(() => document.getElementById('status').textContent === 'Drop allowed'), 'the drop allowed');
+      await until(() => page.evaluate(() => document.getElementById('status').textContent.startsWith('Drop allowed')), 'the drop allowed');
       await page.mouse.up();
     };
-    const body = await win.locator('.body').boundingBox();
+    const body = await win.locator('.client').boundingBox();
     await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
-    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'Drafts in the Letters window');
+    await until(async () => (await win.getByRole('option', { name: 'Drafts' }).count()) === 1, 'Drafts in the Letters window');
     assert(await gone(onDesktop('Drafts')), 'Drafts gone from the desktop');
-    await drag(await win.getByRole('button', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
+    await drag(await win.getByRole('option', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
     await until(() => visible(onDesktop('Drafts')), 'Drafts back on the desktop');
     // With Ctrl held a copy goes in and Drafts stays.
     await page.keyboard.down('Control');
     await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
     await page.keyboard.up('Control');
-    await until(async () => (await win.getByRole('button', { name: 'Drafts' }).count()) === 1, 'a copy of Drafts in Letters');
+    await until(async () => (await win.getByRole('option', { name: 'Drafts' }).count()) === 1, 'a copy of Drafts in Letters');
     assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
     await win.getByRole('button', { name: 'Close' }).click();
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked again');
@@ -250,27 +250,27 @@ tests.push(
     const named = page.getByRole('dialog', { name: 'Drafts Settings' });
     await until(() => visible(named), 'the Settings of Drafts');
     // The window by its frame: its name changes with the title.
-    const settings = page.locator(`section[data-frame="${await named.getAttribute('data-frame')}"]`);
+    const settings = page.locator(`section[data-hwnd="${await named.getAttribute('data-hwnd')}"]`);
     await settings.getByRole('tab', { name: 'General' }).click();
     const title = settings.getByRole('textbox', { name: 'Title:' });
     await until(() => visible(title), 'the General page');
     const retitle = async (text) => {
       await title.click();
-      const length = (await title.innerText()).length;
+      const length = (await title.inputValue()).length;
       for (let i = 0; i < length; ++i) await page.keyboard.press('Backspace');
       await page.keyboard.type(text);
       await settings.getByRole('button', { name: 'Apply' }).click();
       await until(() => visible(onDesktop(text)), `the icon titled ${text}`);
     };
     await retitle('Notes');
-    assert(await visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
+    await until(() => visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
     await retitle('Drafts');
     await settings.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(settings), 'the Settings closed');
   }],
 
   ['the desktop\'s Lockup page sets the lock-up password', async () => {
-    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     const m = page.getByRole('menu', { name: 'Desktop' });
     await m.waitFor();
     assert(await gone(m.getByRole('menuitem', { name: 'Lockup now' })), 'no "Lockup now" before a password is set');
@@ -304,12 +304,12 @@ tests.push(
     await onDesktop('Drafts').dblclick();
     await until(() => visible(page.getByRole('dialog', { name: 'Drafts', exact: true })), 'the Drafts window');
     assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
-    await page.locator('#desktop').click({ button: 'right', position: { x: 700, y: 500 } });
+    await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
     const lock = page.getByRole('dialog', { name: 'Desktop locked' });
     await until(() => visible(lock), 'the lock-up dialog');
     assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
-    await until(() => gone(page.locator('section.window')), 'every window closed');
+    await until(() => gone(page.locator('section.frame.view')), 'every window closed');
     assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
     await shot('lockup.png');
     await page.keyboard.type('wrong');
@@ -329,11 +329,11 @@ tests.push(
   ['speed of a key in the prompt against a bare echo', async () => {
     await onDesktop('Letters').dblclick();
     await until(() => visible(prompt()), 'the password prompt');
-    const figures = await page.evaluate(async (n) => {
+    const measure = async (n) => {
       const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-      const modal = document.getElementById('modal');
-      const root = Number(modal.querySelector('[role=dialog]').dataset.hwnd);
-      const shown = () => modal.querySelector('[role=textbox] .entry-text')?.textContent.length ?? -1;
+      const windows = document.getElementById('windows');
+      const root = Number(windows.querySelector('.frame.modal').dataset.hwnd);
+      const shown = () => windows.querySelector('.frame.modal input.entry')?.dataset.value.length ?? -1;
       const changed = (before) => new Promise((resolve) => {
         const observer = new MutationObserver(() => {
           if (shown() !== before) {
@@ -341,41 +341,53 @@ tests.push(
             resolve();
           }
         });
-        observer.observe(modal, { subtree: true, childList: true, characterData: true });
+        observer.observe(windows, { subtree: true, attributes: true, attributeFilter: ['data-value'], childList: true });
       });
+      // Timed in groups of five, one after the other: the browser's clock
+      // counts in steps of 0.1 ms, coarse beside one echo.
+      const group = 5;
       const keys = [];
-      for (let i = 0; i < n; ++i) {
-        const before = shown();
-        const redrawn = changed(before);
+      for (let i = 0; i < n; i += group) {
         const t0 = performance.now();
-        document.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'Backspace' : 'a', bubbles: true }));
-        await redrawn;
-        keys.push(performance.now() - t0);
+        for (let j = i; j < i + group; ++j) {
+          const redrawn = changed(shown());
+          document.dispatchEvent(new KeyboardEvent('keydown', { key: j % 2 ? 'Backspace' : 'a', bubbles: true }));
+          await redrawn;
+        }
+        keys.push((performance.now() - t0) / group);
       }
       const size = JSON.stringify({ t: 'input', root, key: 'Char', text: 'a', mods: 0 }).length;
       const bare = JSON.stringify({ t: 'echo', pad: '' });
       const echo = JSON.stringify({ t: 'echo', pad: 'x'.repeat(Math.max(0, size - bare.length)) });
       const echoes = [];
       const live = window.liveProbe.socket;
-      for (let i = 0; i < n; ++i) {
-        const back = new Promise((resolve) => {
-          const heard = (e) => {
-            if (!String(e.data).startsWith('{"t":"echo"')) return;
-            live.removeEventListener('message', heard);
-            resolve();
-          };
-          live.addEventListener('message', heard);
-        });
+      const back = () => new Promise((resolve) => {
+        const heard = (e) => {
+          if (!String(e.data).startsWith('{"t":"echo"')) return;
+          live.removeEventListener('message', heard);
+          resolve();
+        };
+        live.addEventListener('message', heard);
+      });
+      for (let i = 0; i < n; i += group) {
         const t0 = performance.now();
-        live.send(echo);
-        await back;
-        echoes.push(performance.now() - t0);
+        for (let j = i; j < i + group; ++j) {
+          const answered = back();
+          live.send(echo);
+          await answered;
+        }
+        echoes.push((performance.now() - t0) / group);
       }
       return { key: median(keys), echo: median(echoes) };
-    }, 100);
-    console.log(`web_key_ms = ${figures.key.toFixed(3)}`);
-    console.log(`web_echo_ms = ${figures.echo.toFixed(3)}`);
-    console.log(`web_key_ratio = ${(figures.key / figures.echo).toFixed(2)}`);
+    };
+    // Five runs of a hundred keys and echoes; the median run counts.
+    const runs = [];
+    for (let i = 0; i < 5; ++i) runs.push(await page.evaluate(measure, 100));
+    const middle = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const ratios = runs.map((f) => f.key / f.echo);
+    console.log(`web_key_ms = ${middle(runs.map((f) => f.key)).toFixed(3)}`);
+    console.log(`web_echo_ms = ${middle(runs.map((f) => f.echo)).toFixed(3)}`);
+    console.log(`web_key_ratio = ${middle(ratios).toFixed(2)} (runs: ${ratios.map((x) => x.toFixed(2)).join(' ')})`);
     await page.keyboard.press('Escape');
     await until(() => gone(prompt()), 'the prompt cancelled');
   }],

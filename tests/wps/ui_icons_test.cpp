@@ -81,6 +81,10 @@ TEST_F(IconsTest, AViewShowsItsContentsWithInUseAndLinkEmphasis) {
     shell.endOfEvent();
     EXPECT_FALSE(itemOf(view, sub)->inUse);
     EXPECT_EQ(itemOf(view, note)->text, "Memo");
+    /* A view's frame takes its object's new title. */
+    WP_CALL(WPObject, wpSetTitle, box)(box, "Crate");
+    shell.endOfEvent();
+    EXPECT_EQ(pm::viewOf(view).text, "Crate");
 }
 
 TEST_F(IconsTest, EnterOpensAndEachMenuIsWhatIsUnderThePointer) {

@@ -295,6 +295,9 @@ TEST_F(MenuTest, NewFolderAsksForATitleAndMakesTheFolderInside) {
         EXPECT_TRUE(field->focused);
         EXPECT_EQ(field->selStart, 0u);   /* all of it selected: typing replaces it */
         EXPECT_EQ(field->selEnd, 10u);
+        /* In the middle of the desktop (640 x 400 here), its title bar above it. */
+        EXPECT_EQ(v.x, (640 - v.cx) / 2);
+        EXPECT_EQ(v.y, (400 - v.cy - pm::kTitleBarHeight) / 2);
     });
     script->type("Inbox\n");
     EXPECT_TRUE(shell.selectMenuItem(box, WPMENUID_NEWFOLDER));

@@ -1,5 +1,5 @@
 /*
-** desktop.cpp: pushing the snapshots, the page's requests (each checked
+** desktop.cpp: pushing the snapshots, the page's inputs (each checked
 ** against what the page was shown), and the loop between events.
 */
 #include "desktop.h"
@@ -7,32 +7,32 @@
 #include <algorithm>
 
 #include "../text.h"
-#include "prf/autolockup.h"
 #include "pmwin.h"
+#include "prf/alarmtone.h"
+#include "prf/autolockup.h"
 #include "snapshots.h"
 #include "viewjson.h"
-#include "wpfolder.h"
 
 namespace workplace::web {
 namespace {
 
 using nlohmann::json;
 
-USHORT operationOf(const json &message) {
-    std::string op = message.value("op", std::string("default"));
-    if (op == "copy") return DO_COPY;
-    if (op == "link") return DO_LINK;
-    if (op == "move") return DO_MOVE;
-    return DO_DEFAULT;
+/* Whether `inner` is `outer` or lies inside it. */
+bool within(HWND inner, HWND outer) {
+    for (int depth = 0; inner != NULLHANDLE && depth < 64; ++depth) {
+        if (inner == outer) return true;
+        HWND parent = WinQueryWindow(inner, QW_PARENT);
+        if (parent == inner) break;
+        inner = parent;
+    }
+    return false;
 }
 
-const char *answerName(USHORT answer) {
-    switch (answer) {
-    case DOR_DROP: return "drop";
-    case DOR_NODROPOP: return "nodropop";
-    case DOR_NEVERDROP: return "neverdrop";
-    default: return "nodrop";
-    }
+bool isPointerMove(pm::Key key) { return key == pm::Key::PointerMove || key == pm::Key::PointerUp; }
+
+bool isPointer(pm::Key key) {
+    return isPointerMove(key) || key == pm::Key::PointerDown || key == pm::Key::PointerDouble || key == pm::Key::ContextMenu;
 }
 
 } // namespace
@@ -42,42 +42,129 @@ const char *answerName(USHORT answer) {
 Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
     : loop_(loop), icons_(icons), send_(std::move(send)) {}
 
+void Desktop::send(const std::string &key, std::string text, bool force) {
+    auto before = published_.find(key);
+    if (!force && before != published_.end() && before->second == text) return;
+    send_(text, key);
+    published_[key] = std::move(text);
+}
+
 void Desktop::publish(bool force) {
     if (host_ == nullptr) return;
-    std::map<std::string, std::string> sent;
+    std::map<std::string, std::string> before = std::move(published_);
+    published_.clear();
     shown_.clear();
     for (Snapshot &s : snapshots(*host_, icons_)) {
-        shown_.record(s.place, std::move(s.handles));
+        if (s.icons != NULLHANDLE) shown_.record(s.icons, std::move(s.handles));
         std::string text = s.message.dump();
-        auto before = published_.find(s.key);
-        if (force || before == published_.end() || before->second != text) send_(text, s.key);
-        sent.emplace(std::move(s.key), std::move(text));
+        auto was = before.find(s.key);
+        if (force || was == before.end() || was->second != text) send_(text, s.key);
+        published_.emplace(std::move(s.key), std::move(text));
     }
-    published_ = std::move(sent);
     dirty_ = false;
 }
 
-void Desktop::sendModal(const Modal &modal) {
-    send_(json{{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", modal.view}}.dump(),
-          "modal:" + std::to_string(modal.hwnd));
+void Desktop::publishLayer() {
+    if (host_ == nullptr) return;
+    Snapshot layer = layerSnapshot(*host_);
+    send(layer.key, layer.message.dump(), false);
+}
+
+json Desktop::modalView(const Modal &modal) const {
+    json m = {{"t", modal.messageBox ? "msgbox" : "dialog"}, {"hwnd", modal.hwnd}, {"view", toJson(pm::viewOf(modal.hwnd))}};
+    if (modal.messageBox) {
+        m["title"] = modal.title;
+        m["text"] = modal.text;
+        m["style"] = modal.style;
+    }
+    return m;
+}
+
+void Desktop::sendModal(Modal &modal, bool force) {
+    std::string text = modalView(modal).dump();
+    if (!force && text == modal.sent) return;
+    modal.sent = text;
+    send_(std::move(text), "modal:" + std::to_string(modal.hwnd));
+}
+
+void Desktop::alarm(ULONG type) { send_(json{{"t", "alarm"}, {"type", type}}.dump(), {}); }
+
+void Desktop::copied(const std::string &utf8) { send_(json{{"t", "copied"}, {"text", utf8}}.dump(), {}); }
+
+/* ---- What the page asks for ------------------------------------------------ */
+
+std::optional<OpenedViews::View> Desktop::openView(HWND frame) const {
+    for (const OpenedViews::View &v : host_->openViews())
+        if (v.hwnd == frame) return v;
+    return std::nullopt;
+}
+
+std::optional<pm::Input> Desktop::checkedInput(const json &message, HWND root) const {
+    std::optional<pm::Input> in = inputOf(message);
+    if (!in) return std::nullopt;
+    HWND window = root != 0 ? root : host_->shell().desktopView();
+    if (window == NULLHANDLE) return std::nullopt;
+    if (in->target != NULLHANDLE && !within(in->target, window)) {
+        /* A pointer held down goes on over other views (a drag). */
+        if (!isPointerMove(in->key) || !shown_.shows(in->target)) return std::nullopt;
+    }
+    /* An icon named in an icon view is one that view showed. */
+    bool onItem = in->hit == pm::Hit::Item || in->hit == pm::Hit::ItemText;
+    if (onItem && shown_.shows(in->target) && !shown_.at(in->target, in->item)) return std::nullopt;
+    return in;
+}
+
+bool Desktop::shownSize(const json &message) {
+    std::optional<pm::Input> in = inputOf(message);
+    if (!in || (in->key != pm::Key::Sized && in->key != pm::Key::Scrolled)) return false;
+    if (in->key == pm::Key::Sized && in->target == NULLHANDLE) {
+        pm::setDesktopSize(in->x, in->y);
+    } else if (shown_.shows(in->target)) {
+        HWND desktopIcons = host_->shell().desktopView();
+        HWND frame = in->target == desktopIcons ? HWND_DESKTOP : WinQueryWindow(in->target, QW_PARENT);
+        pm::deliverInput(frame, *in);
+    }
+    return true;
+}
+
+void Desktop::handle(const json &message) {
+    std::string type = message.value("t", std::string());
+    wps::Shell &shell = host_->shell();
+    if (type == "hello") {
+        publish(true);
+    } else if (type == "input") {
+        if (shownSize(message)) return;
+        HWND root = message.value("root", HWND{0});
+        if (root != 0 && !openView(root)) return;
+        if (std::optional<pm::Input> in = checkedInput(message, root)) pm::deliverInput(root != 0 ? root : HWND_DESKTOP, *in);
+    } else if (type == "tab") {
+        HWND frame = message.value("frame", HWND{0});
+        if (!openView(frame)) return;
+        shell.turnToPage(frame, toShell(message.value("tab", std::string())));
+        pm::refreshFocus(frame);
+    } else if (type == "tone") {
+        prf::setAlarmTone(message.value("on", true));
+    }
 }
 
 /* ---- Modal windows -------------------------------------------------------- */
 
-void Desktop::modalOpened(HWND hwnd, json view, bool messageBox) {
+void Desktop::modalOpened(HWND hwnd, const pm::MessageBoxView *box) {
     publish();
-    modals_.push_back(Modal{hwnd, messageBox, std::move(view)});
-    sendModal(modals_.back());
+    Modal m{hwnd, box != nullptr, {}, {}, 0, {}};
+    if (box != nullptr) m.title = box->title, m.text = box->text, m.style = box->style;
+    modals_.push_back(std::move(m));
+    sendModal(modals_.back(), true);
 }
 
-pm::Input Desktop::modalNext(HWND hwnd, json view) {
-    if (!modals_.empty() && modals_.back().hwnd == hwnd && view != modals_.back().view) {
-        modals_.back().view = std::move(view);
-        sendModal(modals_.back());
-    }
-    /* The desktop behind is pushed again only when a view came or went:
-    ** a key in a dialog costs one view, not the whole desktop. */
+pm::Input Desktop::modalNext(HWND hwnd) {
+    if (!modals_.empty() && modals_.back().hwnd == hwnd) sendModal(modals_.back());
+    /* The desktop behind is pushed again only when a view came or went,
+    ** the layer only after the pointer (a dialog moved by its title bar):
+    ** a key in a dialog costs its own view alone. */
     if (dirty_) publish();
+    else if (pointerSince_) publishLayer();
+    pointerSince_ = false;
     std::string text;
     for (;;) {
         if (loop_.waitModal(text) == EventLoop::Woken::Stop) return pm::Input::of(pm::Key::EndOfInput);
@@ -88,13 +175,25 @@ pm::Input Desktop::modalNext(HWND hwnd, json view) {
             if (type == "hello") {
                 /* A new page: everything again, the modal windows in order. */
                 publish(true);
-                for (const Modal &m : modals_) sendModal(m);
+                for (Modal &m : modals_) sendModal(m, true);
+                continue;
+            }
+            if (type == "tone") {
+                prf::setAlarmTone(message.value("on", true));
+                publishLayer();
+                continue;
+            }
+            if (type != "input") continue;
+            if (shownSize(message)) {
+                publish();
+                if (!modals_.empty()) sendModal(modals_.back());
                 continue;
             }
             /* System-modal: what is not for the window on top is dropped. */
-            if (type != "input" || message.value("root", HWND{0}) != hwnd) continue;
-            if (auto in = inputOf(message)) {
+            if (message.value("root", HWND{0}) != hwnd) continue;
+            if (std::optional<pm::Input> in = checkedInput(message, hwnd)) {
                 lastInput_ = std::chrono::steady_clock::now();
+                pointerSince_ = isPointer(in->key);
                 return *in;
             }
         } catch (const json::exception &) {
@@ -108,126 +207,7 @@ void Desktop::modalClosed(HWND hwnd) {
     send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump(), {});
 }
 
-/* ---- What the page asks for ------------------------------------------------ */
-
-std::optional<OpenedViews::View> Desktop::openView(HWND frame) const {
-    for (const OpenedViews::View &v : host_->openViews())
-        if (v.hwnd == frame) return v;
-    return std::nullopt;
-}
-
-WPObject *Desktop::placeFolder(HWND place) const {
-    if (place == 0) return host_->shell().desktop();
-    std::optional<OpenedViews::View> v = openView(place);
-    return v && v->view != OPEN_SETTINGS && isFolder(v->obj) ? v->obj : nullptr;
-}
-
-WPObject *Desktop::shownObject(const json &message, const char *field, const char *placeField) {
-    auto named = message.find(field);
-    auto at = message.find(placeField);
-    if (named == message.end() || !named->is_number_unsigned() || at == message.end() || !at->is_number_unsigned())
-        return nullptr;
-    if (host_->shell().lockedUp()) return nullptr;
-    ULONG handle = named->get<ULONG>();
-    HWND place = at->get<HWND>();
-    if (place == 0) {
-        WPFolder *desktop = host_->shell().desktop();
-        if (desktop != nullptr && handle == handleOf(desktop)) return desktop;
-    } else if (std::optional<OpenedViews::View> v = openView(place); v && handle == handleOf(v->obj)) {
-        return v->obj;
-    }
-    if (!shown_.at(place, handle)) return nullptr;
-    /* Still where it was shown: a move since is not acted on. */
-    WPObject *obj = host_->shell().byHandle(handle);
-    WPObject *folder = placeFolder(place);
-    return obj != nullptr && folder != nullptr && folderOf(obj) == folder ? obj : nullptr;
-}
-
-void Desktop::handleInput(const json &message) {
-    HWND frame = message.value("root", HWND{0});
-    std::optional<OpenedViews::View> view = openView(frame);
-    std::optional<pm::Input> in = inputOf(message);
-    if (!in) return;
-    /* F6 from the desktop (root 0) or a window: the page shows the
-    ** window the window system switched to (0 the desktop). */
-    if (in->key == pm::Key::F6) {
-        HWND to = pm::switchWindow(view ? frame : HWND_DESKTOP, in->modifiers);
-        send_(json{{"t", "active"}, {"frame", to == HWND_DESKTOP ? HWND{0} : to}}.dump(), "active");
-        return;
-    }
-    if (!view) return;
-    if (in->key == pm::Key::Close) {
-        host_->shell().closeView(view->obj, frame);
-        return;
-    }
-    pm::deliverInput(frame, *in);
-}
-
-/* Arrows, Home and End among a place's icons as the page was shown them
-** (it says how many it lays out in a row); it focuses the icon reported. */
-void Desktop::handleIconKey(const json &message) {
-    std::optional<pm::Input> in = inputOf(message);
-    if (!in || shownObject(message, "h", "in") == nullptr) return;
-    HWND place = message["in"].get<HWND>();
-    const std::vector<ULONG> *icons = shown_.icons(place);
-    if (icons == nullptr) return;
-    auto at = std::find(icons->begin(), icons->end(), message["h"].get<ULONG>());
-    if (at == icons->end()) return;
-    size_t to = pm::iconAfterKey(static_cast<size_t>(at - icons->begin()), icons->size(),
-                                 message.value("perRow", size_t{1}), in->key);
-    send_(json{{"t", "cursor"}, {"in", place}, {"h", (*icons)[to]}}.dump(), "cursor");
-}
-
-void Desktop::handleDrag(const json &message, bool drop) {
-    auto refuse = [&] {
-        send_(json{{"t", drop ? "dropped" : "dragover"}, {"seq", message.value("seq", 0)},
-                   {"answer", answerName(DOR_NEVERDROP)}, {"dropped", false}}.dump(),
-              drop ? std::string() : "dragover");
-    };
-    WPObject *target = shownObject(message, "target", "to");
-    auto items = message.find("items");
-    if (target == nullptr || items == message.end() || !items->is_array()) return refuse();
-    /* Each object once, however often the message names it. */
-    std::vector<WPObject *> dragged;
-    for (const json &h : *items) {
-        WPObject *obj = shownObject(json{{"h", h}, {"in", message.value("from", json())}}, "h", "in");
-        if (obj == nullptr) return refuse();
-        if (std::find(dragged.begin(), dragged.end(), obj) != dragged.end()) continue;
-        if (dragged.size() == kMaxDragged) return refuse();
-        dragged.push_back(obj);
-    }
-    if (dragged.empty()) return refuse();
-    USHORT op = operationOf(message);
-    wps::DragResult r = drop ? host_->shell().drag(dragged, target, op) : host_->shell().dragOver(dragged, target, op);
-    send_(json{{"t", drop ? "dropped" : "dragover"}, {"seq", message.value("seq", 0)},
-               {"answer", answerName(r.answer)}, {"dropped", r.dropped}}.dump(),
-          drop ? std::string() : "dragover");
-}
-
-void Desktop::handle(const json &message) {
-    std::string type = message.value("t", std::string());
-    wps::Shell &shell = host_->shell();
-    if (type == "hello") {
-        publish(true);
-    } else if (type == "open") {
-        if (WPObject *obj = shownObject(message, "h", "in")) shell.open(obj);
-    } else if (type == "menu") {
-        /* The menu runs through the window system (a modal loop of its
-        ** own); the item chosen goes to the object's wpMenuItemSelected. */
-        if (WPObject *obj = shownObject(message, "h", "in")) shell.runPopupMenu(obj);
-    } else if (type == "input") {
-        handleInput(message);
-    } else if (type == "iconkey") {
-        handleIconKey(message);
-    } else if (type == "tab") {
-        HWND frame = message.value("frame", HWND{0});
-        if (!openView(frame)) return;
-        shell.turnToPage(frame, toShell(message.value("tab", std::string())));
-        pm::refreshFocus(frame);
-    } else if (type == "dragover" || type == "drop") {
-        handleDrag(message, type == "drop");
-    }
-}
+/* ---- The loop between events ----------------------------------------------- */
 
 /* A Settings notebook opens on its first page, and a page turned to from
 ** the keyboard is made when it first shows. */

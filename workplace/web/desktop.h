@@ -1,12 +1,14 @@
 /*
 ** desktop.h: the browser desktop on the shell's thread: what the page is
-** shown (snapshots.h: the desktop's icons and each open view; the modal
-** dialogs and message boxes) and what it asks for (open, pop-up menus and
-** their items, keys and clicks for windows, drags).  After every event it
-** pushes the snapshots that changed; the page draws them and decides
-** nothing itself.  A request naming an object is honoured only when the
-** page was shown that object at the place it names and the object is
-** still there.
+** shown (snapshots.h: the window layer, the desktop's icons and each open
+** view; the modal dialogs, message boxes and menus) and what the person
+** did there, handed to the window system as its inputs (pm::deliverInput
+** for the desktop and the views' frames, the modal loops' next() for the
+** window that runs modally).  After every event it pushes the snapshots
+** that changed; the page draws them and decides nothing itself.  An input
+** is taken only for a window the page was shown: a control of the window
+** it names, an icon view it was shown (a drag crosses views), an icon
+** that view showed.
 */
 #ifndef WORKPLACE_WEB_DESKTOP_H
 #define WORKPLACE_WEB_DESKTOP_H
@@ -30,10 +32,8 @@ namespace workplace::web {
 class Desktop {
 public:
     /* One message for the page; a message with a key replaces the one of
-    ** that key that still waits to be written. */
+    ** that key that still waits to be written.  Any thread. */
     using Send = std::function<void(std::string message, std::string key)>;
-    /* The most objects one drag may name. */
-    static constexpr size_t kMaxDragged = 64;
 
     Desktop(EventLoop &loop, IconCache &icons, Send send);
 
@@ -41,33 +41,43 @@ public:
     void run(Host &host);
 
     /* ---- For the front end (modal loops on the shell's thread) ---- */
-    void modalOpened(HWND hwnd, nlohmann::json view, bool messageBox);
-    /* Waits for the input the page sends for the modal window on top; the
+    /* A dialog or menu (`box` null) or a message box (its title, text and
+    ** style) starts its modal loop. */
+    void modalOpened(HWND hwnd, const pm::MessageBoxView *box);
+    /* Waits for the input the page sends for the modal window on top; its
     ** view is sent first when it changed. */
-    pm::Input modalNext(HWND hwnd, nlohmann::json view);
+    pm::Input modalNext(HWND hwnd);
     void modalClosed(HWND hwnd);
     /* A modeless window opened or closed: pushed after the event. */
     void viewsChanged() { dirty_ = true; }
+    /* WinAlarm sounded (any thread): the page shows it and plays a tone. */
+    void alarm(ULONG type);
+    /* Text copied out of an entry field, for the page's clipboard. */
+    void copied(const std::string &utf8);
 
 private:
     struct Modal {
         HWND hwnd;
         bool messageBox;
-        nlohmann::json view;   /* as last sent */
+        std::string title, text;   /* a message box's */
+        ULONG style = 0;
+        std::string sent;          /* as last sent */
     };
 
     void handle(const nlohmann::json &message);
-    void handleInput(const nlohmann::json &message);
-    void handleIconKey(const nlohmann::json &message);
-    void handleDrag(const nlohmann::json &message, bool drop);
     void publish(bool force = false);
-    void sendModal(const Modal &modal);
-    /* The object that message[field] names at the place message[placeField]
-    ** names, when the page was shown it there and it is still there, or
-    ** the place's own object (the desktop, a window's object); else null. */
-    WPObject *shownObject(const nlohmann::json &message, const char *field, const char *placeField);
-    /* The folder a place shows: the desktop, or an open folder view's. */
-    WPObject *placeFolder(HWND place) const;
+    void publishLayer();
+    void send(const std::string &key, std::string text, bool force);
+    nlohmann::json modalView(const Modal &modal) const;
+    void sendModal(Modal &modal, bool force = false);
+    /* The page's input for the window `root` (0: the desktop's icon view),
+    ** when every window and icon it names is one the page was shown
+    ** there; nullopt otherwise. */
+    std::optional<pm::Input> checkedInput(const nlohmann::json &message, HWND root) const;
+    /* What the page shows of the desktop and of an icon view (Sized,
+    ** Scrolled): taken at any time, a dialog running or not.  True when
+    ** the message was one. */
+    bool shownSize(const nlohmann::json &message);
     /* The open view of that frame; nullopt for another window. */
     std::optional<OpenedViews::View> openView(HWND frame) const;
     void makeTopPages();
@@ -81,6 +91,7 @@ private:
     std::map<std::string, std::string> published_;   /* key -> as last sent */
     Shown shown_;
     bool dirty_ = true;
+    bool pointerSince_ = false;   /* the last input of a dialog was the pointer's */
     std::chrono::steady_clock::time_point lastInput_;
 };
 

@@ -1,5 +1,5 @@
 /*
-** shown.cpp: looking up what a place showed.
+** shown.cpp: looking up what an icon view showed.
 */
 #include "shown.h"
 
@@ -7,14 +7,9 @@
 
 namespace workplace::web {
 
-bool Shown::at(HWND place, ULONG handle) const {
-    const std::vector<ULONG> *list = icons(place);
-    return list != nullptr && std::find(list->begin(), list->end(), handle) != list->end();
-}
-
-const std::vector<ULONG> *Shown::icons(HWND place) const {
-    auto it = places_.find(place);
-    return it != places_.end() ? &it->second : nullptr;
+bool Shown::at(HWND iconView, ULONG handle) const {
+    auto it = views_.find(iconView);
+    return it != views_.end() && std::find(it->second.begin(), it->second.end(), handle) != it->second.end();
 }
 
 } // namespace workplace::web

@@ -1,9 +1,9 @@
 /*
-** shown.h: what the page was last shown, place by place: the desktop
-** (place 0) and each open view (its frame), with the objects each showed
-** as icons, in order.  The desktop honours a request only for an object
-** recorded at the place the request names (desktop.cpp checks that it is
-** still there).
+** shown.h: what the page was last shown, icon view by icon view: the
+** desktop's and each open folder window's, with the objects each showed
+** as icons (the slice in sight and its margin).  The desktop honours an
+** input that names an icon only when the icon view it is aimed at showed
+** that object in the last snapshot the page was sent.
 */
 #ifndef WORKPLACE_WEB_SHOWN_H
 #define WORKPLACE_WEB_SHOWN_H
@@ -18,14 +18,14 @@ namespace workplace::web {
 
 class Shown {
 public:
-    void clear() { places_.clear(); }
-    void record(HWND place, std::vector<ULONG> handles) { places_[place] = std::move(handles); }
-    bool at(HWND place, ULONG handle) const;
-    /* The icons of a place in the order shown; null for a place not shown. */
-    const std::vector<ULONG> *icons(HWND place) const;
+    void clear() { views_.clear(); }
+    void record(HWND iconView, std::vector<ULONG> handles) { views_[iconView] = std::move(handles); }
+    /* Whether the page was shown this icon view at all. */
+    bool shows(HWND iconView) const { return views_.contains(iconView); }
+    bool at(HWND iconView, ULONG handle) const;
 
 private:
-    std::map<HWND, std::vector<ULONG>> places_;
+    std::map<HWND, std::vector<ULONG>> views_;
 };
 
 } // namespace workplace::web

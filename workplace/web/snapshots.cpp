@@ -1,10 +1,14 @@
 /*
-** snapshots.cpp: the desktop and its open views as the page draws them.
+** snapshots.cpp: the window layer, the desktop and its open views as the
+** page draws them.
 */
 #include "snapshots.h"
 
-#include "../text.h"
+#include <algorithm>
+
 #include "lockstate.h"
+#include "pmwin.h"
+#include "prf/alarmtone.h"
 #include "viewjson.h"
 
 namespace workplace::web {
@@ -12,27 +16,42 @@ namespace {
 
 using nlohmann::json;
 
-/* The icons of a folder's contents, and their handles. */
-json iconsOf(Host &host, IconCache &icons, WPObject *folder, std::vector<ULONG> &handles) {
-    json list = json::array();
-    for (WPObject *obj : host.shell().contents(folder)) {
-        icons.ensure(obj);
-        handles.push_back(handleOf(obj));
-        list.push_back({{"h", handleOf(obj)}, {"title", toTerminal(titleOf(obj))}, {"cls", classOf(obj)},
-                        {"folder", isFolder(obj)}, {"locked", lockedByItsClass(obj)}});
+/* An icon view as the window system shows it, each icon with what the
+** page draws it by (its class's image, whether it is locked); the
+** handles it showed. */
+json iconView(Host &host, IconCache &icons, HWND container, std::vector<ULONG> &handles) {
+    pm::WindowView shown = pm::viewOf(container);
+    json view = toJson(shown);
+    json &items = view["items"];
+    for (json &item : items) {
+        ULONG handle = item["id"].get<ULONG>();
+        WPObject *obj = host.shell().byHandle(handle);
+        if (obj == nullptr) continue;
+        handles.push_back(handle);
+        /* A shadow is drawn with its original's image. */
+        WPObject *original = host.shell().linkOf(obj);
+        icons.ensure(original != nullptr ? original : obj);
+        item["cls"] = classOf(original != nullptr ? original : obj);
+        if (lockedByItsClass(obj)) item["locked"] = true;
     }
-    return list;
+    return view;
 }
 
 Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) {
-    Snapshot s{"view:" + std::to_string(v.hwnd), v.hwnd, {}, {}};
-    json m = {{"t", "view"}, {"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", toTerminal(titleOf(v.obj))}};
+    Snapshot s{"view:" + std::to_string(v.hwnd), v.hwnd, 0, {}, {}};
+    json m = {{"t", "view"}, {"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", nameOf(v.obj)}};
+    HWND client = WinWindowFromID(v.hwnd, FID_CLIENT);
     if (v.view == OPEN_SETTINGS) {
         m["kind"] = "settings";
-        m["view"] = toJson(pm::viewOf(v.hwnd));
-    } else if (isFolder(v.obj)) {
+        /* The frame's place is the layer's: a move does not send the
+        ** notebook again. */
+        json children = json::array();
+        for (const pm::WindowView &child : pm::viewOf(v.hwnd).children) children.push_back(toJson(child));
+        m["children"] = std::move(children);
+    } else if (isFolder(v.obj) && client != NULLHANDLE) {
         m["kind"] = "folder";
-        m["icons"] = iconsOf(host, icons, v.obj, s.handles);
+        s.icons = client;
+        m["icons"] = iconView(host, icons, client, s.handles);
     } else {
         m["kind"] = "object";
     }
@@ -42,24 +61,43 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
 
 } // namespace
 
+Snapshot layerSnapshot(Host &host) {
+    bool lockedUp = host.shell().lockedUp();
+    std::vector<OpenedViews::View> open = host.openViews();
+    json frames = json::array();
+    for (HWND h : pm::stackingOrder()) {
+        bool isView = std::any_of(open.begin(), open.end(), [h](const OpenedViews::View &v) { return v.hwnd == h; });
+        pm::WindowView frame = pm::viewOf(h);
+        /* Over the cover only the windows that run modally show. */
+        if (lockedUp && !frame.modal) continue;
+        if (!isView && !frame.modal) continue;
+        json j = frameJson(frame);
+        j["view"] = isView;
+        frames.push_back(std::move(j));
+    }
+    HWND active = pm::activeWindow();
+    int cx = 0, cy = 0;
+    pm::desktopSize(cx, cy);
+    return {"layer", 0, 0, {},
+            json{{"t", "layer"}, {"lockedUp", lockedUp}, {"size", {{"cx", cx}, {"cy", cy}}}, {"frames", std::move(frames)},
+                 {"active", active == HWND_DESKTOP ? HWND{0} : active}, {"drag", toJson(pm::dragState())},
+                 {"tone", prf::alarmTone()}}};
+}
+
 std::vector<Snapshot> snapshots(Host &host, IconCache &icons) {
     wps::Shell &shell = host.shell();
     std::vector<Snapshot> out;
+    out.push_back(layerSnapshot(host));
     if (shell.lockedUp()) {
         /* The cover and the lock-up dialog only. */
-        out.push_back({"desktop", 0, {}, json{{"t", "desktop"}, {"lockedUp", true}, {"icons", json::array()},
-                                              {"windows", json::array()}}});
+        out.push_back({"desktop", 0, 0, {}, json{{"t", "desktop"}, {"lockedUp", true}}});
         return out;
     }
-    WPFolder *desktop = shell.desktop();
-    Snapshot d{"desktop", 0, {}, {}};
-    json windows = json::array();
-    std::vector<OpenedViews::View> open = host.openViews();
-    for (const OpenedViews::View &v : open) windows.push_back(v.hwnd);
-    d.message = {{"t", "desktop"}, {"lockedUp", false}, {"desktop", handleOf(desktop)},
-                 {"icons", iconsOf(host, icons, desktop, d.handles)}, {"windows", std::move(windows)}};
+    Snapshot d{"desktop", 0, shell.desktopView(), {}, {}};
+    d.message = {{"t", "desktop"}, {"lockedUp", false}, {"desktop", handleOf(shell.desktop())}, {"hwnd", d.icons}};
+    if (d.icons != NULLHANDLE) d.message["icons"] = iconView(host, icons, d.icons, d.handles);
     out.push_back(std::move(d));
-    for (const OpenedViews::View &v : open) out.push_back(viewSnapshot(host, icons, v));
+    for (const OpenedViews::View &v : host.openViews()) out.push_back(viewSnapshot(host, icons, v));
     return out;
 }
 

@@ -1,11 +1,15 @@
 /*
-** snapshots.h: what the page is shown, one snapshot a place: the desktop
-** (its icons and the frames of the windows open) and each open view (a
-** folder's icons, a Settings notebook's window view, another object's
-** title).  Each is pushed on its own and replaces a waiting older one of
-** its place.  Nothing of a folder is in them but its icon and title
-** unless a view of it is open (a locked folder has none), and nothing at
-** all while the desktop is locked up.
+** snapshots.h: what the page is shown, one snapshot a place: the window
+** layer (the frames on the desktop, bottom first, with their places and
+** which is active; a drag of icons in progress; the tone setting), the
+** desktop's icon view and each open view (a folder's icon view, a
+** Settings notebook's window, another object's title).  An icon view is
+** what the window system shows of it at its size and scroll position:
+** the icons in sight and a margin, never the whole folder.  Each is
+** pushed on its own and replaces a waiting older one of its place.
+** Nothing of a folder is in them but its icon and title unless a view of
+** it is open (a locked folder has none), and while the desktop is locked
+** up nothing but the windows that run modally over the cover.
 */
 #ifndef WORKPLACE_WEB_SNAPSHOTS_H
 #define WORKPLACE_WEB_SNAPSHOTS_H
@@ -21,14 +25,17 @@
 namespace workplace::web {
 
 struct Snapshot {
-    std::string key;               /* "desktop", or "view:" and the frame */
+    std::string key;               /* "layer", "desktop", or "view:" and the frame */
     HWND place = 0;                /* 0 the desktop, else the view's frame */
-    std::vector<ULONG> handles;    /* the objects shown as icons, in order */
+    HWND icons = 0;                /* the place's icon view, 0 for none */
+    std::vector<ULONG> handles;    /* the objects it showed as icons, in order */
     nlohmann::json message;
 };
 
-/* The desktop's snapshot first, then one for each open view in the order
-** they opened.  Makes the icons of the classes shown. */
+/* The layer alone: cheap, for the inputs of a dialog. */
+Snapshot layerSnapshot(Host &host);
+/* The layer, the desktop's icons, then each open view in the order they
+** opened.  Makes the icons of the classes shown. */
 std::vector<Snapshot> snapshots(Host &host, IconCache &icons);
 
 } // namespace workplace::web

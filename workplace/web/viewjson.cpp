@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "wpobject.h"
+
 namespace workplace::web {
 namespace {
 
@@ -35,7 +37,7 @@ const char *kindName(Kind kind) {
     return "other";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 24> kKeys{{
+constexpr std::array<std::pair<std::string_view, Key>, 33> kKeys{{
     {"Char", Key::Char}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BackTab", Key::BackTab},
     {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
     {"Close", Key::Close}, {"Activate", Key::Activate}, {"EndOfInput", Key::EndOfInput},
@@ -43,21 +45,108 @@ constexpr std::array<std::pair<std::string_view, Key>, 24> kKeys{{
     {"Home", Key::Home}, {"End", Key::End}, {"F10", Key::F10}, {"MenuKey", Key::MenuKey},
     {"PageUp", Key::PageUp}, {"PageDown", Key::PageDown}, {"F6", Key::F6},
     {"PointerDown", Key::PointerDown}, {"PointerMove", Key::PointerMove}, {"PointerUp", Key::PointerUp},
+    {"Delete", Key::Delete}, {"F2", Key::F2}, {"F4", Key::F4}, {"Paste", Key::Paste},
+    {"PointerDouble", Key::PointerDouble}, {"Wheel", Key::Wheel}, {"Scrolled", Key::Scrolled},
+    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu},
 }};
+
+constexpr std::array<std::pair<std::string_view, pm::Hit>, 6> kHits{{
+    {"TitleBar", pm::Hit::TitleBar}, {"CloseButton", pm::Hit::CloseButton}, {"MaxButton", pm::Hit::MaxButton},
+    {"SizeBorder", pm::Hit::SizeBorder}, {"Item", pm::Hit::Item}, {"ItemText", pm::Hit::ItemText},
+}};
+
+const char *operationName(USHORT operation) {
+    switch (operation) {
+    case DO_COPY: return "copy";
+    case DO_LINK: return "link";
+    default: return "move";
+    }
+}
+
+const char *answerName(USHORT answer) {
+    switch (answer) {
+    case DOR_DROP: return "drop";
+    case DOR_NODROPOP: return "nodropop";
+    case DOR_NEVERDROP: return "neverdrop";
+    default: return "nodrop";
+    }
+}
+
+/* Sets the field only where it is not its default, to keep the many
+** views of a large folder small. */
+template <typename T>
+void unlessDefault(nlohmann::json &j, const char *name, const T &value) {
+    if (value != T{}) j[name] = value;
+}
+
+nlohmann::json itemJson(const pm::ItemView &item) {
+    nlohmann::json j = {{"id", item.id}, {"text", item.text}};
+    unlessDefault(j, "level", item.level);
+    unlessDefault(j, "x", item.x);
+    unlessDefault(j, "y", item.y);
+    unlessDefault(j, "selected", item.selected);
+    unlessDefault(j, "cursored", item.cursored);
+    unlessDefault(j, "inUse", item.inUse);
+    unlessDefault(j, "link", item.link);
+    unlessDefault(j, "target", item.target);
+    unlessDefault(j, "source", item.source);
+    return j;
+}
 
 } // namespace
 
-nlohmann::json toJson(const pm::WindowView &view) {
+nlohmann::json frameJson(const pm::WindowView &view) {
     nlohmann::json j = {
-        {"hwnd", view.hwnd},       {"kind", kindName(view.kind)}, {"id", view.id},
-        {"style", view.style},     {"text", view.text},           {"length", view.length},
-        {"masked", view.masked},   {"enabled", view.enabled},     {"visible", view.visible},
-        {"focused", view.focused}, {"isDefault", view.isDefault}, {"check", view.checkState},
-        {"titleBar", view.titleBar}, {"x", view.x}, {"y", view.y}, {"cx", view.cx}, {"cy", view.cy},
+        {"hwnd", view.hwnd}, {"kind", kindName(view.kind)}, {"id", view.id}, {"text", view.text},
+        {"enabled", view.enabled}, {"visible", view.visible},
+        {"x", view.x}, {"y", view.y}, {"cx", view.cx}, {"cy", view.cy},
     };
-    if (view.kind == Kind::Page) {
+    unlessDefault(j, "style", view.style);
+    unlessDefault(j, "focused", view.focused);
+    unlessDefault(j, "titleBar", view.titleBar);
+    unlessDefault(j, "active", view.active);
+    unlessDefault(j, "zOrder", view.zOrder);
+    unlessDefault(j, "sizeable", view.sizeable);
+    unlessDefault(j, "closeButton", view.closeButton);
+    unlessDefault(j, "maxButton", view.maxButton);
+    unlessDefault(j, "maximized", view.maximized);
+    unlessDefault(j, "modal", view.modal);
+    return j;
+}
+
+nlohmann::json toJson(const pm::WindowView &view) {
+    nlohmann::json j = frameJson(view);
+    unlessDefault(j, "length", view.length);
+    unlessDefault(j, "masked", view.masked);
+    unlessDefault(j, "isDefault", view.isDefault);
+    unlessDefault(j, "check", view.checkState);
+    switch (view.kind) {
+    case Kind::Page:
         j["tab"] = view.tab;
         j["top"] = view.topPage;
+        break;
+    case Kind::EntryField:
+        j["caret"] = view.caret;
+        j["selStart"] = view.selStart;
+        j["selEnd"] = view.selEnd;
+        break;
+    case Kind::ListBox:
+    case Kind::Container: {
+        nlohmann::json items = nlohmann::json::array();
+        for (const pm::ItemView &item : view.items) items.push_back(itemJson(item));
+        j["items"] = std::move(items);
+        j["itemCount"] = view.itemCount;
+        j["firstItem"] = view.firstItem;
+        if (view.kind == Kind::ListBox) break;
+        j["cellCx"] = view.cellCx, j["cellCy"] = view.cellCy, j["perRow"] = view.perRow;
+        j["contentCy"] = view.contentCy;
+        j["viewCx"] = view.viewCx, j["viewCy"] = view.viewCy, j["scrollY"] = view.scrollY;
+        if (view.band)
+            j["band"] = {{"x", view.bandX}, {"y", view.bandY}, {"cx", view.bandCx}, {"cy", view.bandCy}};
+        break;
+    }
+    default:
+        break;
     }
     nlohmann::json children = nlohmann::json::array();
     for (const pm::WindowView &child : view.children) children.push_back(toJson(child));
@@ -66,7 +155,15 @@ nlohmann::json toJson(const pm::WindowView &view) {
 }
 
 nlohmann::json toJson(const pm::MessageBoxView &box) {
-    return {{"title", box.title}, {"text", box.text}, {"style", box.style}};
+    return {{"hwnd", box.hwnd}, {"title", box.title}, {"text", box.text}, {"style", box.style},
+            {"window", toJson(box.window)}};
+}
+
+nlohmann::json toJson(const pm::DragView &drag) {
+    if (!drag.active) return nullptr;
+    return {{"source", drag.source}, {"count", drag.count}, {"operation", operationName(drag.operation)},
+            {"target", drag.target}, {"item", drag.targetItem}, {"answer", answerName(drag.answer)},
+            {"why", drag.why}};
 }
 
 namespace {
@@ -99,11 +196,18 @@ std::optional<pm::Input> inputOf(const nlohmann::json &message) {
         pm::Input in = pm::Input::of(value);
         in.text = textField(message, "text");
         in.target = numberField<HWND>(message, "target");
-        in.modifiers = numberField<unsigned>(message, "mods");
+        in.modifiers = numberField<unsigned>(message, "mods") & (pm::kShift | pm::kCtrl | pm::kAlt);
         in.x = numberField<int>(message, "x");
         in.y = numberField<int>(message, "y");
-        /* One character a key, as from a keyboard. */
+        in.edges = numberField<unsigned>(message, "edges") &
+                   (pm::kLeftEdge | pm::kRightEdge | pm::kBottomEdge | pm::kTopEdge);
+        in.item = numberField<ULONG>(message, "item");
+        std::string hit = textField(message, "hit");
+        for (const auto &[word, h] : kHits)
+            if (word == hit) in.hit = h;
+        /* One character a key, as from a keyboard; a paste holds text. */
         if (value == Key::Char && (in.text.empty() || in.text.size() > 4)) return std::nullopt;
+        if (value == Key::Paste && in.text.empty()) return std::nullopt;
         return in;
     }
     return std::nullopt;

@@ -1,8 +1,9 @@
 /*
 ** webfront.h: the browser desktop as a front end of the window system.
-** Modal dialogs and message boxes are shown on the page and take their
-** inputs from it; modeless views are reported to the desktop, which
-** pushes them after the event.
+** Modal dialogs, menus and message boxes are shown on the page and take
+** their inputs from it; modeless views are reported to the desktop, which
+** pushes them after the event; the alarm and text copied out of a field
+** reach the page.
 */
 #ifndef WORKPLACE_WEB_WEBFRONT_H
 #define WORKPLACE_WEB_WEBFRONT_H
@@ -24,12 +25,11 @@ public:
     void messageBoxClosed(const pm::MessageBoxView &box) override;
     void viewOpened(HWND frame) override;
     void viewClosed(HWND frame) override;
+    void alarm(ULONG type) override;
+    void copyText(const std::string &utf8) override;
 
 private:
     Desktop &desktop_;
-    /* Message boxes have no window: each gets a number of its own. */
-    std::vector<HWND> boxes_;
-    HWND nextBox_ = 0xB0000000u;
 };
 
 } // namespace workplace::web

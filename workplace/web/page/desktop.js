@@ -1,408 +1,501 @@
-// desktop.js: the desktop's icons, the modeless windows (folder windows
-// and Settings notebooks) and the modal windows on top, drawn from what
-// the shell pushes: a snapshot of the desktop (its icons and the windows
-// open) and one of each window.  Everything the person does is sent to
-// the shell, naming the place (0 the desktop, else a window's frame) where
-// the page shows the object; the page only moves windows itself.
+// desktop.js: the desktop drawn from what the shell pushes: the window
+// layer (the frames, bottom first, with their places, which one is active,
+// a drag of icons going on, the tone setting), the desktop's view of its
+// icons, each open view (a folder window's icons, a Settings notebook) and
+// the windows that run modally (dialogs, message boxes, pop-up menus).
+// What the person does goes to the window system as its inputs, addressed
+// to a root: 0 the desktop, else a frame; keys go to the window with the
+// keyboard, the one running modally first.  The page decides nothing: the
+// focus, the selection, the scrolling and every window's place are the
+// window system's.
 import { send } from './socket.js';
-import { drawControls, drawDialog, drawMenu, drawMessageBox } from './dialogs.js';
-import { inputOf, modifiers } from './keys.js';
+import { drawControls, drawMenu, syncEntries, syncScroll, updateControls } from './controls.js';
+import { checkSize, drawIconView, makeIconView } from './iconview.js';
+import { makeFrame, placeFrame } from './frames.js';
+import { installPointer } from './pointer.js';
+import { inputOf } from './keys.js';
+import { sound } from './alarm.js';
 import { element, firstLine, morph } from './text.js';
-import { startDrag } from './drag.js';
+import { measure, px, py, unitsX, unitsY } from './units.js';
 
 const desktopEl = document.getElementById('desktop');
 const windowsEl = document.getElementById('windows');
-const modalEl = document.getElementById('modal');
+const menusEl = document.getElementById('menus');
 const statusEl = document.getElementById('status');
+const toneEl = document.getElementById('tone');
+const noticeEl = document.getElementById('notice');
 
-let desktopHandle = 0;
-const places = new Map();        // place -> Map(h -> icon), as last shown
-const frames = new Map();        // frame -> {el, kind, h, x, y}
-let modals = [];                 // [{hwnd, kind, view, el}]
-let menuPlace = null;            // where the next pop-up menu shows, and for whom
-let nextPlace = 0;
+let layer = { lockedUp: false, size: { cx: 0, cy: 0 }, frames: [], active: 0, drag: null, tone: true };
+const frames = new Map();   // hwnd -> {hwnd, kind, frame, geom, content, iconView}
+let modals = [];            // [{hwnd, kind: 'dialog'|'msgbox'|'menu', message, el, place}] in the order they opened
+let desktopMessage = null;
+const desktopView = makeIconView('Desktop icons', (report) => send({ t: 'input', root: 0, ...report }));
+desktopEl.append(desktopView.el);
+let menuPlace = null;       // {x, y, at}: where the pointer asked for a menu
+let sizedTo = null;
+let lastWanted = null;
+let dragStatus = '';
 
-// The icon `h` as the place shows it.
-export function iconAt(place, h) {
-  return places.get(place)?.get(h);
-}
-
-// The folder a place shows: the desktop, or a folder window's.
-export function folderOf(place) {
-  return place === 0 ? desktopHandle : frames.get(place)?.h ?? 0;
-}
-
-// The place whose icons `el` is among.
-export function placeOf(el) {
-  const container = el.closest('[data-place]');
-  return container ? Number(container.dataset.place) : 0;
-}
-
-export function desktop() {
-  return desktopHandle;
-}
-
-export function say(text) {
+function say(text) {
   statusEl.textContent = text;
 }
 
-/* ---- Icons ---------------------------------------------------------------- */
+const topModal = () => modals[modals.length - 1] || null;
+// The window that has the keyboard: the one running modally on top, else
+// the active frame (0: the desktop).
+const keyRoot = () => topModal()?.hwnd ?? layer.active ?? 0;
 
-function askMenu(h, place, x, y) {
-  const obj = iconAt(place, h);
-  menuPlace = { x, y, name: obj ? firstLine(obj.title) : 'Desktop' };
-  send({ t: 'menu', h, in: place });
+function input(message) {
+  send({ t: 'input', ...message });
 }
 
-// Arrows, Home and End among a view's icons are the window system's rule:
-// the page says which icon has the focus and how many it lays out in a row.
-const iconKeysNamed = { ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', Home: 'Home', End: 'End' };
+/* ---- Frames ---------------------------------------------------------------- */
 
-function iconKeys(e, button) {
-  const h = Number(button.dataset.h);
-  const place = placeOf(button);
-  if (e.key === 'Enter') send({ t: 'open', h, in: place });
-  else if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
-    const r = button.getBoundingClientRect();
-    askMenu(h, place, r.left + r.width / 2, r.top + r.height / 2);
-  } else if (iconKeysNamed[e.key]) {
-    const container = button.parentElement;
-    const perRow = Math.max(1, Math.floor(container.clientWidth / button.offsetWidth));
-    send({ t: 'iconkey', in: place, h, key: iconKeysNamed[e.key], perRow });
-  } else return;
-  e.preventDefault();
-  e.stopPropagation();
-}
-
-// The icon the window system moved the cursor to takes the focus, in the
-// view the key came from.
-export function cursorArrived(message) {
-  const from = document.activeElement?.closest?.('[data-place]');
-  const container = from && Number(from.dataset.place) === message.in ? from : null;
-  container?.querySelector(`:scope > .icon[data-h="${message.h}"]`)?.focus();
-}
-
-function makeIcon(obj) {
-  const button = element('button', { type: 'button', class: 'icon', 'data-h': obj.h });
-  button.addEventListener('dblclick', () => send({ t: 'open', h: Number(button.dataset.h), in: placeOf(button) }));
-  button.addEventListener('keydown', (e) => iconKeys(e, button));
-  button.addEventListener('contextmenu', (e) => {
-    e.preventDefault();
-    e.stopPropagation();
-    button.focus();
-    askMenu(Number(button.dataset.h), placeOf(button), e.clientX, e.clientY);
-  });
-  button.addEventListener('pointerdown', (e) => {
-    if (e.button === 0) startDrag(e, Number(button.dataset.h), button);
-  });
-  return button;
-}
-
-function updateIcon(button, obj) {
-  const key = `${obj.title}|${obj.cls}|${obj.locked}`;
-  if (button.dataset.key === key) return;
-  button.dataset.key = key;
-  button.setAttribute('aria-label', firstLine(obj.title));
-  const descId = `desc-${obj.h}-${placeOf(button)}`;
-  const lines = obj.title.split('\n').map((line) => element('span', { class: 'line' }, line));
-  button.replaceChildren(element('img', { src: `/icon/${encodeURIComponent(obj.cls)}.png`, alt: '', draggable: 'false' }),
-    element('span', { class: 'title' }, ...lines));
-  button.dataset.folder = obj.folder ? 'yes' : 'no';
-  if (obj.locked) {
-    button.append(element('span', { id: descId, class: 'hidden' }, 'locked'));
-    button.setAttribute('aria-describedby', descId);
-    button.dataset.locked = 'yes';
-  } else {
-    button.removeAttribute('aria-describedby');
-    delete button.dataset.locked;
+function frameRecord(hwnd, kind) {
+  let record = frames.get(hwnd);
+  if (record) {
+    if (kind !== 'view' && record.kind !== kind) {
+      record.kind = kind;
+      record.frame.el.setAttribute('role', kind === 'msgbox' ? 'alertdialog' : 'dialog');
+    }
+    return record;
   }
-}
-
-// The icons a place shows in `container`, kept by handle so that the
-// focus stays where it was.
-function drawIcons(container, wanted) {
-  const have = new Map([...container.querySelectorAll(':scope > .icon')].map((b) => [Number(b.dataset.h), b]));
-  let before = container.firstElementChild;
-  for (const obj of wanted) {
-    let button = have.get(obj.h);
-    have.delete(obj.h);
-    if (!button) button = makeIcon(obj);
-    if (button !== before) container.insertBefore(button, before);
-    else before = before.nextElementSibling;
-    updateIcon(button, obj);
-  }
-  for (const gone of have.values()) gone.remove();
-}
-
-/* ---- Modeless windows ------------------------------------------------------ */
-
-function windowHandlers(frame) {
-  return {
-    pointer: (target, key, e) => send({ t: 'input', root: frame, key, target, mods: modifiers(e) }),
-    turn: (page) => send({ t: 'tab', frame, tab: page.tab }),
-  };
-}
-
-function moveWithTitleBar(bar, record) {
-  bar.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0 || e.target.closest('button')) return;
-    const startX = e.clientX - record.x;
-    const startY = e.clientY - record.y;
-    bar.setPointerCapture(e.pointerId);
-    const move = (m) => {
-      record.x = Math.max(0, m.clientX - startX);
-      record.y = Math.max(0, m.clientY - startY);
-      record.el.style.left = `${record.x}px`;
-      record.el.style.top = `${record.y}px`;
-    };
-    const up = () => {
-      bar.removeEventListener('pointermove', move);
-      bar.removeEventListener('pointerup', up);
-    };
-    bar.addEventListener('pointermove', move);
-    bar.addEventListener('pointerup', up);
-  });
-}
-
-function makeWindow(w) {
-  const titleId = `w${w.frame}-title`;
-  const el = element('section', {
-    class: `window ${w.kind}`, role: 'dialog', 'aria-modal': 'false', 'aria-labelledby': titleId,
-    'data-frame': w.frame, 'data-h': w.h, tabindex: -1,
-  });
-  const label = element('span', { id: titleId, class: 'label' });
-  const close = element('button', { type: 'button', class: 'close', 'aria-label': 'Close' }, '\u00d7');
-  close.addEventListener('click', () => send({ t: 'input', root: w.frame, key: 'Close' }));
-  const bar = element('div', { class: 'titlebar' }, label, close);
-  const body = element('div', { class: 'body', 'data-place': w.frame });
-  el.append(bar, body);
-  const record = { el, kind: w.kind, h: w.h, x: 140 + (nextPlace % 6) * 36, y: 110 + (nextPlace % 6) * 30, body, label };
-  ++nextPlace;
-  el.style.left = `${record.x}px`;
-  el.style.top = `${record.y}px`;
-  moveWithTitleBar(bar, record);
-  el.addEventListener('pointerdown', () => raise(record));
-  if (w.kind === 'folder') {
-    body.setAttribute('role', 'group');
-  } else if (w.kind === 'settings') {
-    el.addEventListener('keydown', (e) => {
-      if (e.target.closest('.titlebar') || modals.length || e.key === 'F6') return;
-      const input = inputOf(e);
-      if (!input) return;
-      e.preventDefault();
-      send({ t: 'input', root: w.frame, ...input });
-    });
-  }
-  windowsEl.append(el);
+  const frame = makeFrame(hwnd, kind === 'msgbox' ? 'alertdialog' : 'dialog');
+  if (kind === 'view') frame.el.classList.add('view');
+  record = { hwnd, kind, frame, geom: null, content: null, iconView: null };
+  frames.set(hwnd, record);
+  frame.el.hidden = true;
+  windowsEl.append(frame.el);
   return record;
 }
 
-function raise(record) {
-  if (windowsEl.lastElementChild !== record.el) windowsEl.append(record.el);
+function removeFrame(hwnd) {
+  const record = frames.get(hwnd);
+  if (!record) return;
+  record.frame.el.remove();
+  frames.delete(hwnd);
 }
 
-function drawWindow(record, w) {
-  const name = w.kind === 'settings' ? `${firstLine(w.title)} Settings` : firstLine(w.title);
-  record.label.textContent = name;
-  if (w.kind === 'folder') {
-    record.body.setAttribute('aria-label', `Contents of ${firstLine(w.title)}`);
-    drawIcons(record.body, w.icons);
-  } else if (w.kind === 'settings') {
-    const hadFocus = record.el.contains(document.activeElement);
-    const fresh = record.body.cloneNode(false);
-    drawControls(fresh, w.view, windowHandlers(w.frame), `w${w.frame}`);
-    record.body = morph(record.body, fresh);
-    const focused = record.body.querySelector('[data-focused]');
-    if (hadFocus && document.activeElement !== (focused || record.el)) (focused || record.el).focus();
-  } else {
-    record.body.textContent = w.title;
-  }
-}
-
-/* ---- State ---------------------------------------------------------------- */
-
-function removeWindow(frame, record) {
-  const hadFocus = record.el.contains(document.activeElement);
-  record.el.remove();
-  frames.delete(frame);
-  places.delete(frame);
-  if (hadFocus) desktopEl.querySelector(`.icon[data-h="${record.h}"]`)?.focus();
-}
-
-// The desktop: its icons, and the windows open (each drawn from its own
-// snapshot).  A locked-up desktop shows nothing but the cover.
-export function desktopArrived(message) {
-  document.body.classList.toggle('lockedup', message.lockedUp);
-  desktopHandle = message.desktop ?? 0;
-  desktopEl.dataset.h = desktopHandle;
-  places.set(0, new Map(message.icons.map((o) => [o.h, o])));
-  drawIcons(desktopEl, message.icons);
-  const open = new Set(message.windows);
-  for (const [frame, record] of frames) if (!open.has(frame)) removeWindow(frame, record);
-}
-
-// One window; a window that opens gets the focus.
-export function viewArrived(w) {
-  let record = frames.get(w.frame);
-  const opened = !record;
-  if (opened) {
-    record = makeWindow(w);
-    frames.set(w.frame, record);
-  }
-  if (w.kind === 'folder') places.set(w.frame, new Map(w.icons.map((o) => [o.h, o])));
-  drawWindow(record, w);
-  if (opened && !modals.length) {
-    raise(record);
-    (record.body.querySelector('.icon, [data-focused]') || record.el).focus();
-  }
-}
-
-/* ---- Modal windows --------------------------------------------------------- */
-
-function modalHandlers(hwnd) {
-  return {
-    pointer: (target, key, e, row = 0) => send({ t: 'input', root: hwnd, key, target, mods: modifiers(e), y: row }),
-    turn: (page) => page.hwnd && send({ t: 'input', root: hwnd, key: 'Activate', target: page.hwnd }),
-    key: (key) => send({ t: 'input', root: hwnd, key }),
-    char: (text) => send({ t: 'input', root: hwnd, key: 'Char', text }),
-  };
-}
-
-function drawModals() {
-  const blocked = modals.length > 0;
-  desktopEl.inert = blocked;
-  windowsEl.inert = blocked;
-  modalEl.hidden = !blocked;
-  const top = modals[modals.length - 1];
-  modalEl.classList.toggle('menuonly', blocked && top.kind === 'menu');
-  let focused = null;
-  const keep = new Set();
-  for (const m of modals) {
-    const handlers = modalHandlers(m.hwnd);
-    const drawn = m.kind === 'menu' ? drawMenu(m.view, m.place.name, handlers)
-      : m.kind === 'dialog' ? drawDialog(m.view, handlers) : drawMessageBox(m.hwnd, m.view, handlers);
-    if (m.kind === 'menu') placeMenu(drawn.frame, m.place);
-    if (m.el && m.el.parentElement === modalEl && m.el.dataset.hwnd === drawn.frame.dataset.hwnd) {
-      // The same window redrawn: its nodes stay, listeners of the fresh
-      // drawing are taken where the shape changed.
-      m.el = morph(m.el, drawn.frame);
-      drawn.focused = m.el.querySelector('[data-focused]') || (m.kind === 'msgbox' ? m.el.querySelector('.push.default') : null);
-    } else {
-      m.el = drawn.frame;
-      modalEl.append(m.el);
+// A folder window's icons, a Settings notebook, another object's title.
+function drawView(record) {
+  const m = record.content;
+  if (!m) return;
+  const { client } = record.frame;
+  record.frame.el.classList.add(m.kind);
+  if (m.kind === 'folder') {
+    if (!record.iconView) {
+      record.iconView = makeIconView(`Contents of ${firstLine(m.title)}`, (i) => input({ root: record.hwnd, ...i }));
+      client.replaceChildren(record.iconView.el);
     }
+    record.iconView.el.setAttribute('aria-label', `Contents of ${firstLine(m.title)}`);
+    drawIconView(record.iconView, m.icons, `v${record.hwnd}`, layer.drag);
+  } else if (m.kind === 'settings') {
+    const fresh = element('div', { class: 'settings-body' });
+    const notebook = m.children.find((c) => c.kind === 'notebook');
+    drawControls(fresh, { children: m.children, cy: notebook ? notebook.cy : 0 }, {
+      prefix: `w${record.hwnd}`,
+      turn: (page) => send({ t: 'tab', frame: record.hwnd, tab: page.tab }),
+    });
+    const old = client.firstElementChild;
+    if (old && old.classList.contains('settings-body')) morph(old, fresh);
+    else client.replaceChildren(fresh);
+  } else {
+    client.replaceChildren(element('p', { class: 'object' }, m.title));
+  }
+}
+
+// A dialog or a message box: its controls at their template places;
+// `again` draws every one anew (the units changed).
+function drawModalContent(record, again = false) {
+  const m = record.content;
+  const view = m.view;
+  const ctx = { prefix: `d${record.hwnd}`, turn: (page) => page.hwnd && input({ root: record.hwnd, key: 'Activate', target: page.hwnd }) };
+  let box = record.frame.client.querySelector(':scope > .controls');
+  if (!box) {
+    box = element('div', { class: 'controls' });
+    record.frame.client.replaceChildren(box);
+    again = true;
+  }
+  box.style.width = `${px(view.cx)}px`;
+  box.style.height = `${py(view.cy)}px`;
+  if (again) drawControls(box, view, ctx);
+  else updateControls(box, view, ctx);
+  if (m.t === 'msgbox') {
+    const textId = `d${record.hwnd}-text`;
+    let text = record.frame.client.querySelector(':scope > .box-text');
+    if (!text) {
+      text = element('span', { id: textId, class: 'hidden box-text' });
+      record.frame.client.append(text);
+    }
+    text.textContent = m.text;
+    record.frame.el.setAttribute('aria-describedby', textId);
+  }
+}
+
+/* ---- Drawing ---------------------------------------------------------------- */
+
+let drawPending = false;
+let drawWhole = false;
+
+// Everything is drawn at the next frame; `contentOnly` when only what a
+// window holds changed (a key in a dialog), not where windows are.
+function redraw(contentOnly = false) {
+  if (!contentOnly) drawWhole = true;
+  if (drawPending) return;
+  drawPending = true;
+  requestAnimationFrame(() => {
+    drawPending = false;
+    const whole = drawWhole;
+    drawWhole = false;
+    if (whole) drawNow();
+    else drawContent();
+  });
+}
+
+function drawContent() {
+  syncEntries(document.body);
+  syncScroll(document.body);
+  applyFocus();
+}
+
+function drawNow() {
+  document.body.classList.toggle('lockedup', layer.lockedUp);
+  const order = new Map(layer.frames.map((f, i) => [f.hwnd, i]));
+  for (const record of frames.values()) {
+    // A window that runs modally shows once its loop has drawn it.
+    if (!record.geom || (record.kind !== 'view' && !record.content)) continue;
+    const z = order.has(record.hwnd) ? order.get(record.hwnd) : layer.frames.length + modals.findIndex((m) => m.hwnd === record.hwnd);
+    placeFrame(record.frame, record.geom, layer.size.cy, z, record.content?.kind === 'settings' ? ' Settings' : '');
+    record.frame.el.hidden = false;
+  }
+  // Nothing below the window that runs modally on top takes input.
+  const top = topModal();
+  desktopEl.inert = !!top;
+  for (const record of frames.values()) {
+    const below = !!top && record.hwnd !== top.hwnd;
+    record.frame.el.inert = below;
+    record.frame.el.classList.toggle('behind', below && record.kind !== 'view');
+  }
+  // What the views show now that their frames are placed.
+  for (const record of frames.values()) if (record.iconView) checkSize(record.iconView);
+  if (!desktopView.el.hidden) checkSize(desktopView);
+  drawMenus();
+  drawDrag();
+  drawContent();
+}
+
+// The focus is where the window system has it, in the window that has the
+// keyboard; the page's own controls (the status line's setting) keep it
+// while the person uses them.
+function applyFocus() {
+  const top = topModal();
+  let scope = null;
+  if (top && top.kind === 'menu') scope = top.el;
+  else if (top) scope = frames.get(top.hwnd)?.frame.el;
+  else if (layer.active) scope = frames.get(layer.active)?.frame.el;
+  else if (!layer.lockedUp) scope = desktopEl;
+  if (!scope) return;
+  const want = scope.querySelector('[data-focused]') || (scope === desktopEl ? desktopView.el : scope);
+  const current = document.activeElement;
+  const own = current && current !== document.body && current.closest?.('#statusbar, #notice');
+  if (own && want === lastWanted) return;
+  lastWanted = want;
+  if (want && current !== want) want.focus({ preventScroll: true });
+}
+
+// The pop-up menus as they run, at the place they were asked for.
+function drawMenus() {
+  const menus = modals.filter((m) => m.kind === 'menu');
+  menusEl.hidden = menus.length === 0;
+  const keep = new Set();
+  for (const m of menus) {
+    const fresh = drawMenu(m.message.view, m.message.view.text || 'Menu',
+      (hwnd, key, e, row) => input({ root: hwnd, key, target: hwnd, mods: 0, y: row }));
+    if (m.el && m.el.isConnected) m.el = morph(m.el, fresh);
+    else {
+      m.el = fresh;
+      menusEl.append(m.el);
+    }
+    m.el.style.left = `${Math.max(0, Math.min(m.place.x, innerWidth - m.el.offsetWidth - 2))}px`;
+    m.el.style.top = `${Math.max(0, Math.min(m.place.y, innerHeight - m.el.offsetHeight - 2))}px`;
     keep.add(m.el);
-    focused = drawn.focused || m.el;
   }
-  for (const child of [...modalEl.children]) if (!keep.has(child)) child.remove();
-  modals.forEach((m, i) => m.el.classList.toggle('behind', i < modals.length - 1));
-  if (focused) {
-    if (!focused.hasAttribute('tabindex') && focused.tagName !== 'BUTTON') focused.setAttribute('tabindex', '-1');
-    if (document.activeElement !== focused) focused.focus();
-  } else if (!blocked) {
-    restoreFocus();
+  for (const child of [...menusEl.children]) if (!keep.has(child)) child.remove();
+}
+
+const OPERATIONS = { move: 'move', copy: 'copy', link: 'create a shadow' };
+
+// A drag of icons as the window system has it: the copy and shadow signs,
+// the no-drop pointer over a target that refuses, and why in the status
+// line.
+function drawDrag() {
+  const d = layer.drag;
+  if (!d && ghost) {
+    ghost.remove();
+    ghost = null;
+  }
+  document.body.classList.toggle('dragging', !!d);
+  document.body.classList.toggle('nodrop', !!d && d.answer !== 'drop');
+  document.body.classList.toggle('copying', !!d && d.operation === 'copy');
+  document.body.classList.toggle('linking', !!d && d.operation === 'link');
+  let text = '';
+  if (d) {
+    const what = d.count === 1 ? '1 object' : `${d.count} objects`;
+    if (d.answer === 'drop') text = `Drop allowed: ${OPERATIONS[d.operation]} ${what}`;
+    else text = d.why || 'No drop here';
+  }
+  if (text !== dragStatus) {
+    dragStatus = text;
+    if (text || d === null) say(text);
   }
 }
 
-let focusBeforeModal = null;
+/* ---- What the shell pushes --------------------------------------------------- */
 
-function restoreFocus() {
-  const target = focusBeforeModal;
-  focusBeforeModal = null;
-  const last = windowsEl.lastElementChild;
-  if (target && document.contains(target)) target.focus();
-  else if (last) (last.querySelector('[data-focused], .icon') || last).focus();
-}
-
-// A menu stays inside the page at the place it was asked for.
-function placeMenu(el, place) {
-  el.style.left = `${Math.max(0, Math.min(place.x, innerWidth - 200))}px`;
-  el.style.top = `${Math.max(0, Math.min(place.y, innerHeight - 30 * 8))}px`;
-}
-
-export function modalArrived(message, kind) {
-  let m = modals.find((x) => x.hwnd === message.hwnd);
-  if (!m) {
-    if (!modals.length) focusBeforeModal = document.activeElement;
-    const menu = kind === 'dialog' && message.view.kind === 'menu';
-    m = { hwnd: message.hwnd, kind: menu ? 'menu' : kind, place: menu ? (menuPlace || { x: 40, y: 40, name: 'Menu' }) : null };
-    if (menu) menuPlace = null;
-    modals.push(m);
+export function layerArrived(m) {
+  layer = m;
+  toneEl.checked = m.tone;
+  const listed = new Set();
+  for (const f of m.frames) {
+    listed.add(f.hwnd);
+    const record = frameRecord(f.hwnd, f.view ? 'view' : (frames.get(f.hwnd)?.kind ?? 'dialog'));
+    record.geom = f;
   }
-  m.view = message.view;
-  drawModals();
+  // Views that closed go; a modal window goes with its loop (or when the
+  // layer no longer has it and no loop of it is known).
+  for (const [hwnd, record] of frames) {
+    if (listed.has(hwnd)) continue;
+    if (record.kind === 'view' || !modals.some((x) => x.hwnd === hwnd)) removeFrame(hwnd);
+  }
+  // The desktop as the page shows it, in units of its own font.
+  checkDesktopSize();
+  // A folder window's background target shows with the drag.
+  for (const record of frames.values()) if (record.iconView && record.content) drawView(record);
+  if (desktopMessage?.icons) drawIconView(desktopView, desktopMessage.icons, 'desk', layer.drag);
+  redraw();
 }
 
-export function modalClosed(message) {
+export function desktopArrived(m) {
+  desktopMessage = m;
+  desktopEl.dataset.h = m.desktop ?? 0;
+  if (m.lockedUp || !m.icons) {
+    // Nothing of the desktop stays on the page under the cover.
+    desktopView.el.hidden = true;
+    desktopView.canvas.replaceChildren();
+    desktopView.icons.clear();
+  } else {
+    desktopView.el.hidden = false;
+    drawIconView(desktopView, m.icons, 'desk', layer.drag);
+  }
+  redraw();
+}
+
+export function viewArrived(m) {
+  const record = frameRecord(m.frame, 'view');
+  record.content = m;
+  drawView(record);
+  redraw();
+}
+
+export function modalArrived(m) {
+  let entry = modals.find((x) => x.hwnd === m.hwnd);
+  const menu = m.view.kind === 'menu';
+  if (!entry) {
+    entry = { hwnd: m.hwnd, kind: menu ? 'menu' : m.t, message: m, el: null, place: null };
+    if (menu) entry.place = menuOpening();
+    modals.push(entry);
+  }
+  const opened = entry.message !== m && !entry.drawn;
+  entry.message = m;
+  if (!menu) {
+    const record = frameRecord(m.hwnd, m.t);
+    record.content = m;
+    // Where the layer has not placed it yet, the window's own place.
+    if (!record.geom || !layer.frames.some((f) => f.hwnd === m.hwnd)) record.geom = m.view;
+    drawModalContent(record);
+  }
+  // A window already drawn changes what it holds; a menu is drawn anew.
+  redraw(!opened && !menu);
+  entry.drawn = true;
+}
+
+export function modalClosed(m) {
   const before = modals.length;
-  modals = modals.filter((m) => m.hwnd !== message.hwnd);
-  if (modals.length !== before) drawModals();
+  modals = modals.filter((x) => x.hwnd !== m.hwnd);
+  const record = frames.get(m.hwnd);
+  if (record && record.kind !== 'view') removeFrame(m.hwnd);
+  if (modals.length !== before || record) redraw();
 }
 
 export function resetModals() {
+  for (const m of modals) if (m.kind !== 'menu') removeFrame(m.hwnd);
   modals = [];
-  drawModals();
+  redraw();
 }
 
-// Keys while a modal window runs go to it, whatever has the focus.
+export function alarmArrived(m) {
+  const top = topModal();
+  let where = null;
+  if (top) where = top.kind === 'menu' ? top.el : frames.get(top.hwnd)?.frame.el;
+  else if (layer.active) where = frames.get(layer.active)?.frame.el;
+  sound(m.type, where || desktopEl, layer.tone);
+}
+
+export function copiedArrived(m) {
+  navigator.clipboard?.writeText(m.text).catch(() => {});
+}
+
+/* ---- Sizes ------------------------------------------------------------------ */
+
+// The desktop's size in units, reported when it is not what the window
+// system has; every view's size with it.
+function checkDesktopSize() {
+  const cx = unitsX(desktopEl.clientWidth);
+  const cy = unitsY(desktopEl.clientHeight);
+  if (cx <= 0 || cy <= 0) return;
+  if (layer.size.cx === cx && layer.size.cy === cy) {
+    sizedTo = null;
+    return;
+  }
+  const key = `${cx}x${cy}`;
+  if (sizedTo === key) return;
+  sizedTo = key;
+  input({ root: 0, key: 'Sized', target: 0, x: cx, y: cy });
+}
+
+export function measureAndReport() {
+  measure();
+  sizedTo = null;
+  checkDesktopSize();
+  // Every place and size in pixels again, in the new units.
+  if (desktopMessage?.icons) drawIconView(desktopView, desktopMessage.icons, 'desk', layer.drag);
+  for (const record of frames.values()) {
+    if (record.kind === 'view') drawView(record);
+    else if (record.content) drawModalContent(record, true);
+  }
+  redraw();
+}
+
+addEventListener('resize', measureAndReport);
+
+/* ---- What the person does -------------------------------------------------- */
+
+// The root of an element: the frame it lies in, or the desktop.
+function rootOf(node) {
+  const frame = node?.closest?.('#windows > .frame');
+  if (frame) return { root: Number(frame.dataset.hwnd) };
+  if (node?.closest?.('#desktop')) return { root: 0 };
+  return null;
+}
+
+// A menu opens where the pointer asked for it, or by the focus.
+function menuOpening() {
+  if (menuPlace && performance.now() - menuPlace.at < 3000) {
+    const at = menuPlace;
+    menuPlace = null;
+    return at;
+  }
+  const focus = document.activeElement;
+  if (focus && focus !== document.body) {
+    const box = focus.getBoundingClientRect();
+    return { x: box.left + Math.min(box.width / 2, 40), y: box.top + Math.min(box.height / 2, 30) };
+  }
+  return { x: 40, y: 40 };
+}
+
+let ghost = null;
+function moved(e) {
+  if (!layer.drag) {
+    ghost?.remove();
+    ghost = null;
+    return;
+  }
+  if (!ghost) {
+    ghost = element('div', { class: 'ghost', 'aria-hidden': 'true' });
+    document.body.append(ghost);
+  }
+  ghost.textContent = layer.drag.count > 1 ? String(layer.drag.count) : '';
+  ghost.style.left = `${e.clientX + 6}px`;
+  ghost.style.top = `${e.clientY + 6}px`;
+}
+
+installPointer({
+  send: input,
+  rootOf,
+  deskCy: () => layer.size.cy,
+  blocked: (root) => {
+    const top = topModal();
+    return !!top && top.hwnd !== root;
+  },
+  menuAt: (x, y) => { menuPlace = { x, y, at: performance.now() }; },
+  moved,
+});
+
+// Keys go to the window that has the keyboard, whatever the page's own
+// focus; the page's notices and its setting keep theirs.
 document.addEventListener('keydown', (e) => {
-  if (!modals.length) return;
-  const input = inputOf(e);
+  if (!noticeEl.hidden || e.isComposing) return;
+  if (e.target.closest?.('#statusbar') && (e.key === ' ' || e.key === 'Enter')) return;
+  const key = inputOf(e);
+  if (!key) return;
   e.preventDefault();
   e.stopPropagation();
-  if (input) send({ t: 'input', root: modals[modals.length - 1].hwnd, ...input });
+  input({ root: keyRoot(), ...key });
 }, true);
+
+// A paste, and text an input method committed, arrive whole as one input.
+document.addEventListener('paste', (e) => {
+  if (!noticeEl.hidden) return;
+  e.preventDefault();
+  const text = e.clipboardData?.getData('text/plain') ?? '';
+  if (text) input({ root: keyRoot(), key: 'Paste', text });
+}, true);
+document.addEventListener('beforeinput', (e) => {
+  if (e.target.closest?.('input.entry') && e.cancelable) e.preventDefault();
+}, true);
+document.addEventListener('compositionstart', (e) => {
+  if (e.target.matches?.('input.entry')) e.target.dataset.composing = 'yes';
+}, true);
+document.addEventListener('compositionend', (e) => {
+  if (!e.target.matches?.('input.entry')) return;
+  delete e.target.dataset.composing;
+  if (e.data) input({ root: keyRoot(), key: 'Paste', text: e.data });
+  syncEntries(e.target.parentElement || document.body);
+}, true);
+document.addEventListener('drop', (e) => e.preventDefault(), true);
+document.addEventListener('dragover', (e) => e.preventDefault(), true);
 
 // A press beside a pop-up menu ends it, as closing it does.
-modalEl.addEventListener('pointerdown', (e) => {
-  const top = modals[modals.length - 1];
+menusEl.addEventListener('mousedown', (e) => {
+  const top = topModal();
   if (!top || top.kind !== 'menu' || top.el.contains(e.target)) return;
   e.preventDefault();
-  send({ t: 'input', root: top.hwnd, key: 'Close' });
+  input({ root: top.hwnd, key: 'Close' });
 });
 
-// F6 goes to the window system, which says the window it switched to.
-document.addEventListener('keydown', (e) => {
-  if (modals.length || e.key !== 'F6') return;
-  e.preventDefault();
-  e.stopPropagation();
-  const win = document.activeElement?.closest?.('#windows > .window');
-  send({ t: 'input', root: win ? Number(win.dataset.frame) : 0, key: 'F6', mods: modifiers(e) });
-}, true);
+toneEl.addEventListener('change', () => send({ t: 'tone', on: toneEl.checked }));
 
-export function activeArrived(message) {
-  const record = frames.get(message.frame);
-  const stop = record ? record.el : desktopEl;
-  if (record) raise(record);
-  (stop.querySelector('[data-focused], .icon') || stop).focus();
-}
-
-// The desktop's own pop-up menu.
-desktopEl.addEventListener('contextmenu', (e) => {
-  if (e.target !== desktopEl) return;
-  e.preventDefault();
-  askMenu(desktopHandle, 0, e.clientX, e.clientY);
-});
-desktopEl.addEventListener('keydown', (e) => {
-  if (e.target !== desktopEl) return;
-  if ((e.key === 'F10' && e.shiftKey) || e.key === 'ContextMenu') {
-    e.preventDefault();
-    askMenu(desktopHandle, 0, 40, 40);
-  }
-});
+/* ---- Notices of the page itself ---------------------------------------------- */
 
 function notice(text, ...more) {
   desktopEl.inert = true;
   windowsEl.inert = true;
-  modalEl.hidden = false;
-  const box = element('div', { class: 'frame msgbox', role: 'alertdialog', 'aria-label': 'Desktop' },
+  noticeEl.hidden = false;
+  const box = element('div', { class: 'notice', role: 'alertdialog', 'aria-label': 'Desktop' },
     element('p', { class: 'text' }, text), ...more);
-  modalEl.replaceChildren(box);
+  noticeEl.replaceChildren(box);
   return box;
 }
 
 export function blockedForGood(text) {
   notice(text);
+}
+
+export function noticeGone() {
+  noticeEl.hidden = true;
+  noticeEl.replaceChildren();
+  windowsEl.inert = false;
+  redraw();
 }
 
 // Another page shows the desktop: this one shows it only when asked to.

@@ -1,11 +1,16 @@
 // keys.js: keyboard events as the window system's inputs.  The page only
 // names the key; what it does is the window system's business.
 const named = {
-  Tab: 'Tab', Enter: 'Enter', Escape: 'Escape', Backspace: 'Backspace', ' ': 'Space',
+  Tab: 'Tab', Enter: 'Enter', Escape: 'Escape', Backspace: 'Backspace', Delete: 'Delete', ' ': 'Space',
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down',
-  Home: 'Home', End: 'End', F10: 'F10', ContextMenu: 'MenuKey',
+  Home: 'Home', End: 'End', F2: 'F2', F4: 'F4', F10: 'F10', ContextMenu: 'MenuKey',
   PageUp: 'PageUp', PageDown: 'PageDown', F6: 'F6',
 };
+
+// The control keys the window system reads as a letter with Ctrl: select
+// all, copy, cut, and none (a view's selection).  Ctrl+V is the browser's
+// paste, which arrives as a paste event with its text.
+const controlLetters = new Set(['a', 'c', 'x', '\\']);
 
 export function modifiers(event) {
   return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
@@ -14,9 +19,14 @@ export function modifiers(event) {
 // {key, text?, mods} or null for a key the window system does not take.
 export function inputOf(event) {
   const mods = modifiers(event);
+  if (event.metaKey) return null;
   if (event.key === 'Tab' && event.shiftKey) return { key: 'BackTab', mods };
   if (named[event.key]) return { key: named[event.key], mods };
-  if (event.key.length >= 1 && [...event.key].length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey)
-    return { key: 'Char', text: event.key, mods };
-  return null;
+  if ([...event.key].length !== 1) return null;
+  if (event.ctrlKey && !event.altKey) {
+    const letter = event.key.toLowerCase();
+    return controlLetters.has(letter) ? { key: 'Char', text: letter, mods } : null;
+  }
+  if (event.altKey) return null;
+  return { key: 'Char', text: event.key, mods };
 }

@@ -4,8 +4,8 @@
 // pages never see it); the live connection presents that secret.
 import { connect, on, send } from './socket.js';
 import {
-  activeArrived, blockedForGood, cursorArrived, desktopArrived, modalArrived, modalClosed, offerDesktop, resetModals,
-  viewArrived,
+  alarmArrived, blockedForGood, copiedArrived, desktopArrived, layerArrived, measureAndReport, modalArrived, modalClosed,
+  noticeGone, offerDesktop, resetModals, viewArrived,
 } from './desktop.js';
 
 const SECRET = 'workplace-page-secret';
@@ -40,19 +40,21 @@ function showHere() {
   connect(secret, true);
 }
 
-on('desktop', (m) => {
+on('layer', (m) => {
   if (away) {
     away = false;
     resetModals();
+    noticeGone();
   }
-  desktopArrived(m);
+  layerArrived(m);
 });
+on('desktop', desktopArrived);
 on('view', viewArrived);
-on('dialog', (m) => modalArrived(m, 'dialog'));
-on('msgbox', (m) => modalArrived(m, 'msgbox'));
+on('dialog', modalArrived);
+on('msgbox', modalArrived);
 on('closed', modalClosed);
-on('active', activeArrived);
-on('cursor', cursorArrived);
+on('alarm', alarmArrived);
+on('copied', copiedArrived);
 on('elsewhere', () => {
   away = true;
   offerDesktop('The desktop is shown in another page.', () => send({ t: 'takeover' }));
@@ -82,5 +84,6 @@ if (admitted.refused) {
   blockedForGood(admitted.refused);
 } else {
   secret = admitted.secret;
+  measureAndReport();
   connect(secret);
 }

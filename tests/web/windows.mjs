@@ -1,0 +1,195 @@
+// windows.mjs: the window layer as a person meets it at 1280 x 800, in
+// headless Chromium: one click on a lower window's close button closes it
+// (an "Always locked" folder locks again), a click activates a window and
+// its keys go to it, frames move, size and maximize and stay on the page,
+// a message box over the lock-up dialog is on top and whole, and a folder
+// window opens again where it was left after a restart.  Skips (77) like
+// run.mjs.
+import { execFileSync } from 'node:child_process';
+import {
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
+  windowNamed,
+} from './harness.mjs';
+
+const launch = await browserOrSkip();
+
+// Letters is "Always locked"; Drafts and Tray are plain folders, Drafts
+// holding a folder, a shadow of Tray and two notes.  A lock-up password is set.
+const home = makeHome();
+const wp = (args, input = '') => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input });
+wp(['setup', 'Letters', 'CLOSELOCK=YES']);
+wp(['create', 'WPFolder', 'Tray', '<WP_DESKTOP>', 'OBJECTID=<TRAY>']);
+wp(['create', 'WPFolder', 'Plans', '<DRAFTS>']);
+wp(['shadow', '<TRAY>', '<DRAFTS>']);
+wp(['create', 'WPObject', 'First note', '<DRAFTS>']);
+wp(['create', 'WPObject', 'Second note', '<DRAFTS>']);
+wp(['lockup'], 'moonlit\nmoonlit\n');
+delete home.env.DISPLAY;
+delete home.env.WAYLAND_DISPLAY;
+
+let server = serve(home);
+const browser = await launch();
+const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+let page = await context.newPage();
+const errors = [];
+page.on('pageerror', (e) => errors.push(e.message));
+await page.goto(await server.address);
+await desktopIcon(page, 'Letters').waitFor();
+
+const box = (locator) => locator.boundingBox();
+const isActive = (win) => win.evaluate((w) => w.classList.contains('active'));
+const inside = (a, b) => a.x >= b.x - 1 && a.y >= b.y - 1 && a.x + a.width <= b.x + b.width + 1 && a.y + a.height <= b.y + b.height + 1;
+const viewport = { x: 0, y: 0, width: 1280, height: 800 };
+
+async function open(name) {
+  await desktopIcon(page, name).dblclick();
+  const win = windowNamed(page, name);
+  await until(() => visible(win), `the ${name} window`);
+  return win;
+}
+
+// The place of a window once the window system has caught up with the
+// pointer: the same twice, a moment apart.
+async function settled(win) {
+  let last = null;
+  return until(async () => {
+    const now = JSON.stringify(await box(win));
+    if (now === last) return JSON.parse(now);
+    last = now;
+    await page.waitForTimeout(150);
+    return null;
+  }, 'the window at rest');
+}
+
+// Drags a frame's part by (dx, dy) pixels.
+async function pull(part, dx, dy) {
+  const b = await box(part);
+  const x = b.x + Math.min(b.width / 2, 60);
+  const y = b.y + b.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps: 6 });
+  await page.mouse.up();
+}
+
+const tests = [
+  ['one click on the close button of a lower window closes it, and "Always locked" locks again', async () => {
+    const letters = await open('Letters');
+    const drafts = await open('Drafts');
+    assert(await isActive(drafts) && !(await isActive(letters)), 'Drafts on top and active, Letters below');
+    await letters.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(letters), 'the Letters window closed by one click');
+    await until(async () => (await iconTitle(page, 'Letters')) === 'Letters <Private>', 'Letters locked again');
+    assert(await visible(drafts), 'Drafts still open');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'Drafts closed');
+  }],
+
+  ['a click activates a window and its keys go to it', async () => {
+    const drafts = await open('Drafts');
+    const tray = await open('Tray');
+    assert(await isActive(tray), 'Tray, opened last, active');
+    // The strip of it that Tray does not cover.
+    const client = await box(drafts.locator('.client'));
+    await page.mouse.click(client.x + 8, client.y + client.height - 40);
+    await until(() => isActive(drafts), 'Drafts active after a click on its background');
+    assert(!(await isActive(tray)), 'Tray no longer active');
+    const zOf = (win) => win.evaluate((w) => Number(w.style.zIndex));
+    assert((await zOf(drafts)) > (await zOf(tray)), 'Drafts raised above Tray');
+    await shot(page, 'folder-window.png');
+    await page.keyboard.press('End');
+    const second = drafts.getByRole('option', { name: 'Second note' });
+    await until(() => second.evaluate((i) => i.classList.contains('cursored') && i.getAttribute('aria-selected') === 'true'),
+      'End moved the cursor in Drafts');
+    await until(() => second.evaluate((i) => i === document.activeElement), 'the focus on it');
+    await page.keyboard.press('Shift+F4');
+    await until(() => gone(drafts), 'Shift+F4 closed the active window');
+    await until(() => isActive(tray), 'Tray active again');
+    await page.keyboard.press('Shift+F4');
+    await until(() => gone(tray), 'and Tray');
+  }],
+
+  ['frames move, size and maximize, and stay on the page', async () => {
+    const drafts = await open('Drafts');
+    const before = await box(drafts);
+    await pull(drafts.locator('.titlebar'), 150, 90);
+    await until(async () => Math.abs((await box(drafts)).x - before.x - 150) <= 4, 'the window moved with its title bar');
+    // Far off the page: the title bar stays on it.
+    await pull(drafts.locator('.titlebar'), 3000, 2000);
+    await until(async () => (await box(drafts)).x > before.x + 300, 'moved far right');
+    const bar = await box(drafts.locator('.titlebar'));
+    assert(bar.y >= 0 && bar.y + bar.height <= 800 - 24 + 1 && bar.x <= 1280 - 40, `a title bar to grab on the page, not ${JSON.stringify(bar)}`);
+    await pull(drafts.locator('.titlebar'), -2000, -2000);
+    const small = await box(drafts);
+    await pull(drafts.locator('.edge-se'), 120, 80);
+    await until(async () => (await box(drafts)).width > small.width + 100, 'wider from the corner');
+    assert((await box(drafts)).height > small.height + 60, 'and taller');
+    await pull(drafts.locator('.edge-se'), -2000, -2000);
+    await until(async () => (await box(drafts)).width < small.width, 'smaller again');
+    const least = await box(drafts);
+    assert(least.width > 100 && least.height > 80, `never below its least size, not ${JSON.stringify(least)}`);
+    await drafts.locator('.titlebar .label').dblclick();
+    await until(async () => (await box(drafts)).width >= 1270, 'maximized by a double click on the title bar');
+    assert(inside(await box(drafts), viewport), 'the maximized window within the page');
+    await drafts.getByRole('button', { name: 'Restore' }).click();
+    await until(async () => (await box(drafts)).width < 1000, 'restored by its button');
+    // A smaller page: the window is fitted to it, and its title bar on it.
+    await pull(drafts.locator('.edge-se'), 900, 600);
+    await page.setViewportSize({ width: 800, height: 600 });
+    await until(async () => inside(await box(drafts), { x: 0, y: 0, width: 800, height: 600 - 24 }), 'fitted to a smaller page');
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'closed');
+  }],
+
+  ['a message box over the lock-up dialog is on top, its OK inside its frame', async () => {
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+    const lock = windowNamed(page, 'Desktop locked');
+    await until(() => visible(lock), 'the lock-up dialog');
+    await page.keyboard.type('wrong');
+    await page.keyboard.press('Enter');
+    const wrong = page.getByRole('alertdialog', { name: 'Wrong password !' });
+    await until(() => visible(wrong), 'the box');
+    const frame = await box(wrong);
+    const topmost = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[role=alertdialog]')?.getAttribute('aria-labelledby'),
+      { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 });
+    assert(topmost === (await wrong.getAttribute('aria-labelledby')), 'the box the topmost element at its centre');
+    const ok = await box(wrong.getByRole('button', { name: 'OK' }));
+    assert(inside(ok, frame), `OK ${JSON.stringify(ok)} inside the box ${JSON.stringify(frame)}`);
+    const zOf = (l) => l.evaluate((w) => Number(w.style.zIndex));
+    assert((await zOf(wrong)) > (await zOf(lock)), 'the box above the lock-up dialog');
+    await shot(page, 'lockup-wrong-password.png');
+    await page.keyboard.press('Enter');
+    await until(() => gone(wrong), 'the box closed');
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Enter');
+    await until(() => gone(lock), 'the lock-up ended');
+    await desktopIcon(page, 'Drafts').waitFor();
+  }],
+
+  ['a folder window opens again where it was left, after a restart too', async () => {
+    const drafts = await open('Drafts');
+    await pull(drafts.locator('.titlebar'), 240, 160);
+    await pull(drafts.locator('.edge-se'), -60, -40);
+    const left = await settled(drafts);
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'closed');
+    const again = await open('Drafts');
+    await until(async () => JSON.stringify(await box(again)) === JSON.stringify(left), `reopened in the same place: ${JSON.stringify(left)}`);
+    // The desktop ends with the window open, and starts again.
+    server.child.kill('SIGTERM');
+    await server.exited;
+    await page.close();
+    server = serve(home);
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(await server.address);
+    await desktopIcon(page, 'Drafts').waitFor();
+    const restarted = await open('Drafts');
+    await until(async () => JSON.stringify(await box(restarted)) === JSON.stringify(left), `where it was left: ${JSON.stringify(left)}`);
+  }],
+];
+
+await endRun(await runAll(tests, () => page), errors, browser, server, home);

@@ -1,0 +1,172 @@
+// pointer.js: what the mouse does, as the window system's pointer inputs.
+// A press names what it landed on: a frame's part (its title bar, a
+// button, an edge: in desktop units), an icon or the background of a view
+// of icons (in the view's content), a row of a list, a control, or the
+// frame itself; its moves and its release go to the same window until the
+// release, and during a press on an icon they name the view and icon under
+// the pointer (where a drag would drop).  A right-click asks for the menu
+// of what is under the pointer, the wheel scrolls the view under it.  The
+// browser's own selection, drag images and menu are never shown: the
+// desktop's take their place.
+import { contentAt, iconUnder } from './iconview.js';
+import { modifiers } from './keys.js';
+import { atX, atY } from './units.js';
+
+// ctx: send(input) with its root; rootOf(node) -> {root} (0 the desktop)
+// or null; deskCy() the desktop's height in units; blocked(root) when a
+// modal window keeps that root from input; menuAt(x, y) the place of the
+// next pop-up menu; moved(e) for the drag's ghost.
+export function installPointer(ctx) {
+  let press = null;
+  let pendingMove = null;
+  let wheelRest = 0;
+
+  const deskBox = () => document.getElementById('desktop').getBoundingClientRect();
+  const onDesktop = (e) => {
+    const box = deskBox();
+    return { x: atX(e.clientX - box.left), y: ctx.deskCy() - atY(e.clientY - box.top) };
+  };
+  const outside = (node) => !node?.closest || node.closest('#statusbar, #notice, #menus');
+
+  // What a press, a move or a release over `node` names, for the press
+  // under way (or a new one).
+  function aimed(e, key, p) {
+    const node = e.target;
+    const base = { root: p.root, key, mods: modifiers(e) };
+    if (p.kind === 'frame') {
+      const part = node?.closest?.('[data-hit]');
+      const over = part && part.closest('.frame') === p.frameEl ? part.dataset.hit : undefined;
+      const hit = key === 'PointerUp' && (p.hit === 'CloseButton' || p.hit === 'MaxButton') ? over : p.hit;
+      return { ...base, target: p.root, hit, edges: p.edges, ...onDesktop(e) };
+    }
+    if (p.kind === 'icons') {
+      const viewEl = node?.closest?.('.iconview');
+      const { hit, item } = viewEl ? iconUnder(node) : {};
+      // Over another view only a press on an icon goes on: as a drag.
+      const target = p.onIcon ? (viewEl ? Number(viewEl.dataset.hwnd) : 0) : p.view.view.hwnd;
+      const named = p.onIcon || viewEl === p.view.el ? { hit, item } : {};
+      return { ...base, target, ...named, ...contentAt(p.view, e.clientX, e.clientY) };
+    }
+    const control = node?.closest?.('[data-hwnd]');
+    const within = control && p.frameEl?.contains(control) ? Number(control.dataset.hwnd) : p.root;
+    return { ...base, target: within };
+  }
+
+  function flush() {
+    if (!pendingMove || !press) return;
+    const e = pendingMove;
+    pendingMove = null;
+    if (press.kind === 'frame' && press.hit !== 'TitleBar' && press.hit !== 'SizeBorder') return;
+    if (press.kind === 'control') return;
+    ctx.send(aimed(e, 'PointerMove', press));
+  }
+
+  function move(e) {
+    ctx.moved(e);
+    if (!press) return;
+    const first = !pendingMove;
+    pendingMove = e;
+    if (first) requestAnimationFrame(flush);
+  }
+
+  function up(e) {
+    if (!press || e.button !== press.button) return;
+    if (pendingMove) flush();
+    const done = press;
+    press = null;
+    document.removeEventListener('mouseup', up, true);
+    ctx.send(aimed(e, 'PointerUp', done));
+  }
+
+  // Ctrl and Shift change a drag's operation while the pointer rests.
+  function modifiersChanged(e) {
+    if (!press || press.kind !== 'icons' || !press.last || (e.key !== 'Control' && e.key !== 'Shift')) return;
+    const again = new MouseEvent('mousemove', {
+      clientX: press.last.clientX, clientY: press.last.clientY, ctrlKey: e.ctrlKey, shiftKey: e.shiftKey, altKey: e.altKey,
+    });
+    Object.defineProperty(again, 'target', { value: press.last.target });
+    ctx.send(aimed(again, 'PointerMove', press));
+  }
+
+  document.addEventListener('mousedown', (e) => {
+    if (outside(e.target)) return;
+    e.preventDefault();
+    if (e.button !== 0) return;
+    const place = ctx.rootOf(e.target);
+    if (!place || ctx.blocked(place.root)) return;
+    const key = e.detail >= 2 ? 'PointerDouble' : 'PointerDown';
+    const frameEl = e.target.closest('.frame');
+    const part = e.target.closest('[data-hit]');
+    const viewEl = e.target.closest('.iconview');
+    const row = e.target.closest('.listbox .row');
+    let p;
+    let input;
+    if (part && frameEl) {
+      p = { kind: 'frame', root: place.root, frameEl, hit: part.dataset.hit, edges: Number(part.dataset.edges) || undefined };
+      input = aimed(e, key, p);
+    } else if (viewEl && !e.target.closest('input.entry')) {
+      p = { kind: 'icons', root: place.root, view: viewEl.iconView, onIcon: !!iconUnder(e.target).hit };
+      input = { root: place.root, key, mods: modifiers(e), target: Number(viewEl.dataset.hwnd), ...iconUnder(e.target),
+        ...contentAt(viewEl.iconView, e.clientX, e.clientY) };
+    } else if (row) {
+      p = { kind: 'control', root: place.root, frameEl };
+      input = { root: place.root, key, mods: modifiers(e), target: Number(row.closest('.listbox').dataset.hwnd), hit: 'Item',
+        item: Number(row.dataset.item) };
+    } else {
+      p = { kind: 'control', root: place.root, frameEl };
+      // A tab turns its page when clicked; the press activates the frame.
+      input = e.target.closest('[role=tab]') ? { root: place.root, key, mods: modifiers(e), target: place.root }
+        : aimed(e, key, p);
+    }
+    p.button = e.button;
+    p.last = e;
+    press = p;
+    document.addEventListener('mouseup', up, true);
+    ctx.send(input);
+  }, true);
+
+  document.addEventListener('mousemove', (e) => {
+    if (press) press.last = e;
+    move(e);
+  }, true);
+  document.addEventListener('keydown', modifiersChanged, true);
+  document.addEventListener('keyup', modifiersChanged, true);
+
+  document.addEventListener('contextmenu', (e) => {
+    if (e.target.closest?.('#notice')) return;
+    e.preventDefault();
+    if (outside(e.target)) return;
+    const place = ctx.rootOf(e.target);
+    if (!place || ctx.blocked(place.root)) return;
+    ctx.menuAt(e.clientX, e.clientY);
+    const base = { root: place.root, key: 'ContextMenu', mods: modifiers(e) };
+    const viewEl = e.target.closest('.iconview');
+    if (viewEl) {
+      ctx.send({ ...base, target: Number(viewEl.dataset.hwnd), ...iconUnder(e.target), ...contentAt(viewEl.iconView, e.clientX, e.clientY) });
+    } else if (e.target.closest('.titlebar')) {
+      ctx.send({ ...base, target: place.root, hit: 'TitleBar' });
+    } else {
+      ctx.send({ ...base, target: place.root });
+    }
+  }, true);
+
+  document.addEventListener('wheel', (e) => {
+    if (e.target.closest?.('#notice')) return;
+    e.preventDefault();
+    const viewEl = e.target.closest?.('.iconview, .listbox');
+    const place = viewEl && ctx.rootOf(viewEl);
+    if (!place) return;
+    const pixels = e.deltaMode === 1 ? e.deltaY * 40 : e.deltaMode === 2 ? e.deltaY * 800 : e.deltaY;
+    wheelRest += pixels;
+    const notches = Math.trunc(wheelRest / 100);
+    if (!notches) return;
+    wheelRest -= notches * 100;
+    ctx.send({ root: place.root, key: 'Wheel', target: Number(viewEl.dataset.hwnd), y: notches });
+  }, { capture: true, passive: false });
+
+  // The browser's own drags and selections are not the desktop's.
+  document.addEventListener('dragstart', (e) => e.preventDefault(), true);
+  document.addEventListener('selectstart', (e) => {
+    if (!e.target.closest?.('#notice')) e.preventDefault();
+  }, true);
+}
