@@ -27,8 +27,8 @@
 #include "access/access.h"
 #include "basedos.h"
 #include "store/home.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/home.h"
+#include "wps/host/shell.h"
 #include "wpshell.h"
 
 namespace bench {

@@ -10,7 +10,7 @@
 
 #include "commands.h"
 #include "text.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
 #include "wpshell.h"
 
 namespace workplace {

@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "pm/frontend.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
 #include "text.h"
 #include "wpfolder.h"

@@ -21,8 +21,8 @@
 
 #include "opened.h"
 #include "pm/frontend.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/home.h"
+#include "wps/host/shell.h"
 
 namespace workplace {
 

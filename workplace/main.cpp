@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "pm/terminal.h"
+#include "pm/front/terminal.h"
 #include "session.h"
 
 /* The hidden form of a platform call that a program without a shell has

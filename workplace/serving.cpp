@@ -9,7 +9,7 @@
 #include "host.h"
 #include "loop.h"
 #include "session.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
 
 namespace workplace {
 

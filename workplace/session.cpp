@@ -29,11 +29,11 @@
 #include "host.h"
 #include "loop.h"
 #include "output.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 #include "serving.h"
 #include "takehome.h"
 #include "text.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
 
 namespace workplace {
 namespace {

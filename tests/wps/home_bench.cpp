@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../store/test_home.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/home.h"
+#include "wps/host/shell.h"
 
 namespace {
 
