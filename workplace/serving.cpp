@@ -10,6 +10,7 @@
 #include "loop.h"
 #include "session.h"
 #include "wps/home/registry.h"
+#include "wps/host/tracescope.h"
 
 namespace workplace {
 
@@ -85,6 +86,7 @@ void Serving::serve(hold::Incoming &incoming) {
     }
     int status;
     {
+        wps::TraceFromSettings trace;
         base::GiveUpOn hangup(incoming.hangupFd());
         status = runForwarded(host_, request.words);
     }

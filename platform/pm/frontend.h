@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,5 +270,15 @@ PLATFORM_API WindowView viewOf(HWND hwnd);
 PLATFORM_API const WindowView *findById(const WindowView &view, ULONG id);
 // The text without its mnemonic marks (a tilde before a letter; "~~" is one tilde).
 PLATFORM_API std::string stripMnemonic(std::string_view text);
+
+// A pointer as a front end draws it: the image meant for an ordinary
+// display (32 x 32), RGBA, rows top-down.  Where the AND mask keeps the
+// screen the pixel is clear; where it inverts the screen it is shown dark.
+struct PointerPixels {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+// nullopt for a pointer that is not live or has no such image.
+PLATFORM_API std::optional<PointerPixels> pointerPixels(HPOINTER hptr);
 
 }  // namespace pm
