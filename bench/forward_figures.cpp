@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/home.h"
+#include "store/homedb.h"
 
 extern char **environ;
 

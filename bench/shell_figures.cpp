@@ -26,8 +26,8 @@
 
 #include "access/access.h"
 #include "basedos.h"
-#include "store/home.h"
-#include "wps/home/home.h"
+#include "store/homedb.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 #include "wpshell.h"
 

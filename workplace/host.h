@@ -21,7 +21,7 @@
 
 #include "opened.h"
 #include "pm/frontend.h"
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 
 namespace workplace {

@@ -28,7 +28,7 @@
 
 #include "base/result.h"
 #include "hold/fd.h"
-#include "hold/place.h"
+#include "hold/runtimepaths.h"
 
 namespace hold {
 

@@ -10,7 +10,7 @@
 
 #include <shared_mutex>
 
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace store {
 

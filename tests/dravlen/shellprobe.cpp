@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 #include "prf.h"
 #include "wpshell.h"

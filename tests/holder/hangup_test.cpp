@@ -17,7 +17,7 @@
 #include "../workplace/pty.h"
 #include "../workplace/workplace_fixture.h"
 #include "holding.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace e2e {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "../workplace/workplace_fixture.h"
 #include "hold/lock.h"
-#include "hold/place.h"
+#include "hold/runtimepaths.h"
 #include "hold/wire.h"
 #include "holding.h"
 

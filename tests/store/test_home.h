@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../tempdir.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace testhome {
 

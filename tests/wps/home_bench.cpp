@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../store/test_home.h"
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "../store/test_home.h"
 #include "calls.h"
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 
 inline std::string nameOf(SOMClass *cls) { return WP_CALL(SOMClass, somGetName, cls)(cls); }

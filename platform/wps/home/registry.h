@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "basedos.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace wps::registry {
 

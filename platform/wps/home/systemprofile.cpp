@@ -6,7 +6,7 @@
 #include "wps/home/registry.h"
 
 #include "store/current.h"
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "wps/host/shellcore.h"
 
 namespace wps::registry {

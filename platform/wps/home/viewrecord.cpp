@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "wps/classes/calls.h"
-#include "home.h"
+#include "shellhome.h"
 #include "wps/classes/procs.h"
 #include "wps/host/shellcore.h"
 

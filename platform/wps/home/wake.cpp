@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "wps/classes/calls.h"
-#include "home.h"
+#include "shellhome.h"
 #include "wps/host/shellcore.h"
 
 namespace wps {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "wps/classes/calls.h"
-#include "wps/home/home.h"
+#include "wps/home/shellhome.h"
 #include "pm/frontend.h"
 #include "shellcore.h"
 

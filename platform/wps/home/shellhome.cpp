@@ -5,7 +5,7 @@
 ** in one transaction when it ends.  Failed writes are kept for the next
 ** attempt and reported each time; the records of open views go with them.
 */
-#include "home.h"
+#include "shellhome.h"
 
 #include <cstdio>
 #include <utility>

@@ -68,7 +68,7 @@
 
 #include "hold/lock.h"
 #include "wps/host/shell.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace wps {
 

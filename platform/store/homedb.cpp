@@ -1,7 +1,7 @@
 /*
 ** home.cpp: finding, making and opening the home directory and its files.
 */
-#include "store/home.h"
+#include "store/homedb.h"
 
 #include <cerrno>
 #include <cstdlib>

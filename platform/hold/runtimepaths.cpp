@@ -2,7 +2,7 @@
 ** place.cpp: the runtime directory and the names of a home's locks and
 ** socket.
 */
-#include "hold/place.h"
+#include "hold/runtimepaths.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
