@@ -75,7 +75,7 @@ void Serving::serve(hold::Incoming &incoming) {
         if (base::givingUp()) return incoming.end(kFault);
     }
     hold::Request &request = incoming.request();
-    if (request.kind == hold::Kind::Call) {
+    if (request.kind == hold::Kind::PlatformCall) {
         incoming.end(wps::registry::carryOut(request.words));
         return;
     }

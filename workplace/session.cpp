@@ -63,7 +63,7 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
                        command->name);
         return kFault;
     }
-    int status = command->run(Call{host, words.subspan(1), session});
+    int status = command->run(Invocation{host, words.subspan(1), session});
     host.endOfEvent();
     return status;
 }
@@ -165,7 +165,7 @@ int runOne(std::span<const std::string> words) {
     }
     auto dir = base::homeDirectory();
     /* Reaching the home would make it. */
-    if (dir && command->withoutHome != nullptr && store::Home::wouldBeMade(*dir))
+    if (dir && command->withoutHome != nullptr && store::HomeDatabase::wouldBeMade(*dir))
         return command->withoutHome(words.subspan(1));
     auto reached = dir ? hold::reachWithCommand(*dir, words) : base::Result<hold::Reached>(dir.error());
     if (!reached) {

@@ -1,5 +1,5 @@
 /*
-** place.cpp: the runtime directory and the names of a home's locks and
+** runtimepaths.cpp: the runtime directory and the names of a home's locks and
 ** socket.
 */
 #include "hold/runtimepaths.h"
@@ -65,7 +65,7 @@ std::string hex(unsigned long long n) {
 
 } // namespace
 
-base::Result<Place> placeOf(const fs::path &given, bool make) {
+base::Result<RuntimePaths> runtimePathsOf(const fs::path &given, bool make) {
     /* Absolute: a holder runs commands in their own working directories. */
     std::error_code ec;
     fs::path homeDir = fs::absolute(given, ec);
@@ -80,15 +80,15 @@ base::Result<Place> placeOf(const fs::path &given, bool make) {
     fs::path dir = runtimeBase();
     if (base::Status ok = checkRuntime(dir, make); !ok) return ok.error();
     std::string stem = "home-" + hex(st.st_dev) + "-" + hex(st.st_ino);
-    Place place{homeDir, st.st_dev, st.st_ino, dir / (stem + ".lock"), dir / (stem + ".sock"), homeDir / kHomeLockName};
+    RuntimePaths place{homeDir, st.st_dev, st.st_ino, dir / (stem + ".lock"), dir / (stem + ".sock"), homeDir / kHomeLockName};
     if (place.socket.native().size() >= sizeof(sockaddr_un::sun_path))
         return base::Error{"the runtime directory " + dir.string() + " has too long a name for a socket"};
     return place;
 }
 
-base::Status remakeRuntimeDirectory(const Place &place) { return checkRuntime(place.lockFile.parent_path(), true); }
+base::Status remakeRuntimeDirectory(const RuntimePaths &place) { return checkRuntime(place.lockFile.parent_path(), true); }
 
-base::Status sameHome(const Place &place) {
+base::Status sameHome(const RuntimePaths &place) {
     struct stat st{};
     if (::stat(place.home.c_str(), &st) != 0)
         return base::Error{"the home " + place.home.string() + " is gone (" + why() + ")"};

@@ -1,5 +1,5 @@
 /*
-** place.h: where the locks and the socket of a home live.  The first lock
+** runtimepaths.h: where the locks and the socket of a home live.  The first lock
 ** and the socket are in the user's runtime directory, named from the
 ** home's device and inode, so that the socket's path stays short and every
 ** name of one home (links, relative paths) comes to the same place, and so
@@ -13,8 +13,8 @@
 ** workplace-UID in the temporary directory; it is made owner-only and
 ** refused when it is anyone else's or open to others.
 */
-#ifndef HOLD_PLACE_H
-#define HOLD_PLACE_H
+#ifndef HOLD_RUNTIMEPATHS_H
+#define HOLD_RUNTIMEPATHS_H
 
 #include <sys/types.h>
 
@@ -24,7 +24,7 @@
 
 namespace hold {
 
-struct Place {
+struct RuntimePaths {
     std::filesystem::path home;
     dev_t homeDevice = 0;
     ino_t homeInode = 0;
@@ -36,15 +36,15 @@ struct Place {
 /* The place of the home in dir.  With `make`, the home directory (owner
 ** only) and the runtime directory are made when missing, as opening the
 ** home would; without it a missing one is an error, and nothing is made. */
-base::Result<Place> placeOf(const std::filesystem::path &homeDir, bool make = true);
+base::Result<RuntimePaths> runtimePathsOf(const std::filesystem::path &homeDir, bool make = true);
 
 /* The runtime directory of the place, made again when it was removed. */
-base::Status remakeRuntimeDirectory(const Place &place);
+base::Status remakeRuntimeDirectory(const RuntimePaths &place);
 
 /* The error when the home's directory is gone or another directory now
 ** has its name. */
-base::Status sameHome(const Place &place);
+base::Status sameHome(const RuntimePaths &place);
 
 } // namespace hold
 
-#endif /* HOLD_PLACE_H */
+#endif /* HOLD_RUNTIMEPATHS_H */

@@ -1,5 +1,5 @@
 /*
-** home.cpp: finding, making and opening the home directory and its files.
+** homedb.cpp: finding, making and opening the home directory and its files.
 */
 #include "store/homedb.h"
 
@@ -16,7 +16,7 @@
 namespace store {
 namespace fs = std::filesystem;
 
-struct Home::Parts {
+struct HomeDatabase::Parts {
     fs::path dir;
     std::unique_ptr<Database> profileDb;
     std::unique_ptr<Database> objectDb;
@@ -49,38 +49,38 @@ base::Status makeDirectory(const fs::path &dir)
 
 } // namespace
 
-Home::Home(std::unique_ptr<Parts> parts) noexcept : parts_(std::move(parts)) {}
-Home::Home(Home &&) noexcept = default;
-Home &Home::operator=(Home &&) noexcept = default;
-Home::~Home() = default;
+HomeDatabase::HomeDatabase(std::unique_ptr<Parts> parts) noexcept : parts_(std::move(parts)) {}
+HomeDatabase::HomeDatabase(HomeDatabase &&) noexcept = default;
+HomeDatabase &HomeDatabase::operator=(HomeDatabase &&) noexcept = default;
+HomeDatabase::~HomeDatabase() = default;
 
-const fs::path &Home::directory() const noexcept
+const fs::path &HomeDatabase::directory() const noexcept
 {
     return parts_->dir;
 }
 
-Profiles &Home::profiles() noexcept
+Profiles &HomeDatabase::profiles() noexcept
 {
     return parts_->profiles;
 }
 
-ObjectStore &Home::objects() noexcept
+ObjectStore &HomeDatabase::objects() noexcept
 {
     return parts_->objects;
 }
 
-std::string Home::whyNotWritable() const
+std::string HomeDatabase::whyNotWritable() const
 {
     std::string why = parts_->objectDb->whyNotWritable();
     return why.empty() ? parts_->profileDb->whyNotWritable() : why;
 }
 
-base::Result<fs::path> Home::defaultDirectory()
+base::Result<fs::path> HomeDatabase::defaultDirectory()
 {
     return base::homeDirectory();
 }
 
-bool Home::wouldBeMade(const fs::path &dir)
+bool HomeDatabase::wouldBeMade(const fs::path &dir)
 {
     std::error_code ec;
     fs::file_type type = fs::status(dir, ec).type();
@@ -94,7 +94,7 @@ bool Home::wouldBeMade(const fs::path &dir)
     return false;
 }
 
-base::Result<Home> Home::open(std::optional<fs::path> dir)
+base::Result<HomeDatabase> HomeDatabase::open(std::optional<fs::path> dir)
 {
     try {
         if (!dir) {
@@ -118,13 +118,13 @@ base::Result<Home> Home::open(std::optional<fs::path> dir)
         auto objects = Database::open(*dir / kObjectFile, objectSchema(), why);
         if (!objects)
             return objects.error();
-        return Home(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));
+        return HomeDatabase(std::make_unique<Parts>(std::move(*dir), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
         return base::Error{std::string("home: cannot be opened: ") + e.what()};
     }
 }
 
-base::Result<Home> Home::openInMemory()
+base::Result<HomeDatabase> HomeDatabase::openInMemory()
 {
     try {
         auto profiles = Database::openMemory(profileSchema());
@@ -133,7 +133,7 @@ base::Result<Home> Home::openInMemory()
         auto objects = Database::openMemory(objectSchema());
         if (!objects)
             return objects.error();
-        return Home(std::make_unique<Parts>(fs::path(), std::move(*profiles), std::move(*objects)));
+        return HomeDatabase(std::make_unique<Parts>(fs::path(), std::move(*profiles), std::move(*objects)));
     } catch (const std::exception &e) {
         return base::Error{std::string("home in memory: cannot be made: ") + e.what()};
     }

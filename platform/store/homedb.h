@@ -1,5 +1,5 @@
 /*
-** home.h: the shell's durable home, a private directory that holds the
+** homedb.h: the shell's durable home, a private directory that holds the
 ** profiles (profiles.db) and the objects with their saved state (objects.db).
 **
 ** The directory is named by WORKPLACE_HOME, else $XDG_DATA_HOME/workplace,
@@ -11,8 +11,8 @@
 ** file system or directory, a full disk) opens for reading: each write is
 ** refused with the reason.
 */
-#ifndef STORE_HOME_H
-#define STORE_HOME_H
+#ifndef STORE_HOMEDB_H
+#define STORE_HOMEDB_H
 
 #include <filesystem>
 #include <memory>
@@ -25,13 +25,13 @@
 
 namespace store {
 
-class Home {
+class HomeDatabase {
 public:
     /* Opens (making it first when needed) the home in dir, or in the
     ** default directory when dir is not given. */
-    static base::Result<Home> open(std::optional<std::filesystem::path> dir = {});
+    static base::Result<HomeDatabase> open(std::optional<std::filesystem::path> dir = {});
     /* A home that lives only as long as this object: nothing reaches disk. */
-    static base::Result<Home> openInMemory();
+    static base::Result<HomeDatabase> openInMemory();
     /* Where open() without a directory looks. */
     static base::Result<std::filesystem::path> defaultDirectory();
     /* True when open() would make the home or one of its files: dir or a
@@ -39,10 +39,10 @@ public:
     ** home asks this first; anything else that is wrong open() reports. */
     static bool wouldBeMade(const std::filesystem::path &dir);
 
-    /* Move-only; a moved-from Home must not be used. */
-    Home(Home &&) noexcept;
-    Home &operator=(Home &&) noexcept;
-    ~Home();
+    /* Move-only; a moved-from HomeDatabase must not be used. */
+    HomeDatabase(HomeDatabase &&) noexcept;
+    HomeDatabase &operator=(HomeDatabase &&) noexcept;
+    ~HomeDatabase();
 
     /* Empty for a home in memory. */
     const std::filesystem::path &directory() const noexcept;
@@ -53,10 +53,10 @@ public:
 
 private:
     struct Parts;
-    explicit Home(std::unique_ptr<Parts> parts) noexcept;
+    explicit HomeDatabase(std::unique_ptr<Parts> parts) noexcept;
     std::unique_ptr<Parts> parts_;
 };
 
 } // namespace store
 
-#endif /* STORE_HOME_H */
+#endif /* STORE_HOMEDB_H */

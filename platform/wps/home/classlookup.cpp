@@ -26,7 +26,7 @@ SOMClass *ShellCore::classFor(std::string_view className) {
     }
     if (SOMClass *cls = findClass(name)) return cls;
     if (registry::isShellClass(name)) return nullptr;
-    auto profile = registry::SystemProfile::open();
+    auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
     if (!profile) return nullptr;
     auto module = profile->text(registry::kClassesApp, name);
     if (!module || !*module) return nullptr;

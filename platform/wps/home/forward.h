@@ -5,8 +5,8 @@
 ** one, in a process of its own, so that the caller loads no class
 ** library).  With a shell in the process nothing is forwarded.
 */
-#ifndef WPS_HOME_FORWARD_H
-#define WPS_HOME_FORWARD_H
+#ifndef WPS_FORWARD_H
+#define WPS_FORWARD_H
 
 #include <initializer_list>
 #include <memory>
@@ -32,4 +32,4 @@ Here holdOrForward(std::initializer_list<std::string> words);
 
 } // namespace wps::registry
 
-#endif /* WPS_HOME_FORWARD_H */
+#endif /* WPS_FORWARD_H */

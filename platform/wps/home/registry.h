@@ -33,12 +33,12 @@ inline constexpr char kReplacementsApp[] = "Workplace:Replacements";
 bool isShellClass(std::string_view className);
 
 /* The system profile for the length of one call: the current home's while
-** a shell runs in this process, else the home (WORKPLACE_HOME, ...) opened
+** a shell runs in this process, else the home (WORKPLACE_HOME, ...), opened
 ** for the call. */
 class SystemProfile {
 public:
     /* The error when no shell runs and the home cannot be opened. */
-    static base::Result<SystemProfile> open();
+    static base::Result<SystemProfile> openHomeUnlessShellRuns();
 
     /* The text, nullopt when the entry is absent. */
     base::Result<std::optional<std::string>> text(std::string_view app, std::string_view key);
@@ -54,7 +54,7 @@ private:
     template <class F>
     auto with(F &&body);
 
-    std::optional<store::Home> own_;
+    std::optional<store::HomeDatabase> openedHome_;
 };
 
 /* A platform call by its name and its arguments as words (as they come

@@ -1,5 +1,5 @@
 /*
-** home.cpp: ShellHome, the shell's saves in the home's object store.
+** shellhome.cpp: ShellHome, the shell's saves in the home's object store.
 ** Saves outside a batch are written at once, each in its own transaction;
 ** the saves of a batch are kept (the latest of each object) and written
 ** in one transaction when it ends.  Failed writes are kept for the next
@@ -51,18 +51,18 @@ StateRecord stateOf(store::ObjectRecord &&record) {
 
 /* ---- Opening and closing ------------------------------------------------ */
 
-ShellHome::ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home)
+ShellHome::ShellHome(std::shared_ptr<hold::HomeLock> held, store::HomeDatabase home)
     : held_(std::move(held)), home_(std::move(home)) {}
 
 base::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::filesystem::path> dir) {
     if (!dir) {
-        auto found = store::Home::defaultDirectory();
+        auto found = store::HomeDatabase::defaultDirectory();
         if (!found) return found.error();
         dir = std::move(*found);
     }
     auto held = hold::lockHome(*dir);
     if (!held) return held.error();
-    auto home = store::Home::open(std::move(dir));
+    auto home = store::HomeDatabase::open(std::move(dir));
     if (!home) return home.error();
     std::unique_ptr<ShellHome> shellHome(new ShellHome(std::move(*held), std::move(*home)));
     /* Unreadable records leave nothing to close again: the objects' own
@@ -77,7 +77,7 @@ base::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::file
 }
 
 base::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
-    auto home = store::Home::openInMemory();
+    auto home = store::HomeDatabase::openInMemory();
     if (!home) return home.error();
     std::unique_ptr<ShellHome> shellHome(new ShellHome(nullptr, std::move(*home)));
     store::setCurrentHome(&shellHome->home_);

@@ -1,5 +1,5 @@
 /*
-** home.h: the shell on its durable home.  A ShellHome opens the home
+** shellhome.h: the shell on its durable home.  A ShellHome opens the home
 ** (WORKPLACE_HOME, else $XDG_DATA_HOME/workplace), makes it the current
 ** home of the profile functions, and is the shell's StateSink over the
 ** home's object store:
@@ -47,8 +47,8 @@
 **     shell.shutdown();                            // pending saves run
 **     home->reset();                               // last retry, profiles go
 */
-#ifndef WPS_HOME_H
-#define WPS_HOME_H
+#ifndef WPS_SHELLHOME_H
+#define WPS_SHELLHOME_H
 
 #include <cstddef>
 #include <filesystem>
@@ -91,7 +91,7 @@ public:
     ShellHome(const ShellHome &) = delete;
     ShellHome &operator=(const ShellHome &) = delete;
 
-    store::Home &home() noexcept { return home_; }
+    store::HomeDatabase &home() noexcept { return home_; }
     /* Where failures are told; empty: standard error. */
     void setReport(Report report);
     /* Where what is no failure is told (the saves work again); empty: the
@@ -137,7 +137,7 @@ public:
     static constexpr ULONG kFirstHandle = 0x00030001;
 
 private:
-    ShellHome(std::shared_ptr<hold::HomeLock> held, store::Home home);
+    ShellHome(std::shared_ptr<hold::HomeLock> held, store::HomeDatabase home);
     /* What to tell once the lock is let go: a failure, or a notice. */
     struct Told {
         std::optional<std::string> failure, notice;
@@ -153,7 +153,7 @@ private:
     void cleared(std::span<const ULONG> handles);
 
     std::shared_ptr<hold::HomeLock> held_;   /* let go after the home closes */
-    store::Home home_;
+    store::HomeDatabase home_;
     mutable std::mutex lock_;
     Report report_, notice_;
 
@@ -184,4 +184,4 @@ StateRecord stateOf(store::ObjectRecord &&record);
 
 } // namespace wps
 
-#endif /* WPS_HOME_H */
+#endif /* WPS_SHELLHOME_H */

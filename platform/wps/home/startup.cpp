@@ -57,7 +57,7 @@ bool ShellCore::startClasses() {
 ** replacement of a replacement follows the one it replaces. */
 void ShellCore::applyReplacements() {
     Pairs wanted;
-    if (auto profile = registry::SystemProfile::open()) {
+    if (auto profile = registry::SystemProfile::openHomeUnlessShellRuns()) {
         auto entries = profile->entries(registry::kReplacementsApp);
         if (entries) wanted = std::move(*entries);
         else report("class replacements cannot be read, none is in force: " + entries.message());

@@ -31,19 +31,19 @@ bool isShellClass(std::string_view className) {
     return false;
 }
 
-base::Result<SystemProfile> SystemProfile::open() {
+base::Result<SystemProfile> SystemProfile::openHomeUnlessShellRuns() {
     SystemProfile profile;
     if (ShellCore::active() == nullptr) {
-        auto home = store::Home::open();
+        auto home = store::HomeDatabase::open();
         if (!home) return home.error();
-        profile.own_.emplace(std::move(*home));
+        profile.openedHome_.emplace(std::move(*home));
     }
     return profile;
 }
 
 template <class F>
 auto SystemProfile::with(F &&body) {
-    if (own_) return body(own_->profiles());
+    if (openedHome_) return body(openedHome_->profiles());
     store::CurrentProfiles current;
     using R = decltype(body(*current.get()));
     if (current.get() == nullptr) return R(base::Error{"profiles: none can be had"});
@@ -72,7 +72,7 @@ base::Status SystemProfile::remove(std::string_view app, std::string_view key) {
 }
 
 base::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
-    if (own_) return own_->objects().countOfClass(className);
+    if (openedHome_) return openedHome_->objects().countOfClass(className);
     ShellCore *shell = ShellCore::active();
     if (shell != nullptr && shell->home() != nullptr) return shell->home()->home().objects().countOfClass(className);
     return std::uint64_t(0);

@@ -1,6 +1,6 @@
 /*
 ** viewrecord.cpp: what the home records for a start after a shell that
-** ended without closing its views (home.h).  The first view of an object
+** ended without closing its views (shellhome.h).  The first view of an object
 ** that opens is told to the sink, and so is the close after which none is
 ** left.  At a start the close of each view so recorded is played again: a
 ** use item of an open view goes into the object's use list and leaves it

@@ -94,7 +94,7 @@ BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName) {
     std::lock_guard guard(registryLock());
     registry::Here here = registry::holdOrForward({"WinRegisterObjectClass", pszClassName, pszModName});
     if (here.done) return *here.done;
-    auto profile = registry::SystemProfile::open();
+    auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
     if (!profile) return FALSE;
     if (ShellCore *shell = ShellCore::active()) {
         if (!buildsOnShell(*shell, pszClassName, pszModName)) return FALSE;
@@ -111,7 +111,7 @@ BOOL WinDeRegisterObjectClass(PCSZ pszClassName) {
     std::lock_guard guard(registryLock());
     registry::Here here = registry::holdOrForward({"WinDeRegisterObjectClass", pszClassName});
     if (here.done) return *here.done;
-    auto profile = registry::SystemProfile::open();
+    auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
     if (!profile) return FALSE;
     auto module = profile->text(registry::kClassesApp, pszClassName);
     if (!module || !*module) return FALSE;
@@ -139,7 +139,7 @@ BOOL WinReplaceObjectClass(PCSZ pszOldClass, PCSZ pszNewClass, BOOL fReplace) {
     std::lock_guard guard(registryLock());
     registry::Here here = registry::holdOrForward({"WinReplaceObjectClass", pszOldClass, pszNewClass, fReplace ? "1" : "0"});
     if (here.done) return *here.done;
-    auto profile = registry::SystemProfile::open();
+    auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
     if (!profile) return FALSE;
     return fReplace ? replace(*profile, oldClass, newClass) : restore(*profile, oldClass, newClass);
 }

@@ -86,7 +86,7 @@ public:
     /* A view of the object opened where none was, and its last view
     ** closed: a sink that outlives the shell records which objects have a
     ** view open, so that a start after a shell that ended without closing
-    ** them closes them (home.h). */
+    ** them closes them (shellhome.h). */
     virtual void viewOpened(ULONG handle) { (void)handle; }
     virtual void viewsClosed(ULONG handle) { (void)handle; }
 };
@@ -227,7 +227,7 @@ public:
 
 /* ---- The shell -------------------------------------------------------- */
 
-class ShellHome;   /* home.h */
+class ShellHome;   /* shellhome.h */
 
 struct ShellConfig {
     ViewHost     *views = nullptr;     /* default: a WindowViewHost */
@@ -236,7 +236,7 @@ struct ShellConfig {
     /* True while a modal dialog runs; deferred saves wait for its end.
     ** Default: the window system's pm::dialogActive. */
     std::function<bool()> dialogActive;
-    /* The durable home (home.h): the start wakes its objects, and it is the
+    /* The durable home (shellhome.h): the start wakes its objects, and it is the
     ** sink unless another is given.  Null: the desktop is made afresh. */
     ShellHome    *home = nullptr;
     /* What the host is told: store failures, classes that cannot be had.

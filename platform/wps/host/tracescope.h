@@ -5,8 +5,8 @@
 ** forwarded command's settings, whose transport knows nothing of the
 ** object model.
 */
-#ifndef WPS_HOST_TRACESCOPE_H
-#define WPS_HOST_TRACESCOPE_H
+#ifndef WPS_TRACESCOPE_H
+#define WPS_TRACESCOPE_H
 
 #include "pmtypes.h"
 
@@ -25,4 +25,4 @@ private:
 
 } // namespace wps
 
-#endif /* WPS_HOST_TRACESCOPE_H */
+#endif /* WPS_TRACESCOPE_H */
