@@ -9,6 +9,7 @@
 #include "pmtypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -277,6 +278,15 @@ PLATFORM_API std::string stripMnemonic(std::string_view text);
 struct PointerPixels {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> pixels;
+
+    // The pixel at (x, y), its colour 0xRRGGBB.
+    void set(unsigned x, unsigned y, std::uint32_t rgb, unsigned char alpha = 255) {
+        std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+        pixels[at] = static_cast<unsigned char>(rgb >> 16);
+        pixels[at + 1] = static_cast<unsigned char>(rgb >> 8);
+        pixels[at + 2] = static_cast<unsigned char>(rgb);
+        pixels[at + 3] = alpha;
+    }
 };
 // nullopt for a pointer that is not live or has no such image.
 PLATFORM_API std::optional<PointerPixels> pointerPixels(HPOINTER hptr);

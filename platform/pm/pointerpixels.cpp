@@ -27,14 +27,6 @@ const res::PointerImage *ordinaryImage(const res::Pointer &pointer) {
     return any;
 }
 
-void put(PointerPixels &img, unsigned x, unsigned y, uint32_t rgb, uint8_t alpha = 255) {
-    size_t at = (static_cast<size_t>(y) * img.width + x) * 4;
-    img.pixels[at] = static_cast<uint8_t>(rgb >> 16);
-    img.pixels[at + 1] = static_cast<uint8_t>(rgb >> 8);
-    img.pixels[at + 2] = static_cast<uint8_t>(rgb);
-    img.pixels[at + 3] = alpha;
-}
-
 }  // namespace
 
 std::optional<PointerPixels> pointerPixels(HPOINTER hptr) {
@@ -52,12 +44,12 @@ std::optional<PointerPixels> pointerPixels(HPOINTER hptr) {
             bool invert = bitAt(image->xorMask, w, x, row);
             if (keep && !invert) continue;                 /* clear */
             if (keep) {                                    /* inverts the screen: shown dark */
-                put(out, x, y, 0x000000, 128);
+                out.set(x, y, 0x000000, 128);
                 continue;
             }
             uint8_t index = image->pixels[static_cast<size_t>(row) * w + x];
             uint32_t rgb = index < image->palette.size() ? image->palette[index] : 0;
-            put(out, x, y, rgb);
+            out.set(x, y, rgb);
         }
     }
     return out;

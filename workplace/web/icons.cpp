@@ -11,22 +11,14 @@ namespace {
 
 constexpr unsigned kIconSize = 32;
 
-void put(Rgba &img, unsigned x, unsigned y, uint32_t rgb, uint8_t alpha = 255) {
-    size_t at = (static_cast<size_t>(y) * img.width + x) * 4;
-    img.pixels[at] = static_cast<uint8_t>(rgb >> 16);
-    img.pixels[at + 1] = static_cast<uint8_t>(rgb >> 8);
-    img.pixels[at + 2] = static_cast<uint8_t>(rgb);
-    img.pixels[at + 3] = alpha;
-}
-
 void fill(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
     for (unsigned y = y0; y < y1; ++y)
-        for (unsigned x = x0; x < x1; ++x) put(img, x, y, rgb);
+        for (unsigned x = x0; x < x1; ++x) img.set(x, y, rgb);
 }
 
 void frame(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
-    for (unsigned x = x0; x < x1; ++x) put(img, x, y0, rgb), put(img, x, y1 - 1, rgb);
-    for (unsigned y = y0; y < y1; ++y) put(img, x0, y, rgb), put(img, x1 - 1, y, rgb);
+    for (unsigned x = x0; x < x1; ++x) img.set(x, y0, rgb), img.set(x, y1 - 1, rgb);
+    for (unsigned y = y0; y < y1; ++y) img.set(x0, y, rgb), img.set(x1 - 1, y, rgb);
 }
 
 } // namespace
