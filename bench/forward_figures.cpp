@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/home.h"
+#include "store/homedb.h"
 
 extern char **environ;
 
@@ -74,7 +74,7 @@ struct Scratch {
             o.state.setText("WPObject", 1, o.title);
             o.state.setNumber("WPObject", 2, 0);
         }
-        auto opened = store::Home::open(home);
+        auto opened = store::HomeDatabase::open(home);
         return opened && opened->objects().saveObjects(all);
     }
 };

@@ -26,9 +26,9 @@
 
 #include "access/access.h"
 #include "basedos.h"
-#include "store/home.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "store/homedb.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shell.h"
 #include "wpshell.h"
 
 namespace bench {
@@ -177,7 +177,7 @@ std::unique_ptr<ScratchDir> makeHome(const char *className) {
     for (ULONG h = 2; h <= kFolders + 1; ++h)
         all.push_back(folderRecord(h, h <= kTopFolders + 1 ? kDesktop : 2 + h % kTopFolders, className, verifier));
     {
-        auto home = store::Home::open(dir->path());
+        auto home = store::HomeDatabase::open(dir->path());
         if (!home || !home->objects().saveObjects(all)) return nullptr;
     }
     if (!verifier.empty()) {

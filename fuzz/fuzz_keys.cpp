@@ -21,7 +21,7 @@
 
 #include "basedos.h"
 #include "pm/frontend.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 #include "pmwin.h"
 #include "res/kivro.h"
 

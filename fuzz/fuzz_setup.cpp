@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 #define FZ_CALL(cls, method, obj) \
     ((somTD_##cls##_##method *)somResolve((SOMObject *)(obj), cls##ClassData.method))

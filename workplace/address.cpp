@@ -22,10 +22,10 @@ int noDesktop() {
 
 } // namespace
 
-int runAddress(const Call &call) {
-    if (!wordsRight(call.args)) return usage("address");
-    bool open = !call.args.empty();
-    ServedDesktop *served = call.host.servedDesktop();
+int runAddress(const Invocation &invoked) {
+    if (!wordsRight(invoked.args)) return usage("address");
+    bool open = !invoked.args.empty();
+    ServedDesktop *served = invoked.host.servedDesktop();
     if (served == nullptr) return noDesktop();
     std::optional<std::string> address = served->newAddress();
     if (!address) {

@@ -10,14 +10,14 @@
 
 #include "commands.h"
 #include "text.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
 #include "wpshell.h"
 
 namespace workplace {
 
-int runRegister(const Call &call) {
-    if (call.args.size() != 2) return usage("register");
-    const std::string &cls = call.args[0], &module = call.args[1];
+int runRegister(const Invocation &invoked) {
+    if (invoked.args.size() != 2) return usage("register");
+    const std::string &cls = invoked.args[0], &module = invoked.args[1];
     if (!WinRegisterObjectClass(cls.c_str(), module.c_str())) {
         Host::complain("class " + cls + " cannot be registered: module " + module +
                        " is not found, does not build it, or the profile cannot be written");
@@ -26,10 +26,10 @@ int runRegister(const Call &call) {
     return kDone;
 }
 
-int runDeregister(const Call &call) {
-    if (call.args.size() != 1) return usage("deregister");
-    const std::string &cls = call.args[0];
-    if (auto profile = wps::registry::SystemProfile::open()) {
+int runDeregister(const Invocation &invoked) {
+    if (invoked.args.size() != 1) return usage("deregister");
+    const std::string &cls = invoked.args[0];
+    if (auto profile = wps::registry::SystemProfile::openHomeUnlessShellRuns()) {
         auto inUse = profile->objectsOfClass(cls);
         if (inUse && *inUse > 0) {
             Host::complain("class " + toTerminal(cls) + " cannot be deregistered: " + std::to_string(*inUse) +
@@ -64,9 +64,9 @@ void printClasses(const Entries &classes, const Entries &replacements) {
 
 } // namespace
 
-int runClasses(const Call &call) {
-    if (!call.args.empty()) return usage("classes");
-    auto profile = wps::registry::SystemProfile::open();
+int runClasses(const Invocation &invoked) {
+    if (!invoked.args.empty()) return usage("classes");
+    auto profile = wps::registry::SystemProfile::openHomeUnlessShellRuns();
     if (!profile) {
         Host::complain(profile.message());
         return kFault;

@@ -152,8 +152,8 @@ SetupRead readSetupFile(const std::string &file, Secret &raw) {
 
 } // namespace
 
-SetupRead readSetup(const Call &call, size_t first, Secret &setup) {
-    auto args = call.args.subspan(first);
+SetupRead readSetup(const Invocation &invoked, size_t first, Secret &setup) {
+    auto args = invoked.args.subspan(first);
     Secret raw;
     std::string_view text;
     if (args.size() == 1 && args[0] != "--setup-file") {
@@ -164,13 +164,13 @@ SetupRead readSetup(const Call &call, size_t first, Secret &setup) {
         const std::string &file = args[1];
         if (file == "-") {
             bool over = false;
-            bool ok = call.session ? readLine(0, raw.text(), kMaxSetup, over)
+            bool ok = invoked.session ? readLine(0, raw.text(), kMaxSetup, over)
                                    : readAll(0, raw, kMaxSetup + 2, over);
             if (over) {
                 tooLong();
                 return SetupRead::TooLong;
             }
-            if (!ok && !call.session) {
+            if (!ok && !invoked.session) {
                 Host::complain("cannot read the setup string from standard input");
                 return SetupRead::Unreadable;
             }

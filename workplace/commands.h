@@ -26,7 +26,7 @@
 namespace workplace {
 
 /* What a command is run with. */
-struct Call {
+struct Invocation {
     Host &host;
     std::span<const std::string> args;
     /* True inside an interactive session: standard input also carries
@@ -40,7 +40,7 @@ struct Command {
     const char *summary;
     /* Runs on the shell that holds the home: this run's own, or the
     ** session's it was handed to.  Null for a command that runs alone. */
-    int (*run)(const Call &call);
+    int (*run)(const Invocation &invoked);
     /* A command that is its own process's whole run, with a shell of its
     ** own making (serve); never run in a session or handed to one. */
     int (*alone)(std::span<const std::string> args) = nullptr;
@@ -57,34 +57,34 @@ const Command *findCommand(std::string_view name);
 int usage(const Command &command);
 int usage(std::string_view name);
 
-int runRegister(const Call &call);
-int runDeregister(const Call &call);
-int runClasses(const Call &call);
+int runRegister(const Invocation &invoked);
+int runDeregister(const Invocation &invoked);
+int runClasses(const Invocation &invoked);
 int classesWithoutHome(std::span<const std::string> args);
 
-int runCreate(const Call &call);
-int runSetup(const Call &call);
-int runRename(const Call &call);
-int runDelete(const Call &call);
-int runMove(const Call &call);
-int runCopy(const Call &call);
-int runShadow(const Call &call);
+int runCreate(const Invocation &invoked);
+int runSetup(const Invocation &invoked);
+int runRename(const Invocation &invoked);
+int runDelete(const Invocation &invoked);
+int runMove(const Invocation &invoked);
+int runCopy(const Invocation &invoked);
+int runShadow(const Invocation &invoked);
 
-int runInfo(const Call &call);
+int runInfo(const Invocation &invoked);
 
-int runOpen(const Call &call);
-int runClose(const Call &call);
-int runSettings(const Call &call);
+int runOpen(const Invocation &invoked);
+int runClose(const Invocation &invoked);
+int runSettings(const Invocation &invoked);
 
-int runMenu(const Call &call);
-int runDrag(const Call &call);
+int runMenu(const Invocation &invoked);
+int runDrag(const Invocation &invoked);
 
-int runLockup(const Call &call);
+int runLockup(const Invocation &invoked);
 
-int runList(const Call &call);
+int runList(const Invocation &invoked);
 int listWithoutHome(std::span<const std::string> args);
 
-int runAddress(const Call &call);
+int runAddress(const Invocation &invoked);
 int addressWithoutHome(std::span<const std::string> args);
 
 /* The setup string of a command's words: the text itself, or the contents
@@ -92,7 +92,7 @@ int addressWithoutHome(std::span<const std::string> args);
 ** page.  Anything but Read has been told on standard error, but for Usage. */
 enum class SetupRead { Read, Usage, Unreadable, TooLong, NotInCodePage };
 class Secret;
-SetupRead readSetup(const Call &call, size_t first, Secret &setup);
+SetupRead readSetup(const Invocation &invoked, size_t first, Secret &setup);
 /* The exit status of a setup string that was not read. */
 int setupFailure(SetupRead failure, std::string_view command);
 

@@ -10,8 +10,9 @@
 #include <iostream>
 
 #include "pm/frontend.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
+#include "pmwin.h"
 #include "text.h"
 #include "wpfolder.h"
 
@@ -39,6 +40,20 @@ std::string classOf(WPObject *obj) {
 ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
 
 ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
+
+std::optional<pm::PointerPixels> classIconOf(WPObject *obj) {
+    SOMClass *cls = WP_CALL(SOMObject, somGetClass, obj)(obj);
+    if (cls == nullptr) return std::nullopt;
+    ICONINFO info{};
+    info.cb = sizeof info;
+    WP_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
+    if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
+    HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
+    if (pointer == NULLHANDLE) return std::nullopt;
+    std::optional<pm::PointerPixels> pixels = pm::pointerPixels(pointer);
+    WinDestroyPointer(pointer);
+    return pixels;
+}
 
 bool isFolder(WPObject *obj) {
     return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);

@@ -21,8 +21,8 @@
 
 #include "opened.h"
 #include "pm/frontend.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shell.h"
 
 namespace workplace {
 
@@ -123,6 +123,9 @@ std::string classOf(WPObject *obj);
 ULONG handleOf(WPObject *obj);
 ULONG styleOf(WPObject *obj);
 bool isFolder(WPObject *obj);
+/* The icon the object's class names (wpclsQueryIconData), as a front end
+** draws it; nullopt when it names none that loads. */
+std::optional<pm::PointerPixels> classIconOf(WPObject *obj);
 /* The folder the object is in; null for the desktop. */
 WPFolder *folderOf(WPObject *obj);
 /* How messages name an object: its title's first line, in UTF-8, its

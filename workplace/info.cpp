@@ -81,15 +81,15 @@ void printLines(WPObject *obj, const Entries &state) {
 
 } // namespace
 
-int runInfo(const Call &call) {
+int runInfo(const Invocation &invoked) {
     bool json = false;
-    if (call.args.size() == 2 && call.args[1] == "--json") json = true;
-    else if (call.args.size() != 1) return usage("info");
-    WPObject *obj = call.host.resolve(call.args[0]);
+    if (invoked.args.size() == 2 && invoked.args[1] == "--json") json = true;
+    else if (invoked.args.size() != 1) return usage("info");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
 
-    call.host.endOfEvent();
-    auto saved = call.host.home().home().objects().loadObject(handleOf(obj));
+    invoked.host.endOfEvent();
+    auto saved = invoked.host.home().home().objects().loadObject(handleOf(obj));
     if (!saved) {
         Host::complain(saved.message());
         return kFault;

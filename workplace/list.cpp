@@ -57,9 +57,9 @@ void printWithin(Host &host, WPFolder *top) {
 
 } // namespace
 
-int runList(const Call &call) {
-    if (call.args.size() > 1) return usage("list");
-    WPFolder *folder = call.args.empty() ? call.host.shell().desktop() : call.host.resolveFolder(call.args[0]);
+int runList(const Invocation &invoked) {
+    if (invoked.args.size() > 1) return usage("list");
+    WPFolder *folder = invoked.args.empty() ? invoked.host.shell().desktop() : invoked.host.resolveFolder(invoked.args[0]);
     if (folder == nullptr) return kFault;
     if (WPFolder *locked = lockedAround(folder)) {
         Host::complain(locked == folder ? nameOf(folder) + " is locked: what it holds is not listed"
@@ -67,7 +67,7 @@ int runList(const Call &call) {
                                               ": what it holds is not listed");
         return kRefused;
     }
-    printWithin(call.host, folder);
+    printWithin(invoked.host, folder);
     return kDone;
 }
 

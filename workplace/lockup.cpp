@@ -59,9 +59,9 @@ int remove() {
 
 } // namespace
 
-int runLockup(const Call &call) {
-    if (call.args.size() == 1 && call.args[0] == "--remove") return remove();
-    if (!call.args.empty()) return usage("lockup");
+int runLockup(const Invocation &invoked) {
+    if (invoked.args.size() == 1 && invoked.args[0] == "--remove") return remove();
+    if (!invoked.args.empty()) return usage("lockup");
     if (int asked = askCurrent(); asked != kDone) return asked;
 
     Secret first, second;

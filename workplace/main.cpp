@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "pm/terminal.h"
+#include "pm/front/terminal.h"
 #include "session.h"
 
 /* The hidden form of a platform call that a program without a shell has
-** carried out here (wps/registry.cpp). */
+** carried out here (wps/home/forward.cpp). */
 constexpr const char kCallWord[] = "--platform-call";
 
 extern "C" __attribute__((visibility("default"))) int workplace_host_main(int argc, char *argv[]) {

@@ -49,21 +49,21 @@ const char *answerName(USHORT answer) {
 
 } // namespace
 
-int runMenu(const Call &call) {
-    if (call.args.empty() || call.args.size() > 2) return usage("menu");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runMenu(const Invocation &invoked) {
+    if (invoked.args.empty() || invoked.args.size() > 2) return usage("menu");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
 
-    wps::Shell &shell = call.host.shell();
+    wps::Shell &shell = invoked.host.shell();
     std::vector<wps::PopupItem> items = shell.popupMenu(obj);
-    if (call.args.size() == 1) {
+    if (invoked.args.size() == 1) {
         printItems(items, 0);
         return kDone;
     }
-    std::string word = toShell(call.args[1]);
+    std::string word = toShell(invoked.args[1]);
     const wps::PopupItem *item = findItem(items, word, parseNumber(word));
     if (item == nullptr) {
-        Host::complain("the menu of " + nameOf(obj) + " offers no item " + call.args[1]);
+        Host::complain("the menu of " + nameOf(obj) + " offers no item " + invoked.args[1]);
         return kRefused;
     }
     if (!item->enabled) {
@@ -74,21 +74,21 @@ int runMenu(const Call &call) {
     ** wpMenuItemSelected's FALSE says only that no class handled it; what
     ** the item did shows in its dialogs and message boxes. */
     shell.selectMenuItem(obj, item->id);
-    call.host.endOfEvent();
+    invoked.host.endOfEvent();
     return kDone;
 }
 
 /* drag OBJECT TARGET: the target's answer, then the drop when allowed. */
-int runDrag(const Call &call) {
-    if (call.args.size() != 2) return usage("drag");
-    WPObject *obj = call.host.resolve(call.args[0]);
-    WPObject *target = obj != nullptr ? call.host.resolve(call.args[1]) : nullptr;
+int runDrag(const Invocation &invoked) {
+    if (invoked.args.size() != 2) return usage("drag");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
+    WPObject *target = obj != nullptr ? invoked.host.resolve(invoked.args[1]) : nullptr;
     if (obj == nullptr || target == nullptr) return kFault;
 
     if (styleOf(obj) & OBJSTYLE_NODRAG) Host::complain(nameOf(obj) + " cannot be dragged: its style forbids it");
     WPObject *dragged[] = {obj};
-    wps::DragResult result = call.host.shell().drag(dragged, target);
-    call.host.endOfEvent();
+    wps::DragResult result = invoked.host.shell().drag(dragged, target);
+    invoked.host.endOfEvent();
     if (const char *name = answerName(result.answer)) std::cout << name << '\n';
     else std::cout << "0x" << std::hex << result.answer << std::dec << '\n';
     return result.dropped ? kDone : kRefused;

@@ -64,16 +64,16 @@ int refusedFolderCopy(Host &host, WPObject *obj, WPFolder *folder) {
 
 /* A refusal of putting obj into folder: the object's style, else the
 ** folder's answer to the drop. */
-int refusedInto(const Call &call, WPObject *obj, WPFolder *folder, const Placing &placing) {
+int refusedInto(const Invocation &invoked, WPObject *obj, WPFolder *folder, const Placing &placing) {
     if ((styleOf(obj) & placing.forbiddingStyle) != 0)
         return refused(obj, placing.what, placing.forbiddingStyle);
     WPObject *items[] = {obj};
-    if (call.host.shell().dragOver(items, folder, placing.operation).answer != DOR_DROP) {
+    if (invoked.host.shell().dragOver(items, folder, placing.operation).answer != DOR_DROP) {
         Host::complain(nameOf(obj) + " cannot be " + placing.what + ": " + nameOf(folder) +
                        " does not take it");
         return kRefused;
     }
-    if (placing.operation == DO_COPY && isFolder(obj)) return refusedFolderCopy(call.host, obj, folder);
+    if (placing.operation == DO_COPY && isFolder(obj)) return refusedFolderCopy(invoked.host, obj, folder);
     return refused(obj, placing.what, 0);
 }
 
@@ -81,13 +81,13 @@ int refusedInto(const Call &call, WPObject *obj, WPFolder *folder, const Placing
 ** it returns the new object (or the object moved), null when refused.
 ** A new object's handle is printed. */
 template <class Act>
-int place(const Call &call, const char *name, const Placing &placing, Act &&act) {
-    if (call.args.size() != 2) return usage(name);
-    WPObject *obj = call.host.resolve(call.args[0]);
-    WPFolder *folder = obj != nullptr ? call.host.resolveFolder(call.args[1]) : nullptr;
+int place(const Invocation &invoked, const char *name, const Placing &placing, Act &&act) {
+    if (invoked.args.size() != 2) return usage(name);
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
+    WPFolder *folder = obj != nullptr ? invoked.host.resolveFolder(invoked.args[1]) : nullptr;
     if (obj == nullptr || folder == nullptr) return kFault;
     WPObject *placed = act(obj, folder);
-    if (placed == nullptr) return refusedInto(call, obj, folder, placing);
+    if (placed == nullptr) return refusedInto(invoked, obj, folder, placing);
     if (placed != obj) std::cout << handleOf(placed) << '\n';
     return kDone;
 }
@@ -104,20 +104,20 @@ bool titleFrom(const std::string &word, std::string &title) {
 
 /* create CLASS TITLE LOCATION [SETUP | --setup-file FILE]: the title is
 ** set after the setup string, so a TITLE keyword in it gives way. */
-int runCreate(const Call &call) {
-    if (call.args.size() < 3 || call.args.size() > 5) return usage("create");
-    const std::string &cls = call.args[0];
+int runCreate(const Invocation &invoked) {
+    if (invoked.args.size() < 3 || invoked.args.size() > 5) return usage("create");
+    const std::string &cls = invoked.args[0];
     Secret setup;
-    if (call.args.size() > 3) {
-        SetupRead read = readSetup(call, 3, setup);
+    if (invoked.args.size() > 3) {
+        SetupRead read = readSetup(invoked, 3, setup);
         if (read != SetupRead::Read) return setupFailure(read, "create");
     }
     std::string title;
-    if (!titleFrom(call.args[1], title)) return kRefused;
-    WPFolder *folder = call.host.resolveFolder(call.args[2]);
+    if (!titleFrom(invoked.args[1], title)) return kRefused;
+    WPFolder *folder = invoked.host.resolveFolder(invoked.args[2]);
     if (folder == nullptr) return kFault;
 
-    wps::Shell &shell = call.host.shell();
+    wps::Shell &shell = invoked.host.shell();
     wps::CreateRefusal why = wps::CreateRefusal::None;
     WPObject *obj = shell.create(cls, setup.text(), folder, &why, title);
     if (obj == nullptr) {
@@ -138,38 +138,38 @@ int runCreate(const Call &call) {
 
 /* setup OBJECT SETUP | OBJECT --setup-file FILE: the string is never
 ** shown, whatever it holds. */
-int runSetup(const Call &call) {
-    if (call.args.size() < 2 || call.args.size() > 3) return usage("setup");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runSetup(const Invocation &invoked) {
+    if (invoked.args.size() < 2 || invoked.args.size() > 3) return usage("setup");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
     Secret setup;
-    SetupRead read = readSetup(call, 1, setup);
+    SetupRead read = readSetup(invoked, 1, setup);
     if (read != SetupRead::Read) return setupFailure(read, "setup");
-    if (!call.host.shell().setup(obj, setup.text())) {
+    if (!invoked.host.shell().setup(obj, setup.text())) {
         Host::complain("the setup string was refused by " + nameOf(obj));
         return kRefused;
     }
     return kDone;
 }
 
-int runRename(const Call &call) {
-    if (call.args.size() != 2) return usage("rename");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runRename(const Invocation &invoked) {
+    if (invoked.args.size() != 2) return usage("rename");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
     std::string title;
-    if (!titleFrom(call.args[1], title)) return kRefused;
-    if (!call.host.shell().rename(obj, title)) return refused(obj, "renamed", OBJSTYLE_NORENAME);
+    if (!titleFrom(invoked.args[1], title)) return kRefused;
+    if (!invoked.host.shell().rename(obj, title)) return refused(obj, "renamed", OBJSTYLE_NORENAME);
     return kDone;
 }
 
-int runDelete(const Call &call) {
-    if (call.args.size() != 1) return usage("delete");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runDelete(const Invocation &invoked) {
+    if (invoked.args.size() != 1) return usage("delete");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
-    if (obj == call.host.shell().desktop()) return refused(obj, "deleted", 0);
+    if (obj == invoked.host.shell().desktop()) return refused(obj, "deleted", 0);
     std::string name = nameOf(obj);   /* the object is gone after a delete */
     wps::Shell::Refusal why;
-    if (call.host.shell().remove(obj, &why)) return kDone;
+    if (invoked.host.shell().remove(obj, &why)) return kDone;
     /* Nothing was deleted: the message names what refused. */
     if (why.object == nullptr) {
         Host::complain(name + " cannot be deleted: " + why.why);
@@ -184,20 +184,20 @@ constexpr Placing kMove{"moved there", OBJSTYLE_NOMOVE, DO_MOVE};
 constexpr Placing kCopy{"copied there", OBJSTYLE_NOCOPY, DO_COPY};
 constexpr Placing kShadow{"linked there", OBJSTYLE_NOLINK, DO_LINK};
 
-int runMove(const Call &call) {
-    return place(call, "move", kMove, [&](WPObject *obj, WPFolder *folder) {
-        return call.host.shell().move(obj, folder) ? obj : nullptr;
+int runMove(const Invocation &invoked) {
+    return place(invoked, "move", kMove, [&](WPObject *obj, WPFolder *folder) {
+        return invoked.host.shell().move(obj, folder) ? obj : nullptr;
     });
 }
 
-int runCopy(const Call &call) {
-    return place(call, "copy", kCopy,
-                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().copy(obj, folder); });
+int runCopy(const Invocation &invoked) {
+    return place(invoked, "copy", kCopy,
+                 [&](WPObject *obj, WPFolder *folder) { return invoked.host.shell().copy(obj, folder); });
 }
 
-int runShadow(const Call &call) {
-    return place(call, "shadow", kShadow,
-                 [&](WPObject *obj, WPFolder *folder) { return call.host.shell().shadow(obj, folder); });
+int runShadow(const Invocation &invoked) {
+    return place(invoked, "shadow", kShadow,
+                 [&](WPObject *obj, WPFolder *folder) { return invoked.host.shell().shadow(obj, folder); });
 }
 
 } // namespace workplace

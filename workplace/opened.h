@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 namespace workplace {
 

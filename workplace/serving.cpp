@@ -9,7 +9,8 @@
 #include "host.h"
 #include "loop.h"
 #include "session.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
+#include "wps/host/tracescope.h"
 
 namespace workplace {
 
@@ -74,7 +75,7 @@ void Serving::serve(hold::Incoming &incoming) {
         if (base::givingUp()) return incoming.end(kFault);
     }
     hold::Request &request = incoming.request();
-    if (request.kind == hold::Kind::Call) {
+    if (request.kind == hold::Kind::PlatformCall) {
         incoming.end(wps::registry::carryOut(request.words));
         return;
     }
@@ -85,6 +86,7 @@ void Serving::serve(hold::Incoming &incoming) {
     }
     int status;
     {
+        wps::TraceFromSettings trace;
         base::GiveUpOn hangup(incoming.hangupFd());
         status = runForwarded(host_, request.words);
     }

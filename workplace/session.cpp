@@ -29,11 +29,11 @@
 #include "host.h"
 #include "loop.h"
 #include "output.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 #include "serving.h"
 #include "takehome.h"
 #include "text.h"
-#include "wps/registry.h"
+#include "wps/home/registry.h"
 
 namespace workplace {
 namespace {
@@ -63,7 +63,7 @@ int dispatch(Host &host, std::span<const std::string> words, bool session) {
                        command->name);
         return kFault;
     }
-    int status = command->run(Call{host, words.subspan(1), session});
+    int status = command->run(Invocation{host, words.subspan(1), session});
     host.endOfEvent();
     return status;
 }
@@ -165,7 +165,7 @@ int runOne(std::span<const std::string> words) {
     }
     auto dir = base::homeDirectory();
     /* Reaching the home would make it. */
-    if (dir && command->withoutHome != nullptr && store::Home::wouldBeMade(*dir))
+    if (dir && command->withoutHome != nullptr && store::HomeDatabase::wouldBeMade(*dir))
         return command->withoutHome(words.subspan(1));
     auto reached = dir ? hold::reachWithCommand(*dir, words) : base::Result<hold::Reached>(dir.error());
     if (!reached) {

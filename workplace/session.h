@@ -38,7 +38,7 @@ int runOne(std::span<const std::string> words);
 ** the running one, else one started for it alone, with the check of a
 ** running shell (the classes built).  0 when it was done, 1 when refused,
 ** 2 for a fault of the home.  The platform starts a program for the call
-** this way when no shell runs (wps/registry.cpp). */
+** this way when no shell runs (wps/home/forward.cpp). */
 int runCall(std::span<const std::string> words);
 
 /* A session: commands from standard input until quit or its end; on a

@@ -14,7 +14,7 @@
 
 #include "base/wait.h"
 #include "nls/codepage.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 
 namespace workplace {
 

@@ -49,21 +49,21 @@ void printLines(std::string_view text) {
 
 } // namespace
 
-int runOpen(const Call &call) {
-    if (call.args.empty() || call.args.size() > 2) return usage("open");
+int runOpen(const Invocation &invoked) {
+    if (invoked.args.empty() || invoked.args.size() > 2) return usage("open");
     const ViewName *view = &kViews[0];
-    if (call.args.size() == 2) {
+    if (invoked.args.size() == 2) {
         view = nullptr;
         for (const ViewName &v : kViews)
-            if (call.args[1] == v.word) view = &v;
+            if (invoked.args[1] == v.word) view = &v;
         if (view == nullptr) return usage("open");
     }
-    WPObject *obj = call.host.resolve(call.args[0]);
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
 
-    wps::Shell &shell = call.host.shell();
+    wps::Shell &shell = invoked.host.shell();
     HWND hwnd = shell.open(obj, view->view);
-    call.host.endOfEvent();
+    invoked.host.endOfEvent();
     if (hwnd == NULLHANDLE) {
         Host::complain("no view of " + nameOf(obj) + " opened");
         return kRefused;
@@ -74,14 +74,14 @@ int runOpen(const Call &call) {
         shows = original;
     std::cout << nameOf(shows) << " (" << view->shown << "):\n";
     if (view->view == OPEN_SETTINGS) printTabs(shell, hwnd);
-    else if (isFolder(shows)) printContents(call.host, shows);
+    else if (isFolder(shows)) printContents(invoked.host, shows);
     else printLines(shell.viewShows(hwnd));
     return kDone;
 }
 
-int runClose(const Call &call) {
-    if (call.args.size() != 1) return usage("close");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runClose(const Invocation &invoked) {
+    if (invoked.args.size() != 1) return usage("close");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
     auto findUse = reinterpret_cast<somTD_WPObject_wpFindUseItem *>(
         somResolve(obj, WPObjectClassData.wpFindUseItem));
@@ -89,7 +89,7 @@ int runClose(const Call &call) {
         Host::complain(nameOf(obj) + " has no open view");
         return kRefused;
     }
-    if (!call.host.shell().close(obj)) {
+    if (!invoked.host.shell().close(obj)) {
         Host::complain("not every view of " + nameOf(obj) + " closed");
         return kRefused;
     }
@@ -98,34 +98,34 @@ int runClose(const Call &call) {
 
 /* settings OBJECT [PAGE]: the tabs in order; with PAGE that page takes
 ** the keyboard until standard input ends or the notebook is closed. */
-int runSettings(const Call &call) {
-    if (call.args.empty() || call.args.size() > 2) return usage("settings");
-    WPObject *obj = call.host.resolve(call.args[0]);
+int runSettings(const Invocation &invoked) {
+    if (invoked.args.empty() || invoked.args.size() > 2) return usage("settings");
+    WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
 
-    wps::Shell &shell = call.host.shell();
+    wps::Shell &shell = invoked.host.shell();
     HWND notebook = shell.open(obj, OPEN_SETTINGS);
-    call.host.endOfEvent();
+    invoked.host.endOfEvent();
     if (notebook == NULLHANDLE) {
         Host::complain("the Settings of " + nameOf(obj) + " did not open");
         return kRefused;
     }
     printTabs(shell, notebook);
-    if (call.args.size() == 1) return kDone;
+    if (invoked.args.size() == 1) return kDone;
 
-    std::string wanted = toShell(call.args[1]);
+    std::string wanted = toShell(invoked.args[1]);
     for (const std::string &tab : shell.settingsTabs(notebook)) {
         std::string plain = pm::stripMnemonic(tab);
         if (!sameIgnoringCase(plain, wanted) && !sameIgnoringCase(tab, wanted)) continue;
         bool shown = shell.runPage(notebook, tab);
-        call.host.endOfEvent();
+        invoked.host.endOfEvent();
         if (!shown) {
-            Host::complain("the page " + call.args[1] + " cannot be shown");
+            Host::complain("the page " + invoked.args[1] + " cannot be shown");
             return kRefused;
         }
         return kDone;
     }
-    Host::complain("the Settings of " + nameOf(obj) + " have no page " + call.args[1]);
+    Host::complain("the Settings of " + nameOf(obj) + " have no page " + invoked.args[1]);
     return kRefused;
 }
 

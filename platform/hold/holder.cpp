@@ -95,7 +95,7 @@ Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInod
     : lock_(std::move(lock)), role_(role), listen_(std::move(listen)), socketInode_(socketInode) {}
 
 Holder::~Holder() {
-    if (inodeOf(lock_->place().socket) == socketInode_) ::unlink(lock_->place().socket.c_str());
+    if (inodeOf(lock_->paths().socket) == socketInode_) ::unlink(lock_->paths().socket.c_str());
     listen_.reset();
 }
 
@@ -105,9 +105,9 @@ base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path 
     auto lock = lockHome(homeDir, kWait, servedBy);
     if (!lock) return lock.error();
     if (!*lock) return std::unique_ptr<Holder>();
-    auto listen = listenOn((*lock)->place().socket);
+    auto listen = listenOn((*lock)->paths().socket);
     if (!listen) return listen.error();
-    ino_t inode = inodeOf((*lock)->place().socket);
+    ino_t inode = inodeOf((*lock)->paths().socket);
     (*lock)->markServing(role);
     return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen), inode, role));
 }
@@ -139,7 +139,7 @@ base::Result<std::optional<Incoming>> Holder::take() {
 }
 
 base::Status Holder::keep() {
-    const Place &place = lock_->place();
+    const RuntimePaths &place = lock_->paths();
     if (base::Status home = sameHome(place); !home) return home;
     if (base::Status locks = lock_->keep(); !locks) return locks;
     if (inodeOf(place.socket) == socketInode_) return {};

@@ -114,20 +114,20 @@ std::string seconds(std::chrono::milliseconds wait) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s";
 }
 
-HomeLock::HomeLock(Place place, UniqueFd runtime, UniqueFd home)
-    : place_(std::move(place)), runtime_(std::move(runtime)), home_(std::move(home)), owner_(::getpid()) {}
+HomeLock::HomeLock(RuntimePaths place, UniqueFd runtime, UniqueFd home)
+    : paths_(std::move(place)), runtime_(std::move(runtime)), home_(std::move(home)), owner_(::getpid()) {}
 
 HomeLock::~HomeLock() {
     /* Only the process that took it lets it go: a forked child's copy of
     ** the descriptors merely closes. */
     if (owner_ != ::getpid()) return;
-    if (home_ && sameFile(home_.get(), place_.homeLock)) ::unlink(place_.homeLock.c_str());
-    if (sameFile(runtime_.get(), place_.lockFile)) ::unlink(place_.lockFile.c_str());
+    if (home_ && sameFile(home_.get(), paths_.homeLock)) ::unlink(paths_.homeLock.c_str());
+    if (sameFile(runtime_.get(), paths_.lockFile)) ::unlink(paths_.lockFile.c_str());
 }
 
 void HomeLock::record() {
     std::string text = std::to_string(owner_) +
-                       (role_ != Role::OneShot ? std::string(" serving") + roleWord(role_) + "\n" + place_.socket.string()
+                       (role_ != Role::OneShot ? std::string(" serving") + roleWord(role_) + "\n" + paths_.socket.string()
                                                : std::string(" oneshot\n")) +
                        "\n";
     for (const UniqueFd *fd : {&runtime_, &home_}) {
@@ -145,20 +145,20 @@ void HomeLock::markServing(Role role) {
 
 base::Status HomeLock::keep() {
     bool changed = false;
-    if (home_ && !sameFile(home_.get(), place_.homeLock)) {
-        auto again = lockFile(place_.homeLock, true);
+    if (home_ && !sameFile(home_.get(), paths_.homeLock)) {
+        auto again = lockFile(paths_.homeLock, true);
         if (!again) return again.error();
         if (again->busy)
-            return base::Error{"the lock in the home " + place_.homeLock.string() +
+            return base::Error{"the lock in the home " + paths_.homeLock.string() +
                                " was removed, and another process holds the new one"};
         home_ = std::move(again->fd);
         changed = true;
     }
-    if (!sameFile(runtime_.get(), place_.lockFile)) {
-        if (base::Status made = remakeRuntimeDirectory(place_); !made) return made;
+    if (!sameFile(runtime_.get(), paths_.lockFile)) {
+        if (base::Status made = remakeRuntimeDirectory(paths_); !made) return made;
         /* A command that waits holds a new file for a moment at a time. */
         for (int attempt = 0; attempt < 5; ++attempt) {
-            auto again = lockFile(place_.lockFile, false);
+            auto again = lockFile(paths_.lockFile, false);
             if (!again) return again.error();
             if (!again->busy) {
                 runtime_ = std::move(again->fd);
@@ -169,13 +169,13 @@ base::Status HomeLock::keep() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (!changed && ++busyTicks_ >= 5)
-            return base::Error{"the lock " + place_.lockFile.string() + " was removed, and another process holds the new one"};
+            return base::Error{"the lock " + paths_.lockFile.string() + " was removed, and another process holds the new one"};
     }
     if (changed) record();
     return {};
 }
 
-base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
+base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const RuntimePaths &place) {
     Held &table = held();
     std::lock_guard guard(table.lock);
     std::string key = place.lockFile.string();
@@ -198,7 +198,7 @@ base::Result<std::shared_ptr<HomeLock>> HomeLock::tryTake(const Place &place) {
 
 base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::chrono::milliseconds wait,
                                                  Record *servedBy) {
-    auto place = placeOf(homeDir);
+    auto place = runtimePathsOf(homeDir);
     if (!place) return place.error();
     auto deadline = std::chrono::steady_clock::now() + wait;
     std::chrono::milliseconds pause(2);
@@ -221,9 +221,9 @@ base::Result<std::shared_ptr<HomeLock>> lockHome(const fs::path &homeDir, std::c
     }
 }
 
-Record homeRecord(const Place &place) { return readRecord(place.homeLock); }
+Record homeRecord(const RuntimePaths &place) { return readRecord(place.homeLock); }
 
-Record holderOf(const Place &place) {
+Record holderOf(const RuntimePaths &place) {
     Record runtime = readRecord(place.lockFile);
     return runtime.pid > 0 ? runtime : homeRecord(place);
 }
@@ -238,7 +238,7 @@ std::string holderName(const Record &record) {
     }
 }
 
-std::string heldMessage(const Place &place, std::string_view what) {
+std::string heldMessage(const RuntimePaths &place, std::string_view what) {
     return "the home is held by " + holderName(holderOf(place)) + "; " + std::string(what);
 }
 

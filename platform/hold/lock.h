@@ -1,6 +1,6 @@
 /*
 ** lock.h: the locks that make one process the holder of a home.  Each is
-** an exclusive advisory lock (flock) on a lock file (place.h): one in the
+** an exclusive advisory lock (flock) on a lock file (runtimepaths.h): one in the
 ** runtime directory and one in the home (when the home can be written).
 ** The kernel lets them go when the process ends, however it ends, so a
 ** crash never leaves the home held.  A holder takes both or neither.
@@ -28,7 +28,7 @@
 
 #include "base/result.h"
 #include "hold/fd.h"
-#include "hold/place.h"
+#include "hold/runtimepaths.h"
 
 namespace hold {
 
@@ -59,7 +59,7 @@ public:
     HomeLock(const HomeLock &) = delete;
     HomeLock &operator=(const HomeLock &) = delete;
 
-    const Place &place() const { return place_; }
+    const RuntimePaths &paths() const { return paths_; }
     /* Tells those who wait that this process serves commands on the
     ** place's socket, as the role says. */
     void markServing(Role role);
@@ -71,13 +71,13 @@ public:
 
     /* The lock of this process on the place, taken now when no other
     ** process holds it; null when another one does. */
-    static base::Result<std::shared_ptr<HomeLock>> tryTake(const Place &place);
+    static base::Result<std::shared_ptr<HomeLock>> tryTake(const RuntimePaths &place);
 
 private:
-    HomeLock(Place place, UniqueFd runtime, UniqueFd home);
+    HomeLock(RuntimePaths place, UniqueFd runtime, UniqueFd home);
     void record();
 
-    Place place_;
+    RuntimePaths paths_;
     UniqueFd runtime_;
     UniqueFd home_;   /* none when the home cannot be written */
     pid_t owner_;
@@ -94,13 +94,13 @@ base::Result<std::shared_ptr<HomeLock>> lockHome(const std::filesystem::path &ho
                                                  Record *servedBy = nullptr);
 
 /* What the runtime lock file says, else the home's lock file. */
-Record holderOf(const Place &place);
+Record holderOf(const RuntimePaths &place);
 /* What the home's lock file says. */
-Record homeRecord(const Place &place);
+Record homeRecord(const RuntimePaths &place);
 /* "the desktop of process N", "process N": the holder as messages name it. */
 std::string holderName(const Record &record);
 /* "the home is held by the desktop of process N" and what came of it. */
-std::string heldMessage(const Place &place, std::string_view what);
+std::string heldMessage(const RuntimePaths &place, std::string_view what);
 /* "30 s" */
 std::string seconds(std::chrono::milliseconds wait);
 

@@ -112,11 +112,11 @@ Answer awaitEnd(int sock, const SignalRelay &relay, bool &abandoned) {
         pollfd fds[2] = {{sock, POLLIN, 0}, {relay.fd(), POLLIN, 0}};
         int n = ::poll(fds, relay.fd() >= 0 ? 2 : 1, -1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Answer{Reply::Closed, 0, {}};
+        if (n < 0) return Answer::lost(Heard::Closed);
         if (fds[1].revents != 0 && relay.take()) {
             if (cancelled) {
                 abandoned = true;
-                return Answer{Reply::Closed, 0, {}};
+                return Answer::lost(Heard::Closed);
             }
             cancelled = true;
             (void)sendCancel(sock);
@@ -133,7 +133,7 @@ struct Listener {
 
 /* The runtime directory's socket, then the one the home's lock names
 ** (a holder of another runtime directory). */
-std::vector<Listener> listenersOf(const Place &place) {
+std::vector<Listener> listenersOf(const RuntimePaths &place) {
     std::vector<Listener> found{{place.socket, holderOf(place).pid}};
     Record home = homeRecord(place);
     if (home.serving() && !home.socket.empty() && home.socket != place.socket) found.push_back({home.socket, home.pid});
@@ -146,7 +146,7 @@ enum class Tried {
     Done,
 };
 
-base::Result<Tried> tryListener(const Listener &listener, const Place &place, const Request &request,
+base::Result<Tried> tryListener(const Listener &listener, const RuntimePaths &place, const Request &request,
                                 const std::array<int, kSlots> *fds, Clock::time_point deadline, int &status) {
     UniqueFd sock = connectTo(listener.socket);
     if (!sock || !trusted(sock.get(), listener.pid)) return Tried::NoOne;
@@ -173,11 +173,11 @@ base::Result<Tried> tryListener(const Listener &listener, const Place &place, co
         return base::Error{heldMessage(place, otherVersion(holder, ownVersion(), role))};
     Answer first = hello.reply == Reply::Hello ? receiveReply(sock.get(), sent ? left() : 1000) : hello;
     if (!sent) return first.reply == Reply::Refused ? base::Result<Tried>(refused(first.reason)) : Tried::Gone;
+    if (first.heard == Heard::TimedOut)
+        return base::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
     switch (first.reply) {
     case Reply::Started: break;
     case Reply::Refused: return refused(first.reason);
-    case Reply::TimedOut:
-        return base::Error{heldMessage(place, "its shell did not take the request within " + seconds(kWait))};
     default: return Tried::Gone;
     }
     SignalRelay relay;
@@ -198,7 +198,7 @@ base::Result<Tried> tryListener(const Listener &listener, const Place &place, co
 }
 
 /* Every listener in turn; Done when one ran the request. */
-base::Result<Tried> tryListeners(const Place &place, const Request &request, const std::array<int, kSlots> *fds,
+base::Result<Tried> tryListeners(const RuntimePaths &place, const Request &request, const std::array<int, kSlots> *fds,
                                  Clock::time_point deadline, int &status) {
     Tried worst = Tried::NoOne;
     for (const Listener &listener : listenersOf(place)) {
@@ -212,7 +212,7 @@ base::Result<Tried> tryListeners(const Place &place, const Request &request, con
 base::Result<Reached> reach(const std::filesystem::path &homeDir, const Request &request,
                             const std::array<int, kSlots> *fds) {
     if (base::Status ok = fits(request); !ok) return ok.error();
-    auto place = placeOf(homeDir);
+    auto place = runtimePathsOf(homeDir);
     if (!place) return place.error();
     auto deadline = Clock::now() + kWait;
     std::chrono::milliseconds pause(1);
@@ -274,7 +274,7 @@ base::Result<Reached> reachWithCommand(const std::filesystem::path &homeDir, std
 
 base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::span<const std::string> words) {
     Request request;
-    request.kind = Kind::Call;
+    request.kind = Kind::PlatformCall;
     request.words.assign(words.begin(), words.end());
     return reach(homeDir, request, nullptr);
 }
@@ -282,7 +282,7 @@ base::Result<Reached> reachWithCall(const std::filesystem::path &homeDir, std::s
 base::Result<std::optional<int>> forwardCommand(const std::filesystem::path &homeDir,
                                                std::span<const std::string> words,
                                                const std::array<int, 3> *standard) {
-    auto place = placeOf(homeDir, false);
+    auto place = runtimePathsOf(homeDir, false);
     if (!place) return std::optional<int>();
     auto parts = commandParts(words, standard);
     if (!parts) return parts.error();

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "som/som_internal.h"
 
 namespace hold {
 namespace {
@@ -69,8 +68,6 @@ base::Result<std::unique_ptr<CommandScope>> CommandScope::enter(Request &request
     for (const char *name : kSettings) ::unsetenv(name);
     for (const auto &[name, value] : request.settings)
         if (known(name)) put(name, value);
-    scope->savedTrace_ = SOM_TraceLevel;
-    SOM_TraceLevel = som::traceLevelFromEnvironment();
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &scope->savedPipe_);
@@ -92,7 +89,6 @@ CommandScope::~CommandScope() {
         /* Nothing better to go back to. */
     }
     for (const auto &[name, value] : savedSettings_) put(name, value);
-    SOM_TraceLevel = savedTrace_;
     ::sigaction(SIGPIPE, &savedPipe_, nullptr);
 }
 

@@ -1,8 +1,8 @@
 /*
 ** scope.h: a forwarded command's surroundings for the length of its run:
 ** its descriptors as 0, 1 and 2, its working directory, its settings in
-** the environment and the trace level, SIGPIPE ignored (a reader that
-** went away must not end the holder).  Everything is put back when the
+** the environment, SIGPIPE ignored (a reader that went away must not end
+** the holder).  Everything is put back when the
 ** scope ends.  The holder's own are copied before any is replaced, so
 ** that a holder short of descriptors refuses the command instead of
 ** losing its own.
@@ -40,7 +40,6 @@ private:
     std::array<UniqueFd, 3> savedStd_;
     UniqueFd savedDir_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
-    int savedTrace_ = 0;
     struct sigaction savedPipe_{};
 };
 

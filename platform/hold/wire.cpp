@@ -234,7 +234,7 @@ base::Result<Request> receiveRequest(int sock) {
     in.number(magic), in.number(kind), in.number(size);
     if (magic != kMagic) return base::Error{"not a request of this program"};
     if (size > kMaxBody) return base::Error{"the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB"};
-    if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::Call))
+    if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::PlatformCall))
         return base::Error{"not a request of this program"};
     Request request;
     request.kind = static_cast<Kind>(kind);
@@ -328,9 +328,9 @@ bool receiveTimed(int sock, char *data, std::size_t size, int timeoutMs, bool &t
 /* A refusal's reason, which follows its letter at once. */
 Answer reasonOf(int sock, std::uint32_t size) {
     bool timedOut = false;
-    if (size > kMaxReason) return Answer{Reply::Closed, 0, {}};
+    if (size > kMaxReason) return Answer::lost(Heard::Closed);
     Answer answer{Reply::Refused, 0, std::string(size, '\0')};
-    if (!receiveTimed(sock, answer.reason.data(), size, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    if (!receiveTimed(sock, answer.reason.data(), size, 5000, timedOut)) return Answer::lost(Heard::Closed);
     return answer;
 }
 
@@ -340,19 +340,19 @@ Answer receiveHello(int sock, int timeoutMs, Version &holder) {
     char bytes[5];
     bool timedOut = false;
     if (!receiveTimed(sock, bytes, sizeof bytes, timeoutMs, timedOut))
-        return Answer{timedOut ? Reply::TimedOut : Reply::Closed, 0, {}};
+        return Answer::lost(timedOut ? Heard::TimedOut : Heard::Closed);
     std::uint32_t value = 0;
     Reader(std::string_view(bytes + 1, 4)).number(value);
     if (bytes[0] == static_cast<char>(Reply::Refused)) return reasonOf(sock, value);
-    if (bytes[0] != static_cast<char>(Reply::Hello)) return Answer{Reply::Closed, 0, {}};
+    if (bytes[0] != static_cast<char>(Reply::Hello)) return Answer::lost(Heard::Closed);
     char size[4];
     std::uint32_t length = 0;
-    if (!receiveTimed(sock, size, sizeof size, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    if (!receiveTimed(sock, size, sizeof size, 5000, timedOut)) return Answer::lost(Heard::Closed);
     Reader(std::string_view(size, sizeof size)).number(length);
-    if (length > kMaxVersion) return Answer{Reply::Closed, 0, {}};
+    if (length > kMaxVersion) return Answer::lost(Heard::Closed);
     holder.wire = value;
     holder.program.assign(length, '\0');
-    if (!receiveTimed(sock, holder.program.data(), length, 5000, timedOut)) return Answer{Reply::Closed, 0, {}};
+    if (!receiveTimed(sock, holder.program.data(), length, 5000, timedOut)) return Answer::lost(Heard::Closed);
     return Answer{Reply::Hello, 0, {}};
 }
 
@@ -360,12 +360,12 @@ Answer receiveReply(int sock, int timeoutMs) {
     char bytes[5];
     bool timedOut = false;
     if (!receiveTimed(sock, bytes, sizeof bytes, timeoutMs, timedOut))
-        return Answer{timedOut ? Reply::TimedOut : Reply::Closed, 0, {}};
+        return Answer::lost(timedOut ? Heard::TimedOut : Heard::Closed);
     Reader in(std::string_view(bytes + 1, 4));
     std::uint32_t value = 0;
     in.number(value);
     Reply reply = static_cast<Reply>(bytes[0]);
-    if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused) return Answer{Reply::Closed, 0, {}};
+    if (reply != Reply::Started && reply != Reply::Ended && reply != Reply::Refused) return Answer::lost(Heard::Closed);
     if (reply == Reply::Refused) return reasonOf(sock, value);
     return Answer{reply, static_cast<std::int32_t>(value), {}};
 }

@@ -77,8 +77,8 @@ std::string restartAdvice(Role role);
 std::string otherVersion(const Version &holder, const Version &command, Role role);
 
 enum class Kind : std::uint32_t {
-    Command = 1,   /* a command of the workplace program: its words */
-    Call = 2,      /* a platform call: its name, then its arguments */
+    Command = 1,        /* a command of the workplace program: its words */
+    PlatformCall = 2,   /* a platform call: its name, then its arguments */
 };
 
 /* The settings that shape a command's run, carried with it. */
@@ -96,11 +96,8 @@ struct Request {
     std::array<UniqueFd, kSlots> fds;   /* a command's; none for a call */
 };
 
-enum class Reply : char {
-    Hello = 'V', Started = 'S', Ended = 'E', Refused = 'R',
-    Closed = 0,     /* not sent: the holder went away */
-    TimedOut = 1,   /* not sent: nothing came in time */
-};
+/* The replies on the wire: their bytes are part of the wire's form. */
+enum class Reply : char { Hello = 'V', Started = 'S', Ended = 'E', Refused = 'R' };
 
 /* The longest reason a refusal carries. */
 inline constexpr std::size_t kMaxReason = 1024;
@@ -125,10 +122,20 @@ base::Status sendReply(int sock, Reply reply, std::int32_t value = 0);
 /* 'R' and the reason (cut at kMaxReason). */
 base::Status sendRefusal(int sock, std::string_view reason);
 base::Status sendCancel(int sock);
+/* What came of waiting for a reply, here; never sent. */
+enum class Heard {
+    Reply,      /* one came */
+    Closed,     /* the holder went away (or sent what is no reply) */
+    TimedOut,   /* nothing came in time */
+};
+
 struct Answer {
-    Reply reply;
-    std::int32_t value;
+    Reply reply{};   /* none of the wire's unless heard is Reply */
+    std::int32_t value = 0;
     std::string reason;   /* of a refusal */
+    Heard heard = Heard::Reply;
+
+    static Answer lost(Heard why) { return Answer{Reply{}, 0, {}, why}; }
 };
 /* The next reply, waiting up to timeoutMs (-1: no limit). */
 Answer receiveReply(int sock, int timeoutMs);

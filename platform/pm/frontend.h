@@ -9,7 +9,9 @@
 #include "pmtypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,5 +271,24 @@ PLATFORM_API WindowView viewOf(HWND hwnd);
 PLATFORM_API const WindowView *findById(const WindowView &view, ULONG id);
 // The text without its mnemonic marks (a tilde before a letter; "~~" is one tilde).
 PLATFORM_API std::string stripMnemonic(std::string_view text);
+
+// A pointer as a front end draws it: the image meant for an ordinary
+// display (32 x 32), RGBA, rows top-down.  Where the AND mask keeps the
+// screen the pixel is clear; where it inverts the screen it is shown dark.
+struct PointerPixels {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+
+    // The pixel at (x, y), its colour 0xRRGGBB.
+    void set(unsigned x, unsigned y, std::uint32_t rgb, unsigned char alpha = 255) {
+        std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+        pixels[at] = static_cast<unsigned char>(rgb >> 16);
+        pixels[at + 1] = static_cast<unsigned char>(rgb >> 8);
+        pixels[at + 2] = static_cast<unsigned char>(rgb);
+        pixels[at + 3] = alpha;
+    }
+};
+// nullopt for a pointer that is not live or has no such image.
+PLATFORM_API std::optional<PointerPixels> pointerPixels(HPOINTER hptr);
 
 }  // namespace pm

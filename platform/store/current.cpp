@@ -12,8 +12,8 @@ namespace {
 
 struct Current {
     std::shared_mutex mutex;
-    Home *home = nullptr;
-    std::optional<Home> memory; /* made on first use */
+    HomeDatabase *home = nullptr;
+    std::optional<HomeDatabase> memory; /* made on first use */
 };
 
 Current &current()
@@ -26,13 +26,13 @@ Current &current()
 void resetMemory(Current &c)
 {
     c.memory.reset();
-    if (auto made = Home::openInMemory())
+    if (auto made = HomeDatabase::openInMemory())
         c.memory.emplace(std::move(*made));
 }
 
 } // namespace
 
-void setCurrentHome(Home *home)
+void setCurrentHome(HomeDatabase *home)
 {
     Current &c = current();
     std::unique_lock lock(c.mutex);

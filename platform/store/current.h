@@ -10,13 +10,13 @@
 
 #include <shared_mutex>
 
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace store {
 
-/* Not owned; the Home must stay where it is while it is current.  Waits until no profile call is using the previous home, so
+/* Not owned; the HomeDatabase must stay where it is while it is current.  Waits until no profile call is using the previous home, so
 ** the caller may close that home as soon as this returns. */
-void setCurrentHome(Home *home);
+void setCurrentHome(HomeDatabase *home);
 /* Clears the current home and starts the in-memory profiles afresh. */
 void useMemoryProfiles();
 

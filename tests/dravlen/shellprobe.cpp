@@ -19,8 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shell.h"
 #include "prf.h"
 #include "wpshell.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "rc_compiler.h"
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 namespace {
 

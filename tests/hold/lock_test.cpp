@@ -57,7 +57,7 @@ TEST_F(HomeLockTest, OneProcessHoldsTheHomeAndSharesItsLock) {
     ASSERT_TRUE(second) << second.message();
     EXPECT_EQ(first->get(), second->get());
     EXPECT_TRUE(std::filesystem::is_directory(home()));
-    EXPECT_EQ(hold::holderOf((*first)->place()).pid, ::getpid());
+    EXPECT_EQ(hold::holderOf((*first)->paths()).pid, ::getpid());
 
     /* Another process waits as long as it was told, then hears who holds it. */
     auto start = std::chrono::steady_clock::now();
@@ -65,7 +65,7 @@ TEST_F(HomeLockTest, OneProcessHoldsTheHomeAndSharesItsLock) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 
     /* Let go: the file goes with it, and the next process takes the home. */
-    hold::Place place = (*first)->place();
+    hold::RuntimePaths place = (*first)->paths();
     first->reset();
     second->reset();
     EXPECT_FALSE(std::filesystem::exists(place.lockFile));

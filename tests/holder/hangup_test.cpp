@@ -17,7 +17,7 @@
 #include "../workplace/pty.h"
 #include "../workplace/workplace_fixture.h"
 #include "holding.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace e2e {
 namespace {
@@ -39,7 +39,7 @@ protected:
 
     // Folders on the desktop, written into the home while no shell runs.
     void addFillers() {
-        auto opened = store::Home::open(home);
+        auto opened = store::HomeDatabase::open(home);
         ASSERT_TRUE(opened) << opened.message();
         std::vector<store::ObjectRecord> all(kFillers);
         for (unsigned i = 0; i < kFillers; ++i) {

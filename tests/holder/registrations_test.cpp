@@ -10,7 +10,7 @@
 #include "../workplace/workplace_fixture.h"
 #include "holding.h"
 #include "prf.h"
-#include "wps/home.h"
+#include "wps/home/shellhome.h"
 
 namespace e2e {
 namespace {

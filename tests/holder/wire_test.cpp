@@ -22,7 +22,7 @@
 
 #include "../workplace/workplace_fixture.h"
 #include "hold/lock.h"
-#include "hold/place.h"
+#include "hold/runtimepaths.h"
 #include "hold/wire.h"
 #include "holding.h"
 
@@ -294,7 +294,7 @@ TEST_F(Wire, AClientOfAnotherVersionIsToldWhatToRestart) {
 TEST_F(Wire, ACommandFindingAShellOfAnotherVersionHandsItNothing) {
     prepare();
     ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
-    auto place = hold::placeOf(home);
+    auto place = hold::runtimePathsOf(home);
     ASSERT_TRUE(place) << place.message();
     const std::string older = "not a request of this program";
     struct Holding {

@@ -15,8 +15,8 @@
 #include "lockup.h"
 #include "prf.h"
 #include "pm/frontend.h"
-#include "pm/scripted.h"
-#include "wps/shell.h"
+#include "pm/front/scripted.h"
+#include "wps/host/shell.h"
 
 #define KV_CALL(cls, method, obj) \
     ((somTD_##cls##_##method *)somResolve((SOMObject *)(obj), cls##ClassData.method))

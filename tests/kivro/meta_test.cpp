@@ -86,7 +86,7 @@ TEST_F(MetaTest, ClassInitialisationKeepsAReferenceToItsModule)
 
 // ---- The library's dialogs on the text front end -------------------------
 
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 
 namespace {
 

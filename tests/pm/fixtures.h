@@ -6,7 +6,7 @@
 
 #include "pm/frontend.h"
 #include "pm/resources.h"
-#include "pm/scripted.h"
+#include "pm/front/scripted.h"
 #include "pmwin.h"
 
 #include <gtest/gtest.h>

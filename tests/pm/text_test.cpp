@@ -1,7 +1,7 @@
 // text_test.cpp: the text front end: what it draws and how it reads keys
 // from a pipe and from a terminal.
 #include "fixtures.h"
-#include "pm/textfront.h"
+#include "pm/front/textfront.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -175,7 +175,7 @@ TEST_F(Prf, WorkOnTheCurrentHomeAndMemoryStartsAfresh)
     testhome::TempDir tmp;
     PrfWriteProfileString(HINI_USERPROFILE, "App", "Memory", "m");
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         store::setCurrentHome(&home);
         ULONG size = 0;
         EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "App", "Memory", &size));
@@ -188,7 +188,7 @@ TEST_F(Prf, WorkOnTheCurrentHomeAndMemoryStartsAfresh)
     store::useMemoryProfiles();
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "App", "Memory", &size));
 
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto disk = home.profiles().query(store::Profile::User, "App", "Disk");
     ASSERT_TRUE(disk && disk->has_value());
     EXPECT_EQ(std::string((*disk)->begin(), (*disk)->end()), std::string("d\0", 2));

@@ -46,7 +46,7 @@ protected:
         if (!testfs::mountSmallDisk(disk, 2 << 20))
             GTEST_SKIP() << "no file system of its own can be mounted here";
         home = disk / "home";
-        store::Home made = testhome::openHome(home);
+        store::HomeDatabase made = testhome::openHome(home);
         for (store::ObjectHandle h : {3u, 4u, 5u})
             ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(h, 1)));
     }
@@ -59,7 +59,7 @@ protected:
     // Looking works; a new object and a save are refused with the cause.
     void expectOnlyLooking(const char *cause)
     {
-        auto opened = store::Home::open(home);
+        auto opened = store::HomeDatabase::open(home);
         ASSERT_TRUE(opened) << opened.message();
         EXPECT_TRUE(has(opened->whyNotWritable(), cause)) << opened->whyNotWritable();
         auto all = opened->objects().loadObjects();
@@ -88,7 +88,7 @@ TEST_F(SmallDisk, AFullDiskOpensForLookingAndNamesTheCause)
 
     // Opened while the disk was full, the home writes again once there is
     // room, within the same run.
-    store::Home open = testhome::openHome(home);
+    store::HomeDatabase open = testhome::openHome(home);
     ObjectRecord fresh = testhome::sampleObject(0, 2);
     EXPECT_FALSE(open.objects().createObject(fresh));
     fs::remove(filler);
@@ -104,7 +104,7 @@ TEST_F(SmallDisk, AFullDiskOpensForLookingAndNamesTheCause)
 
 TEST_F(SmallDisk, ADiskThatFillsWhileOpenNamesTheCauseAndKeepsTheRows)
 {
-    store::Home open = testhome::openHome(home);
+    store::HomeDatabase open = testhome::openHome(home);
     testfs::fillDisk(disk);
     // Saves large enough that the log must grow.
     std::vector<ObjectRecord> many;
@@ -127,7 +127,7 @@ TEST_F(SmallDisk, AReadOnlyDiskOpensForLookingAndChangesNothing)
     expectOnlyLooking("cannot be written");
     EXPECT_EQ(filesOf(home), before);
     ASSERT_TRUE(testfs::makeWritable(disk));
-    store::Home again = testhome::openHome(home);
+    store::HomeDatabase again = testhome::openHome(home);
     EXPECT_EQ(again.whyNotWritable(), "");
     EXPECT_TRUE(again.objects().saveObject(testhome::sampleObject(3, 2)));
 }

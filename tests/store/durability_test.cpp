@@ -50,7 +50,7 @@ TEST(Durability, TwoProcessesSavingIntoOneHomeLoseNothing)
             ::close(gate[1]);
             char go;
             (void)::read(gate[0], &go, 1); // both start together
-            auto home = store::Home::open(tmp.path());
+            auto home = store::HomeDatabase::open(tmp.path());
             if (!home)
                 ::_exit(1);
             for (int i = 0; i < kEach; ++i) {
@@ -73,7 +73,7 @@ TEST(Durability, TwoProcessesSavingIntoOneHomeLoseNothing)
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     }
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto all = home.objects().loadObjects();
     ASSERT_TRUE(all) << all.message();
     ASSERT_EQ(all->size(), std::size_t(2 * kEach));
@@ -100,7 +100,7 @@ TEST(Durability, SaverKilledAtAnyMomentLeavesEveryObjectWhole)
         pid_t pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
-            auto home = store::Home::open(tmp.path());
+            auto home = store::HomeDatabase::open(tmp.path());
             if (!home)
                 ::_exit(1);
             for (std::uint32_t gen = generation + 1;; ++gen) {
@@ -132,7 +132,7 @@ TEST(Durability, SaverKilledAtAnyMomentLeavesEveryObjectWhole)
             reported = gen;
         ::close(fds[0]);
 
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         auto all = home.objects().loadObjects();
         ASSERT_TRUE(all) << all.message();
         ASSERT_EQ(all->size(), std::size_t(kObjects));
@@ -149,7 +149,7 @@ TEST(Durability, FullDiskFailsTheSaveAndKeepsEarlierSaves)
 {
     TempDir tmp;
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         ASSERT_TRUE(home.objects().saveObject(bulky(1, 1)));
     }
     int fds[2];
@@ -157,7 +157,7 @@ TEST(Durability, FullDiskFailsTheSaveAndKeepsEarlierSaves)
     int rc = testhome::inChild([&]() -> int {
         ::close(fds[0]);
         ::signal(SIGXFSZ, SIG_IGN);
-        auto home = store::Home::open(tmp.path());
+        auto home = store::HomeDatabase::open(tmp.path());
         if (!home)
             return 1;
         // Files may grow only so far from here on.
@@ -182,7 +182,7 @@ TEST(Durability, FullDiskFailsTheSaveAndKeepsEarlierSaves)
     ASSERT_EQ(rc, 0);
     ASSERT_GT(last, 2u);
 
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto all = home.objects().loadObjects();
     ASSERT_TRUE(all) << all.message();
     ASSERT_EQ(all->size(), std::size_t(last)); // object 1 and one per saved round

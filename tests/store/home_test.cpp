@@ -47,12 +47,12 @@ TEST(HomeDirectory, ComesFromTheEnvironmentInOrder)
     };
     for (const Case &c : cases) {
         Environment env(c.workplace, c.xdg, c.home);
-        auto dir = store::Home::defaultDirectory();
+        auto dir = store::HomeDatabase::defaultDirectory();
         ASSERT_TRUE(dir) << dir.message();
         EXPECT_EQ(*dir, fs::path(c.expected));
     }
     Environment none(nullptr, nullptr, nullptr);
-    EXPECT_FALSE(store::Home::defaultDirectory());
+    EXPECT_FALSE(store::HomeDatabase::defaultDirectory());
 }
 
 TEST(HomeDirectory, IsMadePrivateOnFirstUseAndOpensAgain)
@@ -61,7 +61,7 @@ TEST(HomeDirectory, IsMadePrivateOnFirstUseAndOpensAgain)
     fs::path dir = tmp.path() / "a" / "b" / "workplace";
     Environment env(dir.c_str(), nullptr, "/nonexistent");
     {
-        auto home = store::Home::open();
+        auto home = store::HomeDatabase::open();
         ASSERT_TRUE(home) << home.message();
         EXPECT_EQ(home->directory(), dir);
         ASSERT_TRUE(home->objects().saveObject(testhome::sampleObject(7, 1)));
@@ -72,7 +72,7 @@ TEST(HomeDirectory, IsMadePrivateOnFirstUseAndOpensAgain)
     EXPECT_TRUE(fs::is_regular_file(dir / "profiles.db"));
     EXPECT_TRUE(fs::is_regular_file(dir / "objects.db"));
 
-    auto again = store::Home::open(dir);
+    auto again = store::HomeDatabase::open(dir);
     ASSERT_TRUE(again) << again.message();
     auto loaded = again->objects().loadObject(7);
     ASSERT_TRUE(loaded && loaded->has_value());
@@ -94,7 +94,7 @@ void runSql(const fs::path &file, const char *sql)
 // A home whose objects hold a secret, so that messages can be checked for it.
 void makeHome(const fs::path &dir)
 {
-    store::Home home = testhome::openHome(dir);
+    store::HomeDatabase home = testhome::openHome(dir);
     store::ObjectRecord o = testhome::sampleObject(5, 1);
     o.title = kSecret;
     o.state.setText("Kivro", 9, kSecret);
@@ -156,7 +156,7 @@ TEST(HomeFiles, RefusedWithAClearMessageAndLeftByteForByte)
             bad.spoil(file);
             std::string before = fs::is_regular_file(file) ? testhome::readFile(file) : "";
 
-            auto home = store::Home::open(tmp.path());
+            auto home = store::HomeDatabase::open(tmp.path());
             ASSERT_FALSE(home);
             EXPECT_NE(home.message().find(file.string()), std::string::npos) << home.message();
             EXPECT_NE(home.message().find(bad.expected), std::string::npos) << home.message();
@@ -165,7 +165,7 @@ TEST(HomeFiles, RefusedWithAClearMessageAndLeftByteForByte)
                 EXPECT_EQ(testhome::readFile(file), before);
             }
             // A second try meets the same file and the same answer.
-            EXPECT_FALSE(store::Home::open(tmp.path()));
+            EXPECT_FALSE(store::HomeDatabase::open(tmp.path()));
         }
     }
 }
@@ -176,7 +176,7 @@ TEST(HomeFiles, DamageFoundLaterStopsAllWrites)
 {
     TempDir tmp;
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         std::vector<store::ObjectRecord> many;
         for (store::ObjectHandle h = 1; h <= 2000; ++h)
             many.push_back(testhome::sampleObject(h, 1));
@@ -189,7 +189,7 @@ TEST(HomeFiles, DamageFoundLaterStopsAllWrites)
     bytes.replace(4096, noise.size(), noise);
     testhome::writeFile(file, bytes);
 
-    auto home = store::Home::open(tmp.path());
+    auto home = store::HomeDatabase::open(tmp.path());
     if (!home) {
         EXPECT_NE(home.message().find(file.string()), std::string::npos) << home.message();
     } else {
@@ -225,7 +225,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
         if (!dropPrivileges(dir))
             return 10;
         {
-            auto home = store::Home::open(dir);
+            auto home = store::HomeDatabase::open(dir);
             if (!home || !home->objects().saveObject(testhome::sampleObject(3, 1)))
                 return 11;
             // Still open while the directory turns read-only: saving goes on.
@@ -234,7 +234,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
                 return 12;
         }
         // Closed cleanly: the home is all in its files, and opens for looking.
-        auto looking = store::Home::open(dir);
+        auto looking = store::HomeDatabase::open(dir);
         if (!looking || looking->whyNotWritable().find("not writable") == std::string::npos)
             return 13;
         auto seen = looking->objects().loadObject(3);
@@ -246,7 +246,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
         // A read-only file in a writable directory opens for looking too.
         ::chmod(dir.c_str(), 0700);
         ::chmod((dir / "objects.db").c_str(), 0400);
-        auto readOnlyFile = store::Home::open(dir);
+        auto readOnlyFile = store::HomeDatabase::open(dir);
         if (!readOnlyFile || readOnlyFile->whyNotWritable().find("read-only") == std::string::npos)
             return 16;
         if (readOnlyFile->objects().saveObject(testhome::sampleObject(3, 4)))
@@ -255,7 +255,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
         return 0;
     });
     ASSERT_EQ(rc, 0);
-    store::Home home = testhome::openHome(dir);
+    store::HomeDatabase home = testhome::openHome(dir);
     auto loaded = home.objects().loadObject(3);
     ASSERT_TRUE(loaded && loaded->has_value());
     EXPECT_EQ(**loaded, testhome::sampleObject(3, 2));

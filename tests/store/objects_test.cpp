@@ -44,11 +44,11 @@ TEST(Objects, RoundTripKeepsEveryFieldAndEachValueItsKind)
     TempDir tmp;
     ObjectRecord bare = sampleObject(7, 1, 0);
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         ASSERT_TRUE(home.objects().saveObject(folderWithState()));
         ASSERT_TRUE(home.objects().saveObject(bare));
     }
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto all = home.objects().loadObjects();
     ASSERT_TRUE(all) << all.message();
     ASSERT_EQ(all->size(), 2u);
@@ -59,7 +59,7 @@ TEST(Objects, RoundTripKeepsEveryFieldAndEachValueItsKind)
 
 TEST(Objects, SaveReplacesTheWholeStateAndUpdateKeepsIt)
 {
-    store::Home home = *store::Home::openInMemory();
+    store::HomeDatabase home = *store::HomeDatabase::openInMemory();
     ASSERT_TRUE(home.objects().saveObject(folderWithState()));
 
     ObjectRecord renamed = folderWithState();
@@ -85,7 +85,7 @@ TEST(Objects, SaveReplacesTheWholeStateAndUpdateKeepsIt)
 
 TEST(Objects, DeleteRemovesTheObjectAndItsState)
 {
-    store::Home home = *store::Home::openInMemory();
+    store::HomeDatabase home = *store::HomeDatabase::openInMemory();
     ASSERT_TRUE(home.objects().saveObject(folderWithState()));
     ASSERT_TRUE(home.objects().saveObject(sampleObject(43, 1)));
     ASSERT_TRUE(home.objects().deleteObject(42));
@@ -112,7 +112,7 @@ TEST(Objects, HandlesAreNeverHandedOutTwiceAcrossReopen)
     std::set<store::ObjectHandle> seen;
     store::ObjectHandle saved = 0;
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         for (int i = 0; i < 5; ++i) {
             auto h = home.objects().allocateHandle();
             ASSERT_TRUE(h) << h.message();
@@ -130,7 +130,7 @@ TEST(Objects, HandlesAreNeverHandedOutTwiceAcrossReopen)
         ASSERT_TRUE(home.objects().saveObject(sampleObject(1000, 1)));
         EXPECT_FALSE(home.objects().allocateHandles(0));
     }
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto next = home.objects().allocateHandle();
     ASSERT_TRUE(next);
     EXPECT_GT(*next, 1000u);
@@ -140,7 +140,7 @@ TEST(Objects, HandlesAreNeverHandedOutTwiceAcrossReopen)
 TEST(Objects, ManyThreadsSavingAtOnceLoseNothing)
 {
     TempDir tmp;
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     constexpr int kThreads = 8, kEach = 100;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
@@ -194,7 +194,7 @@ TEST(Objects, TwoProcessesCreatingAtOnceNeverShareAHandle)
     for (int p = 0; p < 2; ++p) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            auto home = store::Home::open(tmp.path());
+            auto home = store::HomeDatabase::open(tmp.path());
             for (int i = 0; home && i < kEach; ++i) {
                 ObjectRecord o = unsaved("p" + std::to_string(p) + " " + std::to_string(i));
                 if (!home->objects().createObject(o))
@@ -209,7 +209,7 @@ TEST(Objects, TwoProcessesCreatingAtOnceNeverShareAHandle)
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     auto all = home.objects().loadObjects();
     ASSERT_TRUE(all) << all.message();
     std::set<std::string> titles;
@@ -223,7 +223,7 @@ TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
 {
     TempDir tmp;
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         ObjectRecord first = unsaved("first");
         auto h = home.objects().createObject(first, 0x30001);
         ASSERT_TRUE(h) << h.message();
@@ -235,7 +235,7 @@ TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
     }
     // A counter put back onto a row's handle is refused, the row kept.
     rawSql(tmp.path(), "UPDATE meta SET value=196609 WHERE name='next_handle'");
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     ObjectRecord third = unsaved("third");
     auto refused = home.objects().createObject(third, 0x30001);
     ASSERT_FALSE(refused);
@@ -251,7 +251,7 @@ TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
 TEST(Objects, DeletingATreeIsAllOrNothing)
 {
     TempDir tmp;
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     // 10 holds 11 and 12; 12 holds 13.
     for (auto [handle, folder] : {std::pair{10u, 1u}, {11u, 10u}, {12u, 10u}, {13u, 12u}}) {
         ObjectRecord o = sampleObject(handle, 1);
@@ -277,13 +277,13 @@ TEST(Objects, AnUnreadableStateLeavesTheOtherObjectsLoadableAndItsRowAsItIs)
 {
     TempDir tmp;
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         for (store::ObjectHandle h : {5u, 6u, 7u})
             ASSERT_TRUE(home.objects().saveObject(sampleObject(h, 1)));
     }
     rawSql(tmp.path(), "UPDATE object SET state=x'FFFF0001' WHERE handle=6");
     std::string before = testhome::readFile(tmp.path() / "objects.db");
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     EXPECT_FALSE(home.objects().loadObjects()); // a plain load still refuses
     std::vector<store::UnreadableObject> unreadable;
     auto loaded = home.objects().loadObjects(&unreadable);

@@ -18,7 +18,7 @@ TEST(Profiles, EntriesAreKeptPerProfileAsBytes)
     testhome::TempDir tmp;
     const std::string binary("a\0b\xFF", 4);
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         store::Profiles &p = home.profiles();
         ASSERT_TRUE(p.write(Profile::User, "App", "Bin", bytes(binary)));
         ASSERT_TRUE(p.write(Profile::User, "App", "Empty", bytes("")));
@@ -27,7 +27,7 @@ TEST(Profiles, EntriesAreKeptPerProfileAsBytes)
         EXPECT_FALSE(p.write(Profile::User, "", "K", bytes("1")));
         EXPECT_FALSE(p.write(Profile::User, "App", "", bytes("1")));
     }
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     store::Profiles &p = home.profiles();
     auto user = p.query(Profile::User, "App", "Bin");
     ASSERT_TRUE(user && user->has_value());

@@ -24,7 +24,7 @@ const std::filesystem::path &populatedHome()
 {
     static testhome::TempDir dir;
     static bool made = [] {
-        auto home = store::Home::open(dir.path());
+        auto home = store::HomeDatabase::open(dir.path());
         return home && home->objects().saveObjects(population(1)).ok();
     }();
     if (!made)
@@ -36,7 +36,7 @@ void WakeUp(benchmark::State &state)
 {
     const auto &dir = populatedHome();
     for (auto _ : state) {
-        auto home = store::Home::open(dir);
+        auto home = store::HomeDatabase::open(dir);
         auto all = home->objects().loadObjects();
         if (!all || all->size() != kObjects)
             state.SkipWithError("load failed");
@@ -47,7 +47,7 @@ BENCHMARK(WakeUp)->Unit(benchmark::kMillisecond);
 
 void SaveAllInOneBatch(benchmark::State &state)
 {
-    auto home = store::Home::open(populatedHome());
+    auto home = store::HomeDatabase::open(populatedHome());
     std::uint32_t generation = 2;
     for (auto _ : state) {
         state.PauseTiming();
@@ -61,7 +61,7 @@ BENCHMARK(SaveAllInOneBatch)->Unit(benchmark::kMillisecond);
 
 void SaveOne(benchmark::State &state)
 {
-    auto home = store::Home::open(populatedHome());
+    auto home = store::HomeDatabase::open(populatedHome());
     std::uint32_t generation = 1000;
     for (auto _ : state)
         if (!home->objects().saveObject(testhome::sampleObject(77, generation++)))

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../tempdir.h"
-#include "store/home.h"
+#include "store/homedb.h"
 
 namespace testhome {
 
@@ -38,9 +38,9 @@ inline void writeFile(const std::filesystem::path &file, const std::string &byte
     out << bytes;
 }
 
-inline store::Home openHome(const std::filesystem::path &dir)
+inline store::HomeDatabase openHome(const std::filesystem::path &dir)
 {
-    auto home = store::Home::open(dir);
+    auto home = store::HomeDatabase::open(dir);
     if (!home) {
         ADD_FAILURE() << home.message();
         std::abort();

@@ -67,7 +67,7 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
                      "INSERT INTO state VALUES(1, 'WPObject', 2, 1, 0);"
                      "INSERT INTO state VALUES(99, 'Gone', 1, 0, 'x');");
     {
-        store::Home home = testhome::openHome(tmp.path());
+        store::HomeDatabase home = testhome::openHome(tmp.path());
         auto all = home.objects().loadObjects();
         ASSERT_TRUE(all) << all.message();
         ASSERT_EQ(all->size(), 3u);
@@ -90,7 +90,7 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
         ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
     }
     EXPECT_EQ(userVersion(file), 3);
-    store::Home again = testhome::openHome(tmp.path());
+    store::HomeDatabase again = testhome::openHome(tmp.path());
     auto eight = again.objects().loadObject(8);
     ASSERT_TRUE(eight && eight->has_value());
     EXPECT_EQ(**eight, testhome::sampleObject(8, 2));
@@ -104,11 +104,11 @@ TEST(Upgrade, Version2HomeGainsTheRecordOfOpenViews)
 {
     TempDir tmp;
     {
-        store::Home made = testhome::openHome(tmp.path());
+        store::HomeDatabase made = testhome::openHome(tmp.path());
         ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(7, 1)));
     }
     runSql(tmp.path() / "objects.db", "DROP TABLE open_view; PRAGMA user_version=2;");
-    store::Home home = testhome::openHome(tmp.path());
+    store::HomeDatabase home = testhome::openHome(tmp.path());
     EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 3);
     ASSERT_TRUE(home.objects().recordOpenView(7));
     auto open = home.objects().openViews();
@@ -127,7 +127,7 @@ TEST(Upgrade, UnreadableVersion1HomeIsLeftAsItWas)
                                           "PRAGMA wal_checkpoint(TRUNCATE);");
     std::string before = testhome::readFile(file);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto home = store::Home::open(tmp.path());
+        auto home = store::HomeDatabase::open(tmp.path());
         ASSERT_FALSE(home);
         EXPECT_NE(home.message().find(file.string()), std::string::npos) << home.message();
         EXPECT_NE(home.message().find("damaged"), std::string::npos) << home.message();

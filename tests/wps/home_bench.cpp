@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../store/test_home.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shell.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ const std::filesystem::path &populatedHome() {
         all.push_back(folder(kDesktop, 0, "WPDesktop"));
         for (store::ObjectHandle h = 2; h <= kFolders + 1; ++h)
             all.push_back(folder(h, h <= kTopFolders + 1 ? kDesktop : 2 + h % kTopFolders));
-        auto home = store::Home::open(dir.path());
+        auto home = store::HomeDatabase::open(dir.path());
         return home && home->objects().saveObjects(all).ok();
     }();
     if (!made) std::abort();

@@ -18,8 +18,8 @@
 
 #include "../store/test_home.h"
 #include "calls.h"
-#include "wps/home.h"
-#include "wps/shell.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shell.h"
 
 inline std::string nameOf(SOMClass *cls) { return WP_CALL(SOMClass, somGetName, cls)(cls); }
 inline std::string classNameOf(SOMObject *obj) { return nameOf(SOM_GetClass(obj)); }

@@ -18,7 +18,7 @@
 namespace {
 
 std::optional<std::string> systemEntry(const std::filesystem::path &dir, const char *app, const char *key) {
-    store::Home home = testhome::openHome(dir);
+    store::HomeDatabase home = testhome::openHome(dir);
     auto value = home.profiles().query(store::Profile::System, app, key);
     EXPECT_TRUE(value) << value.message();
     if (!value || !*value) return std::nullopt;

@@ -50,7 +50,7 @@ TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
     }
     /* A value of a class these objects are not, with both kinds. */
     {
-        store::Home home = testhome::openHome(dir.path());
+        store::HomeDatabase home = testhome::openHome(dir.path());
         auto record = home.objects().loadObject(bills);
         ASSERT_TRUE(record && *record);
         (*record)->state.setText("Notes", 1, "kept");
@@ -194,7 +194,7 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
     store::ObjectRecord holder{902, "WPFolder", desktop, "Holder", 0, "", {}};
     store::ObjectRecord asleep{903, "Gone", 902, "Asleep", 0, "", {}};
     {
-        store::Home home = testhome::openHome(dir.path());
+        store::HomeDatabase home = testhome::openHome(dir.path());
         ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within, holder, asleep}));
     }
     {
@@ -212,7 +212,7 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
         EXPECT_FALSE(run.shell.remove(run.shell.byHandle(902), &why));
         EXPECT_EQ(why.object, run.shell.byHandle(902));
     }
-    store::Home home = testhome::openHome(dir.path());
+    store::HomeDatabase home = testhome::openHome(dir.path());
     EXPECT_EQ(*home.objects().loadObject(900), gone);
     EXPECT_EQ(*home.objects().loadObject(901), within);
     EXPECT_EQ(*home.objects().loadObject(902), holder);

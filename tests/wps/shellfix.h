@@ -14,7 +14,7 @@
 
 #include "calls.h"
 #include "vault.h"
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, style); }
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "pm/frontend.h"
-#include "pm/scripted.h"
+#include "pm/front/scripted.h"
 #include "pmwin.h"
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "calls.h"
 #include "pm/frontend.h"
-#include "pm/scripted.h"
+#include "pm/front/scripted.h"
 #include "ui_latch.h"
-#include "wps/shell.h"
+#include "wps/host/shell.h"
 
 /* Adds the style bits to those the object has. */
 inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, styleOf(obj) | style); }

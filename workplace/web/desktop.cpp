@@ -8,8 +8,7 @@
 
 #include "../text.h"
 #include "pmwin.h"
-#include "prf/alarmtone.h"
-#include "prf/autolockup.h"
+#include "../settings.h"
 #include "snapshots.h"
 #include "viewjson.h"
 
@@ -143,7 +142,7 @@ void Desktop::handle(const json &message) {
         shell.turnToPage(frame, toShell(message.value("tab", std::string())));
         pm::refreshFocus(frame);
     } else if (type == "tone") {
-        prf::setAlarmTone(message.value("on", true));
+        setAlarmTone(message.value("on", true));
     }
 }
 
@@ -179,7 +178,7 @@ pm::Input Desktop::modalNext(HWND hwnd) {
                 continue;
             }
             if (type == "tone") {
-                prf::setAlarmTone(message.value("on", true));
+                setAlarmTone(message.value("on", true));
                 publishLayer();
                 continue;
             }
@@ -230,7 +229,7 @@ void Desktop::makeTopPages() {
 /* Until the desktop locks itself (a lock-up without a password set does
 ** nothing); -1 when it never does. */
 int Desktop::idleTimeout() const {
-    ULONG minutes = prf::autoLockupMinutes();
+    ULONG minutes = autoLockupMinutes();
     if (minutes == 0) return -1;
     auto due = lastInput_ + std::chrono::minutes(minutes);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());

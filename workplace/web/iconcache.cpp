@@ -6,30 +6,8 @@
 
 #include "../host.h"
 #include "icons.h"
-#include "pm/pointer.h"
-#include "pmwin.h"
 
 namespace workplace::web {
-namespace {
-
-#define WEB_CALL(cls, method, obj) \
-    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
-
-std::optional<Rgba> classIcon(WPObject *obj) {
-    SOMClass *cls = WEB_CALL(SOMObject, somGetClass, obj)(obj);
-    if (cls == nullptr) return std::nullopt;
-    ICONINFO info{};
-    info.cb = sizeof info;
-    WEB_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
-    if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
-    HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
-    if (pointer == NULLHANDLE) return std::nullopt;
-    auto images = pm::pointerImages(pointer);
-    WinDestroyPointer(pointer);
-    return images ? pointerIcon(*images) : std::nullopt;
-}
-
-} // namespace
 
 void IconCache::ensure(WPObject *obj) {
     std::string name = classOf(obj);
@@ -37,7 +15,7 @@ void IconCache::ensure(WPObject *obj) {
         std::lock_guard guard(mutex_);
         if (pngs_.count(name) != 0) return;
     }
-    std::optional<Rgba> image = classIcon(obj);
+    std::optional<Rgba> image = classIconOf(obj);
     std::optional<std::string> png = encodePng(image ? *image : drawnIcon(isFolder(obj)));
     std::lock_guard guard(mutex_);
     pngs_[name] = png.value_or(std::string());

@@ -1,5 +1,5 @@
 /*
-** icons.cpp: decoding pointer images and encoding PNG with libpng.
+** icons.cpp: the shell's drawn icons, and PNG encoded with libpng.
 */
 #include "icons.h"
 
@@ -11,65 +11,17 @@ namespace {
 
 constexpr unsigned kIconSize = 32;
 
-bool bitAt(const std::vector<uint8_t> &mask, unsigned width, unsigned x, unsigned row) {
-    size_t stride = (width + 7) / 8;
-    size_t at = row * stride + x / 8;
-    return at < mask.size() && (mask[at] & (0x80u >> (x % 8))) != 0;
-}
-
-const res::PointerImage *ordinaryImage(const res::Pointer &pointer) {
-    const res::PointerImage *any = nullptr;
-    for (const auto &image : pointer.images) {
-        if (image.cx != kIconSize || image.cy != kIconSize) continue;
-        if (image.cxDisplay == 0 || image.cxDisplay == 1024 || image.cxDisplay == 640) return &image;
-        if (any == nullptr) any = &image;
-    }
-    return any;
-}
-
-void put(Rgba &img, unsigned x, unsigned y, uint32_t rgb, uint8_t alpha = 255) {
-    size_t at = (static_cast<size_t>(y) * img.width + x) * 4;
-    img.pixels[at] = static_cast<uint8_t>(rgb >> 16);
-    img.pixels[at + 1] = static_cast<uint8_t>(rgb >> 8);
-    img.pixels[at + 2] = static_cast<uint8_t>(rgb);
-    img.pixels[at + 3] = alpha;
-}
-
 void fill(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
     for (unsigned y = y0; y < y1; ++y)
-        for (unsigned x = x0; x < x1; ++x) put(img, x, y, rgb);
+        for (unsigned x = x0; x < x1; ++x) img.set(x, y, rgb);
 }
 
 void frame(Rgba &img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t rgb) {
-    for (unsigned x = x0; x < x1; ++x) put(img, x, y0, rgb), put(img, x, y1 - 1, rgb);
-    for (unsigned y = y0; y < y1; ++y) put(img, x0, y, rgb), put(img, x1 - 1, y, rgb);
+    for (unsigned x = x0; x < x1; ++x) img.set(x, y0, rgb), img.set(x, y1 - 1, rgb);
+    for (unsigned y = y0; y < y1; ++y) img.set(x0, y, rgb), img.set(x1 - 1, y, rgb);
 }
 
 } // namespace
-
-std::optional<Rgba> pointerIcon(const res::Pointer &pointer) {
-    const res::PointerImage *image = ordinaryImage(pointer);
-    if (image == nullptr) return std::nullopt;
-    const unsigned w = image->cx, h = image->cy;
-    if (image->pixels.size() < static_cast<size_t>(w) * h) return std::nullopt;
-    Rgba out{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0)};
-    for (unsigned y = 0; y < h; ++y) {
-        unsigned row = h - 1 - y;   /* the resource's rows run bottom-up */
-        for (unsigned x = 0; x < w; ++x) {
-            bool keep = bitAt(image->andMask, w, x, row);
-            bool invert = bitAt(image->xorMask, w, x, row);
-            if (keep && !invert) continue;                 /* clear */
-            if (keep) {                                    /* inverts the screen: shown dark */
-                put(out, x, y, 0x000000, 128);
-                continue;
-            }
-            uint8_t index = image->pixels[static_cast<size_t>(row) * w + x];
-            uint32_t rgb = index < image->palette.size() ? image->palette[index] : 0;
-            put(out, x, y, rgb);
-        }
-    }
-    return out;
-}
 
 Rgba drawnIcon(bool folder) {
     Rgba img{kIconSize, kIconSize, std::vector<uint8_t>(kIconSize * kIconSize * 4, 0)};

@@ -11,20 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "res/templates.h"
+#include "pm/frontend.h"
 
 namespace workplace::web {
 
-/* 32-bit RGBA pixels, rows top-down. */
-struct Rgba {
-    unsigned width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-};
+/* 32-bit RGBA pixels, rows top-down, as the window system gives a
+** pointer to draw. */
+using Rgba = pm::PointerPixels;
 
-/* The image of a pointer resource meant for an ordinary display (32 x 32):
-** where the AND mask keeps the screen the pixel is clear, elsewhere it has
-** its colour from the palette. */
-std::optional<Rgba> pointerIcon(const res::Pointer &pointer);
 /* The shell's own icons: a folder, or a plain object. */
 Rgba drawnIcon(bool folder);
 

@@ -8,7 +8,7 @@
 
 #include "lockstate.h"
 #include "pmwin.h"
-#include "prf/alarmtone.h"
+#include "../settings.h"
 #include "viewjson.h"
 
 namespace workplace::web {
@@ -81,7 +81,7 @@ Snapshot layerSnapshot(Host &host) {
     return {"layer", 0, 0, {},
             json{{"t", "layer"}, {"lockedUp", lockedUp}, {"size", {{"cx", cx}, {"cy", cy}}}, {"frames", std::move(frames)},
                  {"active", active == HWND_DESKTOP ? HWND{0} : active}, {"drag", toJson(pm::dragState())},
-                 {"tone", prf::alarmTone()}}};
+                 {"tone", alarmTone()}}};
 }
 
 std::vector<Snapshot> snapshots(Host &host, IconCache &icons) {

@@ -1,0 +1,96 @@
+/*
+** systemprofile.cpp: the system profile's entries for the class registry
+** (registry.h): the running shell's home, or, when no shell runs in this
+** process, the home opened for the one call.
+*/
+#include "wps/home/registry.h"
+
+#include "store/current.h"
+#include "wps/home/shellhome.h"
+#include "wps/host/shellcore.h"
+
+namespace wps::registry {
+namespace {
+
+using store::Profile;
+
+constexpr const char *kShellClasses[] = {"WPObject", "WPFolder", "WPDesktop"};
+
+std::string fromBytes(const store::Bytes &bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+} // namespace
+
+bool isShellClass(std::string_view className) {
+    for (const char *name : kShellClasses) {
+        if (className == name) return true;
+    }
+    return false;
+}
+
+base::Result<SystemProfile> SystemProfile::openHomeUnlessShellRuns() {
+    SystemProfile profile;
+    if (ShellCore::active() == nullptr) {
+        auto home = store::HomeDatabase::open();
+        if (!home) return home.error();
+        profile.openedHome_.emplace(std::move(*home));
+    }
+    return profile;
+}
+
+template <class F>
+auto SystemProfile::with(F &&body) {
+    if (openedHome_) return body(openedHome_->profiles());
+    store::CurrentProfiles current;
+    using R = decltype(body(*current.get()));
+    if (current.get() == nullptr) return R(base::Error{"profiles: none can be had"});
+    return body(*current.get());
+}
+
+base::Result<std::optional<std::string>> SystemProfile::text(std::string_view app, std::string_view key) {
+    return with([&](store::Profiles &p) -> base::Result<std::optional<std::string>> {
+        auto value = p.query(Profile::System, app, key);
+        if (!value) return value.error();
+        if (!*value) return std::optional<std::string>();
+        return std::optional<std::string>(fromBytes(**value));
+    });
+}
+
+base::Status SystemProfile::write(std::string_view app, std::string_view key, std::string_view text) {
+    std::string data(text);
+    return with([&](store::Profiles &p) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.c_str());
+        return p.write(Profile::System, app, key, std::span<const std::uint8_t>(bytes, data.size() + 1));
+    });
+}
+
+base::Status SystemProfile::remove(std::string_view app, std::string_view key) {
+    return with([&](store::Profiles &p) { return p.removeKey(Profile::System, app, key); });
+}
+
+base::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view className) {
+    if (openedHome_) return openedHome_->objects().countOfClass(className);
+    ShellCore *shell = ShellCore::active();
+    if (shell != nullptr && shell->home() != nullptr) return shell->home()->home().objects().countOfClass(className);
+    return std::uint64_t(0);
+}
+
+base::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    return with([&](store::Profiles &p) -> base::Result<Entries> {
+        auto keys = p.keys(Profile::System, app);
+        if (!keys) return keys.error();
+        Entries found;
+        for (const std::string &key : *keys) {
+            auto value = p.query(Profile::System, app, key);
+            if (!value) return value.error();
+            if (*value) found.emplace_back(key, fromBytes(**value));
+        }
+        return found;
+    });
+}
+
+} // namespace wps::registry

@@ -1,0 +1,158 @@
+/*
+** saves.cpp: carrying out saves.  A save is a bracket around the object's
+** own wpSaveState: the object's state record is reset, wpSaveState (with
+** every override) collects it, and the sink receives it in one call.
+** Save requests queue the object once; the queue is carried out on the
+** shell's thread after the current event, never while a dialog runs.
+**
+** One save of an object runs at a time; a save asked for while the same
+** thread is saving that object is queued behind it.
+*/
+#include <algorithm>
+#include <set>
+
+#include "wps/classes/calls.h"
+#include "shellcore.h"
+
+namespace wps {
+namespace {
+
+thread_local std::vector<const ObjectCore *> tSaving;
+
+/* Marks the object as being saved by this thread. */
+class SavingMark {
+public:
+    explicit SavingMark(const ObjectCore *core) : core_(core) { tSaving.push_back(core); }
+    ~SavingMark() { std::erase(tSaving, core_); }
+    SavingMark(const SavingMark &) = delete;
+    SavingMark &operator=(const SavingMark &) = delete;
+
+private:
+    const ObjectCore *core_;
+};
+
+} // namespace
+
+bool savingOnThisThread(const ObjectCore *core) {
+    return std::find(tSaving.begin(), tSaving.end(), core) != tSaving.end();
+}
+
+/* A request for an object whose save is pending already costs one flag. */
+bool ShellCore::requestSave(WPObject *obj) {
+    if (coreOf(obj).queued.exchange(true)) return true;
+    std::shared_ptr<ObjectCore> core = shareCore(obj);
+    std::lock_guard guard(queueLock_);
+    queue_.push_back(std::move(core));
+    return true;
+}
+
+bool ShellCore::saveNow(WPObject *obj, bool toSink) { return save(shareCore(obj), toSink); }
+
+bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
+    if (savingOnThisThread(core.get())) return requestSave(core->self);
+    /* A new object reaches the home with its first save only. */
+    return collect(core, toSink && sink() != nullptr, [&](const SavedObject &saved) {
+        bool unborn = false;
+        {
+            std::lock_guard guard(core->lock);
+            unborn = core->unborn;
+        }
+        if (!unborn) sink()->objectSaved(saved);
+    });
+}
+
+ULONG ShellCore::saveCreated(const std::shared_ptr<ObjectCore> &core, std::string &why) {
+    ULONG handle = 0;
+    bool ok = collect(core, true, [&](const SavedObject &saved) {
+        if (sink() != nullptr) handle = sink()->objectCreated(saved, why);
+    });
+    if (!ok && why.empty()) why = "the object cannot save its state";
+    return ok ? handle : 0;
+}
+
+bool ShellCore::collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
+                        const std::function<void(const SavedObject &)> &hand) {
+    std::shared_lock life(core->life);
+    if (!core->alive) return false;
+    std::lock_guard saving(core->saving);
+    SavingMark mark(core.get());
+    if (toSink) core->queued.store(false);   /* this save covers a pending request */
+    {
+        std::lock_guard guard(core->lock);
+        core->state.clear();
+    }
+    BOOL ok = WPS_CALL(WPObject, wpSaveState, core->self);
+    if (!toSink) return ok;
+
+    StateRecord state;
+    ULONG handle = 0;
+    WPFolder *folder = nullptr;
+    std::string recorded;
+    {
+        std::lock_guard guard(core->lock);
+        state = core->state;
+        addForeign(state, core->foreign);
+        handle = core->handle;
+        folder = core->folder;
+        recorded = core->recordedClass;
+    }
+    if (handle == 0) return ok;
+    std::string_view className = recorded;
+    if (className.empty()) {
+        SOMClass *cls = WPS_CALL(SOMObject, somGetClass, core->self);
+        className = WPS_CALL(SOMClass, somGetName, cls);
+    }
+    ULONG folderHandle = folder != nullptr ? handleOf(folder) : 0;
+    hand(SavedObject{handle, className, folderHandle, state});
+    return ok;
+}
+
+/* Saves asked for while the queue runs wait for the next run. */
+size_t ShellCore::runDeferredSaves() {
+    std::vector<std::shared_ptr<ObjectCore>> batch;
+    {
+        std::lock_guard guard(queueLock_);
+        batch.swap(queue_);
+    }
+    size_t done = 0;
+    if (batch.empty()) return done;
+    if (sink() != nullptr) sink()->beginBatch();
+    for (const auto &core : batch) {
+        if (!core->queued.exchange(false)) continue;
+        if (save(core, true)) ++done;
+    }
+    if (sink() != nullptr) sink()->endBatch();
+    return done;
+}
+
+size_t ShellCore::pendingSaves() const {
+    std::lock_guard guard(queueLock_);
+    std::set<const ObjectCore *> pending;
+    for (const auto &core : queue_) {
+        if (core->queued.load()) pending.insert(core.get());
+    }
+    return pending.size();
+}
+
+/* ---- MemoryStateSink -------------------------------------------------- */
+
+void MemoryStateSink::objectSaved(const SavedObject &saved) {
+    std::lock_guard guard(lock_);
+    entries_.insert_or_assign(saved.handle,
+                              Entry{std::string(saved.className), saved.folderHandle, saved.state});
+    saves_.fetch_add(1);
+}
+
+void MemoryStateSink::objectDeleted(ULONG handle) {
+    std::lock_guard guard(lock_);
+    entries_.erase(handle);
+}
+
+std::optional<MemoryStateSink::Entry> MemoryStateSink::find(ULONG handle) const {
+    std::lock_guard guard(lock_);
+    auto found = entries_.find(handle);
+    if (found == entries_.end()) return {};
+    return found->second;
+}
+
+} // namespace wps

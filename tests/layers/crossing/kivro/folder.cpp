@@ -1,0 +1,1 @@
+#include "wps/host/shell.h"

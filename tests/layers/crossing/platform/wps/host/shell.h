@@ -1,0 +1,1 @@
+/* The shell host, which a class library may not see. */
