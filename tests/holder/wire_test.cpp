@@ -167,6 +167,9 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
     prepare();
     Holding holder(Holder::Session, bin, env);
     ASSERT_TRUE(holder.serving());
+    // Its lock says "serving" before its shell has opened the home: the
+    // descriptors it keeps are all open once it has answered a command.
+    ASSERT_EQ(wp({"info", "Letters"}).status, 0);
     std::vector<std::string> own;
     for (int fd = 0; fd < 3; ++fd) own.push_back(descriptorOf(holder.pid(), fd));
     rlimit was{};
