@@ -120,6 +120,23 @@ const tests = [
     const bar = await box(drafts.locator('.titlebar'));
     assert(bar.y >= 0 && bar.y + bar.height <= 800 - 24 + 1 && bar.x <= 1280 - 40, `a title bar to grab on the page, not ${JSON.stringify(bar)}`);
     await pull(drafts.locator('.titlebar'), -2000, -2000);
+    // The corner is grabbed where the window rests once the window system
+    // has caught up: its title bar at the top, a grip of 40 units of it
+    // left on the page.
+    const grip = 40 * await page.evaluate(() => {
+      // A horizontal unit: a quarter of the dialog font's average character.
+      const probe = Object.assign(document.createElement('span'), {
+        className: 'unit-probe', textContent: 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ',
+      });
+      document.body.append(probe);
+      const width = probe.getBoundingClientRect().width;
+      probe.remove();
+      return width / 52 / 4;
+    });
+    await until(async () => {
+      const b = await box(drafts);
+      return b.y <= 1 && Math.abs(b.x + b.width - grip) <= 2;
+    }, 'the window as far up and left as it may go');
     const small = await box(drafts);
     await pull(drafts.locator('.edge-se'), 120, 80);
     await until(async () => (await box(drafts)).width > small.width + 100, 'wider from the corner');
