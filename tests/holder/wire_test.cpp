@@ -98,6 +98,13 @@ protected:
         ::close(sock);
         return reply;
     }
+    // Once this returns, the holder has closed every connection before it:
+    // it refuses a request of too many words and hangs up, and it serves
+    // one connection after another.
+    void holderIdle() {
+        std::string request = helloOf(hold::ownVersion()) + "WPH2" + number(1) + number(8) + number(5000) + number(0);
+        ASSERT_TRUE(contains(exchange(request), "4096 words"));
+    }
     // Seconds of processor time the process has had.
     static double cpuSeconds(pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -167,6 +174,11 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
     prepare();
     Holding holder(Holder::Session, bin, env);
     ASSERT_TRUE(holder.serving());
+    // Its lock says "serving" before its shell has opened the home: the
+    // descriptors it keeps are all open once it has answered a command, and
+    // counted alone once it has let go of that command's connection.
+    ASSERT_EQ(wp({"info", "Letters"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(holderIdle());
     std::vector<std::string> own;
     for (int fd = 0; fd < 3; ++fd) own.push_back(descriptorOf(holder.pid(), fd));
     rlimit was{};
@@ -181,6 +193,7 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
     EXPECT_TRUE(contains(refused.err, "too many open files")) << refused.err;
     for (int fd = 0; fd < 3; ++fd) EXPECT_EQ(descriptorOf(holder.pid(), fd), own[fd]) << fd;
 
+    ASSERT_NO_FATAL_FAILURE(holderIdle());
     limitTo(freeDescriptor(holder.pid(), 0));
     Process waiting(argv({"info", "Letters"}), env);
     std::this_thread::sleep_for(200ms);

@@ -168,20 +168,36 @@ export async function endRun(failed, errors, browser, server, home) {
   process.exit(failed || errors.length ? 1 : 0);
 }
 
+// What a failed test left running modally (a message box, a dialog, a
+// pop-up menu) holds the shell in its loop: Escape ends each, so that the
+// next test starts on the desktop rather than failing behind it.
+async function endLeftOvers(page) {
+  const left = () => page.locator('#windows > .frame:not(.view), #menus > *').count();
+  for (let tries = 0; tries < 5; ++tries) {
+    const before = await left().catch(() => 0);
+    if (before === 0) return;
+    await page.keyboard.press('Escape').catch(() => {});
+    await until(async () => (await left()) < before, 'a left-over window ended', 3000).catch(() => {});
+  }
+}
+
 // Runs the tests in order; a screenshot of each is kept, failed or not.
 export async function runAll(tests, page) {
   mkdirSync(artifacts, { recursive: true });
   let failed = 0;
   for (const [name, body] of tests) {
     const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
+    let passed = true;
     try {
       await body();
       console.log(`ok      ${name}`);
     } catch (e) {
+      passed = false;
       ++failed;
       console.log(`FAILED  ${name}\n        ${e.stack || e}`);
     }
     await page().screenshot({ path: file }).catch(() => {});
+    if (!passed) await endLeftOvers(page());
   }
   return failed;
 }

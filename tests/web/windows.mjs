@@ -48,23 +48,13 @@ async function open(name) {
   return win;
 }
 
-// The place of a window once the window system has caught up with the
-// pointer: the same twice, a moment apart.
-async function settled(win) {
-  let last = null;
-  return until(async () => {
-    const now = JSON.stringify(await box(win));
-    if (now === last) return JSON.parse(now);
-    last = now;
-    await page.waitForTimeout(150);
-    return null;
-  }, 'the window at rest');
-}
-
-// Drags a frame's part by (dx, dy) pixels.
+// Drags a frame's part by (dx, dy) pixels, grabbed where it shows on the
+// page.
 async function pull(part, dx, dy) {
   const b = await box(part);
-  const x = b.x + Math.min(b.width / 2, 60);
+  const from = Math.max(b.x, 0);
+  const to = Math.min(b.x + b.width, page.viewportSize().width);
+  const x = from + Math.min((to - from) / 2, 60);
   const y = b.y + b.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
@@ -120,6 +110,23 @@ const tests = [
     const bar = await box(drafts.locator('.titlebar'));
     assert(bar.y >= 0 && bar.y + bar.height <= 800 - 24 + 1 && bar.x <= 1280 - 40, `a title bar to grab on the page, not ${JSON.stringify(bar)}`);
     await pull(drafts.locator('.titlebar'), -2000, -2000);
+    // The corner is grabbed where the window rests once the window system
+    // has caught up: its title bar at the top, a grip of 40 units of it
+    // left on the page.
+    const grip = 40 * await page.evaluate(() => {
+      // A horizontal unit: a quarter of the dialog font's average character.
+      const probe = Object.assign(document.createElement('span'), {
+        className: 'unit-probe', textContent: 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ',
+      });
+      document.body.append(probe);
+      const width = probe.getBoundingClientRect().width;
+      probe.remove();
+      return width / 52 / 4;
+    });
+    await until(async () => {
+      const b = await box(drafts);
+      return b.y <= 1 && Math.abs(b.x + b.width - grip) <= 2;
+    }, 'the window as far up and left as it may go');
     const small = await box(drafts);
     await pull(drafts.locator('.edge-se'), 120, 80);
     await until(async () => (await box(drafts)).width > small.width + 100, 'wider from the corner');
@@ -171,9 +178,22 @@ const tests = [
 
   ['a folder window opens again where it was left, after a restart too', async () => {
     const drafts = await open('Drafts');
-    await pull(drafts.locator('.titlebar'), 240, 160);
+    // Each pull begins once the window system has drawn the one before;
+    // the corner first, while it shows on the page.
+    const near = (a, b) => Math.abs(a - b) <= 4;
+    const opened = await box(drafts);
     await pull(drafts.locator('.edge-se'), -60, -40);
-    const left = await settled(drafts);
+    await until(async () => {
+      const b = await box(drafts);
+      return near(b.width, opened.width - 60) && near(b.height, opened.height - 40);
+    }, 'the window made smaller');
+    const smaller = await box(drafts);
+    await pull(drafts.locator('.titlebar'), 240, 160);
+    await until(async () => {
+      const b = await box(drafts);
+      return near(b.x, smaller.x + 240) && near(b.y, smaller.y + 160);
+    }, 'the window moved');
+    const left = await box(drafts);
     await drafts.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(drafts), 'closed');
     const again = await open('Drafts');

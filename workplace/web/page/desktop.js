@@ -305,18 +305,20 @@ export function modalArrived(m) {
     if (menu) entry.place = menuOpening();
     modals.push(entry);
   }
-  const opened = entry.message !== m && !entry.drawn;
   entry.message = m;
+  let showing = false;
   if (!menu) {
     const record = frameRecord(m.hwnd, m.t);
+    showing = !record.frame.el.hidden;
     record.content = m;
     // Where the layer has not placed it yet, the window's own place.
     if (!record.geom || !layer.frames.some((f) => f.hwnd === m.hwnd)) record.geom = m.view;
     drawModalContent(record);
   }
-  // A window already drawn changes what it holds; a menu is drawn anew.
-  redraw(!opened && !menu);
-  entry.drawn = true;
+  // A window already showing changes what it holds; one not shown yet
+  // (the layer may have placed it before its loop drew it) and a menu are
+  // drawn whole.
+  redraw(showing);
 }
 
 export function modalClosed(m) {
