@@ -8,19 +8,17 @@
 #include "icons.h"
 #include "pm/pointer.h"
 #include "pmwin.h"
+#include "somcall.hpp"
 
 namespace workplace::web {
 namespace {
 
-#define WEB_CALL(cls, method, obj) \
-    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
-
 std::optional<Rgba> classIcon(WPObject *obj) {
-    SOMClass *cls = WEB_CALL(SOMObject, somGetClass, obj)(obj);
+    SOMClass *cls = SOM_RESOLVE(SOMObject, somGetClass, obj)(obj);
     if (cls == nullptr) return std::nullopt;
     ICONINFO info{};
     info.cb = sizeof info;
-    WEB_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
+    SOM_RESOLVE(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
     if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
     HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
     if (pointer == NULLHANDLE) return std::nullopt;
