@@ -6,8 +6,7 @@
 #include <set>
 #include <thread>
 
-#include <sqlite3.h>
-
+#include "../sqlrows.h"
 #include "test_home.h"
 
 namespace {
@@ -161,19 +160,6 @@ TEST(Objects, ManyThreadsSavingAtOnceLoseNothing)
     ASSERT_EQ(all->size(), std::size_t(kThreads * kEach));
     for (const ObjectRecord &o : *all)
         EXPECT_EQ(o, sampleObject(o.handle, o.style));
-}
-
-} // namespace
-
-namespace {
-
-// Sets a raw column of objects.db outside the store, as damage would.
-void rawSql(const std::filesystem::path &dir, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "objects.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 ObjectRecord unsaved(const std::string &title)
