@@ -68,7 +68,8 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
         EXPECT_EQ((*all)[1].state, expected);
         EXPECT_EQ((*all)[0].state, (store::SavedState{{{"WPObject", 2}, StateValue::ofLong(0)}}));
         EXPECT_TRUE((*all)[2].state.empty());
-        auto handle = home.objects().allocateHandle();
+        store::ObjectRecord fresh = testhome::sampleObject(0, 1);
+        auto handle = home.objects().createObject(fresh);
         ASSERT_TRUE(handle) << handle.message();
         EXPECT_EQ(*handle, 50u);
         ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
