@@ -121,8 +121,9 @@ HomeLock::~HomeLock() {
     /* Only the process that took it lets it go: a forked child's copy of
     ** the descriptors merely closes. */
     if (owner_ != ::getpid()) return;
-    if (home_ && sameFile(home_.get(), place_.homeLock)) ::unlink(place_.homeLock.c_str());
-    if (sameFile(runtime_.get(), place_.lockFile)) ::unlink(place_.lockFile.c_str());
+    /* A file that will not go is harmless: the next holder takes its lock. */
+    if (home_ && sameFile(home_.get(), place_.homeLock)) (void)::unlink(place_.homeLock.c_str());
+    if (sameFile(runtime_.get(), place_.lockFile)) (void)::unlink(place_.lockFile.c_str());
 }
 
 void HomeLock::record() {

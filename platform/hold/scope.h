@@ -42,6 +42,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
     int savedTrace_ = 0;
     struct sigaction savedPipe_{};
+    bool pipeSaved_ = false;
 };
 
 } // namespace hold

@@ -79,7 +79,7 @@ base::Status checkHeader(const fs::path &file, const Schema &schema)
     std::array<unsigned char, kHeaderSize> header{};
     ssize_t got = ::pread(fd, header.data(), header.size(), 0);
     int readErrno = errno;
-    ::close(fd);
+    (void)::close(fd);   // only read from: nothing the close could tell
     if (got < 0)
         return fileError(file, schema, std::string("cannot be read: ") + std::strerror(readErrno));
     if (got == 0)
@@ -168,12 +168,14 @@ std::string temporaryName(const fs::path &file)
     return file.string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
 }
 
+/* So that the new name survives a crash; a file system that cannot sync
+** a directory (some refuse it) still has the complete file. */
 void syncDirectory(const fs::path &dir)
 {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        (void)::fsync(fd);
+        (void)::close(fd);
     }
 }
 
@@ -185,12 +187,14 @@ base::Status createFile(const fs::path &file, const Schema &schema)
     auto opened = openConnection(tmp.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                  fileLabel(file, schema) + ": cannot be made: ");
     if (!opened) {
-        ::unlink(tmp.c_str());
+        (void)::unlink(tmp.c_str());   // SQLite may have made nothing
         return opened.error();
     }
     sqlite3 *db = opened->get();
-    ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR);
-    base::Status made = createSchema(db, schema, fileLabel(file, schema));
+    /* The home holds sealed passwords: never readable by others. */
+    base::Status made = ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR) == 0
+                            ? createSchema(db, schema, fileLabel(file, schema))
+                            : fileError(file, schema, std::string("cannot be made: ") + std::strerror(errno));
     if (made) {
         /* The mode lives in the header; set it now so the file is whole. */
         if (int rc = exec(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
@@ -205,9 +209,10 @@ base::Status createFile(const fs::path &file, const Schema &schema)
             errno != EEXIST)
             made = fileError(file, schema, std::string("cannot be made: ") + std::strerror(linkErrno));
     }
-    ::unlink(tmp.c_str());
-    ::unlink((tmp + "-wal").c_str());
-    ::unlink((tmp + "-shm").c_str());
+    /* The temporary name and its log and index go; those SQLite did not make are not there. */
+    (void)::unlink(tmp.c_str());
+    (void)::unlink((tmp + "-wal").c_str());
+    (void)::unlink((tmp + "-shm").c_str());
     if (made)
         syncDirectory(file.parent_path());
     return made;
