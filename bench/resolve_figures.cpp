@@ -55,7 +55,7 @@ void tickerInit(SOMClass *parent, SOMClass *meta) {
         cls, idTick, idDescriptor, reinterpret_cast<somMethodPtr>(ticker_Tick), nullptr, nullptr);
     TickerCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, cls)(cls);
     SOM_RESOLVE(SOMClass, somSetClassData, cls)(cls,
-                                        reinterpret_cast<somClassDataStructure *>(&TickerClassData));
+                                                reinterpret_cast<somClassDataStructure *>(&TickerClassData));
     SOM_RESOLVE(SOMClass, somClassReady, cls)(cls);
     TickerClassData.classObject = tickerTemp;
 }

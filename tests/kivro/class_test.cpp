@@ -222,10 +222,10 @@ void initGuarded(SOMClass *parent, SOMClass *meta)
     SOM_RESOLVE(SOMClass, somInitClass, guardedTemp)(guardedTemp, "GuardedKivro", parent, 0, 0, 1, 1);
     GuardedCClassData.instanceDataToken = SOM_RESOLVE(SOMClass, somGetInstanceToken, guardedTemp)(guardedTemp);
     SOM_RESOLVE(SOMClass, somOverrideSMethod, guardedTemp)(guardedTemp, somIdFromString("LockF"),
-                                                       reinterpret_cast<somMethodPtr>(guardedLockF));
+                                                           reinterpret_cast<somMethodPtr>(guardedLockF));
     GuardedCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, guardedTemp)(guardedTemp);
     SOM_RESOLVE(SOMClass, somSetClassData, guardedTemp)(guardedTemp,
-                                                    reinterpret_cast<somClassDataStructure *>(&GuardedClassData));
+                                                        reinterpret_cast<somClassDataStructure *>(&GuardedClassData));
     SOM_RESOLVE(SOMClass, somClassReady, guardedTemp)(guardedTemp);
     GuardedClassData.classObject = guardedTemp;
 }

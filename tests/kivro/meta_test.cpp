@@ -144,7 +144,7 @@ void initIconMeta(SOMClass *parent, SOMClass *meta)
     iconMetaTemp = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
     SOM_RESOLVE(SOMClass, somInitClass, iconMetaTemp)(iconMetaTemp, "M_IconKivro", parent, 0, 0, 1, 1);
     SOM_RESOLVE(SOMClass, somOverrideSMethod, iconMetaTemp)(iconMetaTemp, somIdFromString("wpclsQueryIconData"),
-                                                        reinterpret_cast<somMethodPtr>(countedIconData));
+                                                            reinterpret_cast<somMethodPtr>(countedIconData));
     IconMetaCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, iconMetaTemp)(iconMetaTemp);
     SOM_RESOLVE(SOMClass, somClassReady, iconMetaTemp)(iconMetaTemp);
 }

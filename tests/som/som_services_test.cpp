@@ -66,11 +66,11 @@ TEST_F(Services, FaultsReachTheErrorRoutineWithTheirCode) {
          [] {
              SOMClass *cls = plainClass("ErrMax", 1, false);
              EXPECT_NE(SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(cls, somIdFromString("One"), nullptr,
-                                                              answerPtr(), nullptr, nullptr),
+                                                                      answerPtr(), nullptr, nullptr),
                        nullptr);
              EXPECT_EQ(reported.size(), 0u);
              SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(cls, somIdFromString("Two"), nullptr,
-                                                    answerPtr(), nullptr, nullptr);
+                                                            answerPtr(), nullptr, nullptr);
          },
          SOMERROR_TooManyMethods},
         {"override of an unknown method",

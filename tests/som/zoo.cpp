@@ -172,7 +172,7 @@ void buildClass(const ClassPlan &plan, SOMClass *parent, SOMClass *meta) {
     SOMClass *cls = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
     *plan.temp = cls;
     SOM_RESOLVE(SOMClass, somInitClass, cls)(cls, plan.name, parent, plan.instanceSize,
-                                     static_cast<LONG>(plan.methodCount), plan.major, plan.minor);
+                                             static_cast<LONG>(plan.methodCount), plan.major, plan.minor);
     plan.cclassData->instanceDataToken = SOM_RESOLVE(SOMClass, somGetInstanceToken, cls)(cls);
     for (size_t i = 0; i < plan.methodCount; ++i) {
         const StaticMethod &m = plan.methods[i];
@@ -181,7 +181,7 @@ void buildClass(const ClassPlan &plan, SOMClass *parent, SOMClass *meta) {
     }
     for (size_t i = 0; i < plan.overrideCount; ++i) {
         SOM_RESOLVE(SOMClass, somOverrideSMethod, cls)(cls, *plan.overrides[i].methodId,
-                                               plan.overrides[i].method);
+                                                       plan.overrides[i].method);
     }
     plan.cclassData->parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, cls)(cls);
     SOM_RESOLVE(SOMClass, somSetClassData, cls)(cls, plan.classData);
