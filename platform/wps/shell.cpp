@@ -7,7 +7,6 @@
 ** folder asks the folder first as a drop would, so that a folder that
 ** refuses drops cannot be filled another way.
 */
-#include <cassert>
 #include <string>
 #include <vector>
 
@@ -151,7 +150,6 @@ bool Shell::requestSave(WPObject *obj) { return WPS_CALL(WPObject, wpSaveDeferre
 bool Shell::saveNow(WPObject *obj) { return WPS_CALL(WPObject, wpSaveImmediate, obj); }
 
 size_t Shell::endOfEvent() {
-    assert(core_ == nullptr || core_->onShellThread());
     refreshViews();
     size_t done = runDeferredSaves();
     if (mayServe() && core_->sink() != nullptr) core_->sink()->eventEnded();
