@@ -3,28 +3,16 @@
 ** against a direct call of the same procedure.  The class is the smallest
 ** a class library can build: one new method, made through the SOMClass
 ** methods the way every class-initialisation routine makes its class.  The
-** call is the class library's own pattern without the class check: resolve
-** the token, call through the pointer.
+** call is the platform's resolve-and-call without the class check: resolve
+** the token, call through the pointer unless resolution failed.
 */
 #include "bench.h"
 
 #include "som.h"
+#include "somcall.hpp"
 
 namespace bench {
 namespace {
-
-#define SOMCLASS_CALL(obj, m)                                                           \
-    ((somTD_SOMClass_##m *)somResolve(                                                  \
-        somTestCls((obj), SOMClassClassData.classObject, __FILE__, __LINE__),           \
-        SOMClassClassData.m))
-#define SOMOBJECT_CALL(obj, m)                                                          \
-    ((somTD_SOMObject_##m *)somResolve(                                                 \
-        somTestCls((obj), SOMObjectClassData.classObject, __FILE__, __LINE__),          \
-        SOMObjectClassData.m))
-#define SOMCLASSMGR_CALL(obj, m)                                                        \
-    ((somTD_SOMClassMgr_##m *)somResolve(                                               \
-        somTestCls((obj), SOMClassMgrClassData.classObject, __FILE__, __LINE__),        \
-        SOMClassMgrClassData.m))
 
 constexpr long kCalls = 50000000;
 
@@ -59,23 +47,23 @@ SOMObject *volatile tickSink;
 BENCH_OPAQUE void ticker_Tick(SOMObject *somSelf) { tickSink = somSelf; }
 
 void tickerInit(SOMClass *parent, SOMClass *meta) {
-    SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);
+    SOMClass *cls = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
     tickerTemp = cls;
-    SOMCLASS_CALL(cls, somInitClass)(cls, "BenchTicker", parent, 0, 1, 1, 0);
-    TickerCClassData.instanceDataToken = SOMCLASS_CALL(cls, somGetInstanceToken)(cls);
-    TickerClassData.Tick = SOMCLASS_CALL(cls, somAddStaticMethod)(
+    SOM_RESOLVE(SOMClass, somInitClass, cls)(cls, "BenchTicker", parent, 0, 1, 1, 0);
+    TickerCClassData.instanceDataToken = SOM_RESOLVE(SOMClass, somGetInstanceToken, cls)(cls);
+    TickerClassData.Tick = SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(
         cls, idTick, idDescriptor, reinterpret_cast<somMethodPtr>(ticker_Tick), nullptr, nullptr);
-    TickerCClassData.parentMtab = SOMCLASS_CALL(cls, somGetPClsMtab)(cls);
-    SOMCLASS_CALL(cls, somSetClassData)(cls,
-                                        reinterpret_cast<somClassDataStructure *>(&TickerClassData));
-    SOMCLASS_CALL(cls, somClassReady)(cls);
+    TickerCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, cls)(cls);
+    SOM_RESOLVE(SOMClass, somSetClassData, cls)(cls,
+                                                reinterpret_cast<somClassDataStructure *>(&TickerClassData));
+    SOM_RESOLVE(SOMClass, somClassReady, cls)(cls);
     TickerClassData.classObject = tickerTemp;
 }
 
 SOMClass *TickerNewClass() {
     if (TickerClassData.classObject != nullptr) return TickerClassData.classObject;
     if (SOMClassMgrObject == nullptr) somEnvironmentNew();
-    SOMClass *parent = SOMCLASSMGR_CALL(SOMClassMgrObject, somFindClass)(
+    SOMClass *parent = SOM_RESOLVE(SOMClassMgr, somFindClass, SOMClassMgrObject)(
         SOMClassMgrObject, somIdFromString("SOMObject"), 0, 0);
     somConstructClass(tickerInit, parent, SOM_GetClass(parent), &tickerTemp);
     return TickerClassData.classObject;
@@ -87,7 +75,7 @@ void directCalls(SOMObject *obj) {
 
 void resolvedCalls(SOMObject *obj) {
     for (long i = 0; i < kCalls; ++i) {
-        ((somTD_Ticker_Tick *)somResolve(obj, TickerClassData.Tick))(obj);
+        som::resolve<somTD_Ticker_Tick>(obj, TickerClassData.Tick)(obj);
     }
 }
 
@@ -96,7 +84,7 @@ void resolvedCalls(SOMObject *obj) {
 double resolveRatio() {
     SOMClass *cls = TickerNewClass();
     if (cls == nullptr) return failed();
-    SOMObject *obj = SOMCLASS_CALL(cls, somNew)(cls);
+    SOMObject *obj = SOM_RESOLVE(SOMClass, somNew, cls)(cls);
     if (obj == nullptr) return failed();
     /* Alternate the two so that both see the same state of the machine. */
     double direct = 0, resolved = 0;
@@ -106,7 +94,7 @@ double resolveRatio() {
         if (round == 0 || d < direct) direct = d;
         if (round == 0 || r < resolved) resolved = r;
     }
-    SOMOBJECT_CALL(obj, somFree)(obj);
+    SOM_RESOLVE(SOMObject, somFree, obj)(obj);
     return resolved / direct;
 }
 

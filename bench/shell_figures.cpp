@@ -30,6 +30,7 @@
 #include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 #include "wpshell.h"
+#include "somcall.hpp"
 
 namespace bench {
 namespace {
@@ -306,7 +307,7 @@ double saveAllS() {
     size_t locked = 0;
     for (ULONG h = 2; h <= kFolders + 1; ++h) {
         WPObject *f = s.shell.byHandle(h);
-        if (f != nullptr && reinterpret_cast<somTD_Kivro_LockF *>(somResolve(f, kivro->LockF))(f)) ++locked;
+        if (f != nullptr && som::resolve<somTD_Kivro_LockF>(f, kivro->LockF)(f)) ++locked;
     }
     auto start = std::chrono::steady_clock::now();
     size_t saved = s.shell.endOfEvent();

@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "wps/host/shell.h"
-
-#define FZ_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((SOMObject *)(obj), cls##ClassData.method))
+#include "somcall.hpp"
 
 namespace {
 
@@ -62,7 +60,7 @@ Host &host() {
 // byte less; the heap buffers let the address checker see any write past
 // the end.
 void scanChecked(WPObject *obj, const std::string &setup, const std::string &key) {
-    auto scan = FZ_CALL(WPObject, wpScanSetupString, obj);
+    auto scan = SOM_RESOLVE(WPObject, wpScanSetupString, obj);
     ULONG cb = 0;
     if (!scan(obj, setup.c_str(), key.c_str(), nullptr, &cb)) return;
     if (cb == 0) std::abort();
@@ -82,7 +80,7 @@ void scanChecked(WPObject *obj, const std::string &setup, const std::string &key
 bool kivroWouldSeal(WPObject *obj, const std::string &setup) {
     char value[20];
     ULONG cb = sizeof value;
-    bool found = FZ_CALL(WPObject, wpScanSetupString, obj)(obj, setup.c_str(), "PASSWORD", value, &cb);
+    bool found = SOM_RESOLVE(WPObject, wpScanSetupString, obj)(obj, setup.c_str(), "PASSWORD", value, &cb);
     return found && value[0] != '\0';
 }
 

@@ -34,9 +34,10 @@ void openMissingStandard() {
     for (int fd = 0; fd < 3; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        /* One that cannot be opened stays closed: the program runs on as it came. */
         if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
+            (void)::dup2(opened, fd);
+            (void)::close(opened);
         }
     }
 }

@@ -131,14 +131,14 @@ SetupRead readSetupFile(const std::string &file, Secret &raw) {
     }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !fitForSetup(st)) {
-        ::close(fd);
+        (void)::close(fd);   // only read from: nothing the close could tell
         Host::complain("cannot read " + shownUtf8(file) + ": a setup file is a regular file, a pipe or -");
         return SetupRead::Unreadable;
     }
     bool over = S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxSetup + 2;
     bool ok = true;
     if (!over) ok = readAll(fd, raw, kMaxSetup + 2, over);   /* room for a line end */
-    ::close(fd);
+    (void)::close(fd);   // only read from: nothing the close could tell
     if (over) {
         tooLong();
         return SetupRead::TooLong;

@@ -15,38 +15,36 @@
 #include "pmwin.h"
 #include "text.h"
 #include "wpfolder.h"
+#include "somcall.hpp"
 
 namespace workplace {
 
-#define WP_CALL(cls, method, obj) \
-    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
-
 std::string titleOf(WPObject *obj) {
-    PSZ title = WP_CALL(WPObject, wpQueryTitle, obj)(obj);
+    PSZ title = SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj);
     return title != nullptr ? title : "";
 }
 
 std::string objectIdOf(WPObject *obj) {
-    PSZ id = WP_CALL(WPObject, wpQueryObjectID, obj)(obj);
+    PSZ id = SOM_RESOLVE(WPObject, wpQueryObjectID, obj)(obj);
     return id != nullptr ? id : "";
 }
 
 std::string classOf(WPObject *obj) {
-    SOMClass *cls = WP_CALL(SOMObject, somGetClass, obj)(obj);
-    const char *name = cls != nullptr ? WP_CALL(SOMClass, somGetName, cls)(cls) : nullptr;
+    SOMClass *cls = SOM_RESOLVE(SOMObject, somGetClass, obj)(obj);
+    const char *name = cls != nullptr ? SOM_RESOLVE(SOMClass, somGetName, cls)(cls) : nullptr;
     return name != nullptr ? name : "";
 }
 
-ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
+ULONG handleOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryHandle, obj)(obj); }
 
-ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
+ULONG styleOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryStyle, obj)(obj); }
 
 std::optional<pm::PointerPixels> classIconOf(WPObject *obj) {
-    SOMClass *cls = WP_CALL(SOMObject, somGetClass, obj)(obj);
+    SOMClass *cls = SOM_RESOLVE(SOMObject, somGetClass, obj)(obj);
     if (cls == nullptr) return std::nullopt;
     ICONINFO info{};
     info.cb = sizeof info;
-    WP_CALL(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
+    SOM_RESOLVE(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
     if (info.fFormat != ICON_RESOURCE || info.hmod == NULLHANDLE) return std::nullopt;
     HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
     if (pointer == NULLHANDLE) return std::nullopt;
@@ -56,10 +54,10 @@ std::optional<pm::PointerPixels> classIconOf(WPObject *obj) {
 }
 
 bool isFolder(WPObject *obj) {
-    return obj != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
+    return obj != nullptr && SOM_RESOLVE(SOMObject, somIsA, obj)(obj, WPFolderClassData.classObject);
 }
 
-WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
+WPFolder *folderOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryFolder, obj)(obj); }
 
 std::string nameOf(WPObject *obj) {
     std::string title = titleOf(obj);

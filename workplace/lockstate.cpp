@@ -10,12 +10,10 @@
 
 #include "host.h"
 #include "kivro/frame/kivro.h"
+#include "somcall.hpp"
 
 namespace workplace {
 namespace {
-
-#define LOCK_CALL(cls, method, obj) \
-    (reinterpret_cast<somTD_##cls##_##method *>(somResolve((SOMObject *)(obj), cls##ClassData.method)))
 
 /* Static ids, as a class library makes them. */
 char kClassName[] = "Kivro";
@@ -32,11 +30,11 @@ bool lockedByItsClass(WPObject *obj) {
     if (obj == nullptr || SOMClassMgrObject == nullptr) return false;
     /* Only a class known here that the object is of: a method of the same
     ** name in an unrelated class is not called with this record. */
-    SOMClass *lockable = LOCK_CALL(SOMClassMgr, somClassFromId, SOMClassMgrObject)(SOMClassMgrObject, &kClassText);
-    if (lockable == nullptr || !LOCK_CALL(SOMObject, somIsA, obj)(obj, lockable)) return false;
-    SOMClass *cls = LOCK_CALL(SOMObject, somGetClass, obj)(obj);
+    SOMClass *lockable = SOM_RESOLVE(SOMClassMgr, somClassFromId, SOMClassMgrObject)(SOMClassMgrObject, &kClassText);
+    if (lockable == nullptr || !SOM_RESOLVE(SOMObject, somIsA, obj)(obj, lockable)) return false;
+    SOMClass *cls = SOM_RESOLVE(SOMObject, somGetClass, obj)(obj);
     somMethodPtr query = nullptr;
-    if (cls == nullptr || !LOCK_CALL(SOMClass, somFindMethod, cls)(cls, &kQueryText, &query) || query == nullptr)
+    if (cls == nullptr || !SOM_RESOLVE(SOMClass, somFindMethod, cls)(cls, &kQueryText, &query) || query == nullptr)
         return titleOf(obj).find(kLockMarker) != std::string::npos;
     KivroInfo info{};
     reinterpret_cast<somTD_Kivro_QueryInfo *>(query)(obj, &info);

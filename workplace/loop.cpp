@@ -36,7 +36,7 @@ EventLoop::EventLoop() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    (void)pthread_sigmask(SIG_BLOCK, &set, nullptr);   // a valid set: never refused
     signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     giveUp_ = std::make_unique<base::GiveUpOn>(signalFd_);
@@ -45,8 +45,9 @@ EventLoop::EventLoop() {
 
 EventLoop::~EventLoop() {
     giveUp_.reset();
-    if (signalFd_ >= 0) close(signalFd_);
-    if (wakeFd_ >= 0) close(wakeFd_);
+    /* Only read from: nothing the close could tell. */
+    if (signalFd_ >= 0) (void)close(signalFd_);
+    if (wakeFd_ >= 0) (void)close(wakeFd_);
 }
 
 size_t EventLoop::post(std::string message) {

@@ -107,11 +107,12 @@ CommandOutput::CommandOutput()
 }
 
 CommandOutput::~CommandOutput() {
-    (void)failure();
+    (void)failure();   // flushes; what failed was told to whoever asked before
     stdout = stdoutWas_;
     stderr = stderrWas_;
-    if (cOut_ != nullptr) std::fclose(cOut_);
-    if (cErr_ != nullptr) std::fclose(cErr_);
+    /* Flushed above into the buffers, whose failures were kept there. */
+    if (cOut_ != nullptr) (void)std::fclose(cOut_);
+    if (cErr_ != nullptr) (void)std::fclose(cErr_);
     std::cout.rdbuf(coutWas_);
     std::cerr.rdbuf(cerrWas_);
     std::cout.clear();

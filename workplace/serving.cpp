@@ -3,6 +3,8 @@
 */
 #include "serving.h"
 
+#include <cassert>
+
 #include "base/wait.h"
 #include "hold/holder.h"
 #include "hold/scope.h"
@@ -64,6 +66,7 @@ void Serving::takeOne() {
 }
 
 void Serving::serve(hold::Incoming &incoming) {
+    assert(host_.shell().mayServe());   // between events, never inside a dialog
     if (base::Status held = holder_.keep(); !held) {
         incoming.refuse("its shell stops: " + held.message());
         return lose(held.message());

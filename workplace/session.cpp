@@ -175,7 +175,7 @@ int runOne(std::span<const std::string> words) {
     if (!reached->lock) return reached->status;
     /* A reader that went away is output that did not arrive: status 2, as
     ** beside a running shell, not the end of the process. */
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);   // a valid signal: never refused
     CommandOutput output;
     Host host;
     if (!host.start()) return withOutput(output, kFault);

@@ -56,9 +56,9 @@ base::Result<std::optional<int>> askDesktop(const fs::path &dir, const std::vect
     if (forwarded && *forwarded && **forwarded == kDone && output != nullptr) {
         /* Written before the status came; a process the desktop started
         ** may still hold the pipe, so nothing more is waited for. */
-        ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
         char buffer[kMaxAddress + 1];
-        ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
+        ssize_t got = ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) == 0
+                          ? ::read(readEnd.get(), buffer, sizeof buffer) : -1;
         output->assign(buffer, got > 0 ? static_cast<size_t>(got) : 0u);
         explicit_bzero(buffer, sizeof buffer);
     }

@@ -175,7 +175,7 @@ public:
     }
     ~EchoOff() {
         if (!active_) return;
-        tcsetattr(fd_, TCSAFLUSH, &saved_);
+        (void)tcsetattr(fd_, TCSAFLUSH, &saved_);   // the settings it had: nothing better to put back
         /* The typed line end was not echoed either. */
         std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "pm/frontend.h"
 #include "text.h"
 #include "wpobject.h"
+#include "somcall.hpp"
 
 namespace workplace {
 namespace {
@@ -83,9 +84,7 @@ int runClose(const Invocation &invoked) {
     if (invoked.args.size() != 1) return usage("close");
     WPObject *obj = invoked.host.resolve(invoked.args[0]);
     if (obj == nullptr) return kFault;
-    auto findUse = reinterpret_cast<somTD_WPObject_wpFindUseItem *>(
-        somResolve(obj, WPObjectClassData.wpFindUseItem));
-    if (findUse(obj, USAGE_OPENVIEW, nullptr) == nullptr) {
+    if (SOM_CALL(WPObject, wpFindUseItem, obj, USAGE_OPENVIEW, nullptr) == nullptr) {
         Host::complain(nameOf(obj) + " has no open view");
         return kRefused;
     }

@@ -27,7 +27,8 @@ public:
     explicit operator bool() const noexcept { return fd_ >= 0; }
     int release() noexcept { return std::exchange(fd_, -1); }
     void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
+        // The descriptor is let go whatever close says; what it was used for checked its own writes.
+        if (fd_ >= 0) (void)::close(fd_);
         fd_ = fd;
     }
 

@@ -21,10 +21,11 @@ namespace {
 /* How long a connected peer may take to hand its request over. */
 constexpr int kRequestSeconds = 5;
 
-void setTimeouts(int sock) {
+/* False when the socket would let a peer keep the holder waiting. */
+bool setTimeouts(int sock) {
     timeval limit{kRequestSeconds, 0};
-    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+           ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
 }
 
 bool samePeer(int sock) {
@@ -47,7 +48,7 @@ base::Result<UniqueFd> listenOn(const std::filesystem::path &path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
-    ::unlink(path.c_str());
+    (void)::unlink(path.c_str());   // none there is the usual case; one that stays makes bind fail
     mode_t mask = ::umask(0077);
     int bound = ::bind(sock.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     ::umask(mask);
@@ -79,14 +80,14 @@ void Incoming::refuse(std::string_view why) {
     if (answered_) return;
     answered_ = true;
     for (UniqueFd &fd : request_.fds) fd.reset();
-    (void)sendRefusal(sock_.get(), why);
+    (void)sendRefusal(sock_.get(), why);   // a client that left needs no answer
 }
 
 void Incoming::end(int status) {
     if (answered_) return;
     answered_ = true;
     for (UniqueFd &fd : request_.fds) fd.reset();
-    (void)sendReply(sock_.get(), Reply::Ended, status);
+    (void)sendReply(sock_.get(), Reply::Ended, status);   // a client that left needs no answer
 }
 
 /* ---- Holder ---------------------------------------------------------------- */
@@ -95,7 +96,8 @@ Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInod
     : lock_(std::move(lock)), role_(role), listen_(std::move(listen)), socketInode_(socketInode) {}
 
 Holder::~Holder() {
-    if (inodeOf(lock_->paths().socket) == socketInode_) ::unlink(lock_->paths().socket.c_str());
+    /* A socket that stays answers no one: the next holder replaces it. */
+    if (inodeOf(lock_->paths().socket) == socketInode_) (void)::unlink(lock_->paths().socket.c_str());
     listen_.reset();
 }
 
@@ -118,11 +120,15 @@ base::Result<std::optional<Incoming>> Holder::take() {
         if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return std::optional<Incoming>();
         return base::Error{std::string("a command cannot be taken: ") + std::strerror(errno)};
     }
+    /* The refusals below go to a peer that may have left: nothing to do then. */
     if (!samePeer(conn.get())) {
         (void)sendRefusal(conn.get(), "the home is another user's");
         return std::optional<Incoming>();
     }
-    setTimeouts(conn.get());
+    if (!setTimeouts(conn.get())) {
+        (void)sendRefusal(conn.get(), std::string("the shell cannot take the command: ") + std::strerror(errno));
+        return std::optional<Incoming>();
+    }
     /* A client of another version is told what to restart; nothing of
     ** its request is read. */
     auto client = answerHello(conn.get(), role_);

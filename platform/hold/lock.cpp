@@ -121,8 +121,9 @@ HomeLock::~HomeLock() {
     /* Only the process that took it lets it go: a forked child's copy of
     ** the descriptors merely closes. */
     if (owner_ != ::getpid()) return;
-    if (home_ && sameFile(home_.get(), paths_.homeLock)) ::unlink(paths_.homeLock.c_str());
-    if (sameFile(runtime_.get(), paths_.lockFile)) ::unlink(paths_.lockFile.c_str());
+    /* A file that will not go is harmless: the next holder takes its lock. */
+    if (home_ && sameFile(home_.get(), paths_.homeLock)) (void)::unlink(paths_.homeLock.c_str());
+    if (sameFile(runtime_.get(), paths_.lockFile)) (void)::unlink(paths_.lockFile.c_str());
 }
 
 void HomeLock::record() {

@@ -34,8 +34,10 @@ UniqueFd connectTo(const std::filesystem::path &path) {
     if (path.native().size() >= sizeof addr.sun_path) return UniqueFd();
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
     if (::connect(sock.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) return UniqueFd();
+    /* The rest of the exchange blocks (with its own waits); a socket left
+    ** non-blocking would read short. */
     int flags = ::fcntl(sock.get(), F_GETFL);
-    ::fcntl(sock.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (flags < 0 || ::fcntl(sock.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return UniqueFd();
     return sock;
 }
 
@@ -54,7 +56,7 @@ public:
         if (::tcgetattr(0, &saved_) == 0) kept_ = true;
     }
     void restore() const {
-        if (kept_) ::tcsetattr(0, TCSANOW, &saved_);
+        if (kept_) (void)::tcsetattr(0, TCSANOW, &saved_);   // the settings it had: nothing better to put back
     }
 
 private:
@@ -85,7 +87,7 @@ public:
     }
     ~SignalRelay() {
         for (size_t i = 0; i < kSignals.size(); ++i)
-            if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+            if (installed_[i]) (void)::sigaction(kSignals[i], &old_[i], nullptr);   // the action it had: never refused
     }
     SignalRelay(const SignalRelay &) = delete;
     SignalRelay &operator=(const SignalRelay &) = delete;
@@ -119,7 +121,7 @@ Answer awaitEnd(int sock, const SignalRelay &relay, bool &abandoned) {
                 return Answer::lost(Heard::Closed);
             }
             cancelled = true;
-            (void)sendCancel(sock);
+            (void)sendCancel(sock);   // a holder that is gone is seen by the next poll
         }
         if (fds[0].revents != 0) return receiveReply(sock, -1);
     }

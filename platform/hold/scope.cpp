@@ -59,8 +59,11 @@ base::Result<std::unique_ptr<CommandScope>> CommandScope::enter(Request &request
     for (int fd = 0; fd < kSlots - kInput; ++fd)
         if (!request.fds[kInput + fd]) return base::Error{"the command's descriptors are missing"};
     flushOutput();
-    for (int fd = 0; fd < 3; ++fd) ::dup2(request.fds[kInput + fd].get(), fd);
+    /* From the first replaced descriptor on, the scope puts the holder's back. */
     scope->installed_ = true;
+    for (int fd = 0; fd < 3; ++fd)
+        if (::dup2(request.fds[kInput + fd].get(), fd) < 0)
+            return base::Error{std::string("the shell cannot take the command: ") + std::strerror(errno)};
     if (request.fds[kDirectory] && ::fchdir(request.fds[kDirectory].get()) != 0) {
         /* The command's directory is gone: it runs where the holder is. */
     }
@@ -70,7 +73,9 @@ base::Result<std::unique_ptr<CommandScope>> CommandScope::enter(Request &request
         if (known(name)) put(name, value);
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &scope->savedPipe_);
+    if (::sigaction(SIGPIPE, &ignore, &scope->savedPipe_) != 0)
+        return base::Error{std::string("the shell cannot take the command: ") + std::strerror(errno)};
+    scope->pipeSaved_ = true;
     return scope;
 }
 
@@ -84,12 +89,12 @@ CommandScope::~CommandScope() {
     std::clearerr(stdout);
     std::clearerr(stderr);
     for (int fd = 0; fd < 3; ++fd)
-        if (savedStd_[fd]) ::dup2(savedStd_[fd].get(), fd);
+        if (savedStd_[fd]) (void)::dup2(savedStd_[fd].get(), fd);   // its own copies: nothing better to put back
     if (savedDir_ && ::fchdir(savedDir_.get()) != 0) {
         /* Nothing better to go back to. */
     }
     for (const auto &[name, value] : savedSettings_) put(name, value);
-    ::sigaction(SIGPIPE, &savedPipe_, nullptr);
+    if (pipeSaved_) (void)::sigaction(SIGPIPE, &savedPipe_, nullptr);   // the action it had: never refused
 }
 
 } // namespace hold

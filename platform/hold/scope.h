@@ -41,6 +41,7 @@ private:
     UniqueFd savedDir_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
     struct sigaction savedPipe_{};
+    bool pipeSaved_ = false;
 };
 
 } // namespace hold

@@ -126,7 +126,7 @@ base::Status receiveAll(int sock, char *data, std::size_t size, std::vector<int>
                 int fd = -1;
                 std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
                 if (fds != nullptr) fds->push_back(fd);
-                else ::close(fd);
+                else (void)::close(fd);   // never used: let go
             }
         }
         /* The kernel drops what it cannot install: too many open files here. */
@@ -276,7 +276,7 @@ base::Status receiveGo(int sock, Request &request) {
     base::Status got = receiveAll(sock, &go, 1, &fds);
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (i < kSlots) request.fds[i].reset(fds[i]);
-        else ::close(fds[i]);
+        else (void)::close(fds[i]);   // more than the slots: never used
     }
     if (!got) return got;
     std::size_t wanted = request.kind == Kind::Command ? std::size_t(kSlots) : 0u;

@@ -34,9 +34,9 @@ void logBeep(ULONG frequency, ULONG duration)
     int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    ssize_t written = ::write(fd, line, (size_t)cch);
-    (void)written;
-    ::close(fd);
+    // The log is for tests that listen for the alarm: a lost line is theirs to notice.
+    (void)::write(fd, line, (size_t)cch);
+    (void)::close(fd);
 }
 
 // Rings the bell of the controlling terminal, or of standard output when
@@ -47,7 +47,7 @@ bool ringBell()
     int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         bool rung = ::write(fd, "\a", 1) == 1;
-        ::close(fd);
+        (void)::close(fd);   // the bell was written or not; the close tells no more
         return rung;
     }
     if (!::isatty(STDOUT_FILENO))

@@ -4,6 +4,7 @@
 #include "pm/window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <unordered_map>
 
 namespace pm::detail {
@@ -27,17 +28,22 @@ struct Table {
     }
 };
 
+}  // namespace
+
+TableMutex &tableMutex() {
+    static TableMutex m;
+    return m;
+}
+
+namespace {
+
 Table &table() {
+    assert(tableMutex().heldHere());
     static Table t;
     return t;
 }
 
 }  // namespace
-
-std::recursive_mutex &tableMutex() {
-    static std::recursive_mutex m;
-    return m;
-}
 
 Window *find(HWND hwnd) {
     auto &t = table();

@@ -3,6 +3,7 @@
 #include "pm/window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 using namespace pm::detail;
@@ -30,6 +31,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!w) return nullptr;
         proc = w->proc;
     }
+    assert(!tableMutex().heldHere());   // procedures call back into the window system
     return proc ? proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ownedmutex.h"
 #include "pm/container.h"
 
 namespace pm::detail {
@@ -133,10 +134,13 @@ struct Window {
     std::unique_ptr<ContainerData> container;
 };
 
-using Guard = std::lock_guard<std::recursive_mutex>;
-std::recursive_mutex &tableMutex();
+// The table's lock, recursive; it knows the thread that holds it.
+using TableMutex = base::OwnedRecursiveMutex;
+using Guard = std::lock_guard<TableMutex>;
+TableMutex &tableMutex();
 
-// All of these require tableMutex() to be held.
+// All of these require tableMutex() to be held (checked where they reach
+// the table).
 Window *find(HWND hwnd);
 std::shared_ptr<Window> share(HWND hwnd);
 // Gives the record a fresh handle and links it under its parent.

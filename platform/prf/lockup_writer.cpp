@@ -1,18 +1,15 @@
-// lockup_writer.cpp: writes the desktop lock-up record: the seed byte at its offset
-// and the normalised password scrambled with the seed's key in the password
-// bytes.  The seed is drawn until its key is not a byte of the password, so
-// the scramble keeps every character, and has its high bit set: a smaller
-// key leaves upper-case ASCII readable (0x20 only flips the letter case).
+// lockup_writer.cpp: sets the desktop lock-up password in its record
+// (lockup_record.h).  The seed is drawn until its key is not a byte of the
+// password, so the scramble keeps every character, and has its high bit
+// set: a smaller key leaves upper-case ASCII readable (0x20 only flips the
+// letter case).
 #include "prf/lockup_writer.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
-#include "lockup.h"
-#include "pmwin.h"
-#include "prf.h"
 #include "prf/crypto.h"
+#include "prf/lockup_record.h"
 
 namespace prf {
 namespace {
@@ -43,27 +40,23 @@ LockupResult writeLockupPassword(std::string_view password)
         return LockupResult::TooLong;
 
     std::string text(password);
-    WinUpper(WinQueryAnchorBlock(HWND_DESKTOP), 0, 0, text.data());
+    normaliseLockupText({text.data(), text.size() + 1});
 
-    std::array<unsigned char, LOCKUP_RECORD_SIZE> record{};
+    LockupRecord record;
     unsigned char seed = 0;
     LockupResult result = LockupResult::Failed;
     if (drawSeed(text, seed)) {
-        unsigned char key = LOCKUP_DERIVE_KEY(seed);
-        record[LOCKUP_SEED_OFFSET] = seed;
-        for (size_t i = 0; i < text.size(); i++)
-            record[LOCKUP_PASSWORD_OFFSET + i] = static_cast<unsigned char>(text[i]) ^ key;
-        if (PrfWriteProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, record.data(), record.size()))
+        record.set(seed, text);
+        if (record.write())
             result = LockupResult::Written;
     }
     explicit_bzero(text.data(), text.size());
-    explicit_bzero(record.data(), record.size());
     return result;
 }
 
 bool removeLockupRecord()
 {
-    return PrfWriteProfileData(HINI_USERPROFILE, LOCKUP_APP, LOCKUP_KEY, nullptr, 0);
+    return LockupRecord::remove();
 }
 
 }  // namespace prf

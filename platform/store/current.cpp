@@ -3,6 +3,7 @@
 */
 #include "store/current.h"
 
+#include <cassert>
 #include <mutex>
 #include <optional>
 
@@ -22,9 +23,9 @@ Current &current()
     return c;
 }
 
-/* With the lock held exclusively. */
-void resetMemory(Current &c)
+void resetMemory(Current &c, [[maybe_unused]] const std::unique_lock<std::shared_mutex> &exclusive)
 {
+    assert(exclusive.owns_lock() && exclusive.mutex() == &c.mutex);
     c.memory.reset();
     if (auto made = HomeDatabase::openInMemory())
         c.memory.emplace(std::move(*made));
@@ -44,7 +45,7 @@ void useMemoryProfiles()
     Current &c = current();
     std::unique_lock lock(c.mutex);
     c.home = nullptr;
-    resetMemory(c);
+    resetMemory(c, lock);
 }
 
 CurrentProfiles::CurrentProfiles()
@@ -65,7 +66,7 @@ CurrentProfiles::CurrentProfiles()
         {
             std::unique_lock exclusive(c.mutex);
             if (!c.memory && c.home == nullptr)
-                resetMemory(c);
+                resetMemory(c, exclusive);
             if (!c.memory && c.home == nullptr)
                 return; /* could not be made; profiles_ stays null */
         }

@@ -79,7 +79,7 @@ base::Status checkHeader(const fs::path &file, const Schema &schema)
     std::array<unsigned char, kHeaderSize> header{};
     ssize_t got = ::pread(fd, header.data(), header.size(), 0);
     int readErrno = errno;
-    ::close(fd);
+    (void)::close(fd);   // only read from: nothing the close could tell
     if (got < 0)
         return fileError(file, schema, std::string("cannot be read: ") + std::strerror(readErrno));
     if (got == 0)
@@ -116,19 +116,35 @@ int queryInt(sqlite3 *db, const char *sql, std::int64_t &out)
     return rc;
 }
 
-void closeUntouched(sqlite3 *db)
+void closeUntouched(Connection db)
 {
     /* A file that failed its checks is not checkpointed into on close. */
     int on = 1;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &on);
-    sqlite3_close_v2(db);
+    if (db != nullptr)
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &on);
 }
 
-void applySettings(sqlite3 *db)
+std::string writeBlocker(sqlite3 *db, int rc);
+
+} // namespace
+
+base::Result<Connection> openConnection(const char *name, int flags, const std::string &failure,
+                                        std::string *unwritable)
 {
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(name, &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw); /* SQLite hands back a handle to close even when it fails */
+    if (rc != SQLITE_OK) {
+        if (unwritable != nullptr)
+            *unwritable = writeBlocker(db.get(), rc);
+        return base::Error{failure + sqliteMessage(db.get(), rc)};
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return db;
 }
+
+namespace {
 
 base::Status createSchema(sqlite3 *db, const Schema &schema, const std::string &label)
 {
@@ -152,12 +168,14 @@ std::string temporaryName(const fs::path &file)
     return file.string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
 }
 
+/* So that the new name survives a crash; a file system that cannot sync
+** a directory (some refuse it) still has the complete file. */
 void syncDirectory(const fs::path &dir)
 {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        (void)::fsync(fd);
+        (void)::close(fd);
     }
 }
 
@@ -166,25 +184,23 @@ void syncDirectory(const fs::path &dir)
 base::Status createFile(const fs::path &file, const Schema &schema)
 {
     const std::string tmp = temporaryName(file);
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = sqliteMessage(db, rc);
-        sqlite3_close_v2(db);
-        ::unlink(tmp.c_str());
-        return fileError(file, schema, "cannot be made: " + msg);
+    auto opened = openConnection(tmp.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 fileLabel(file, schema) + ": cannot be made: ");
+    if (!opened) {
+        (void)::unlink(tmp.c_str());   // SQLite may have made nothing
+        return opened.error();
     }
-    applySettings(db);
-    ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR);
-    base::Status made = createSchema(db, schema, fileLabel(file, schema));
+    sqlite3 *db = opened->get();
+    /* The home holds sealed passwords: never readable by others. */
+    base::Status made = ::chmod(tmp.c_str(), S_IRUSR | S_IWUSR) == 0
+                            ? createSchema(db, schema, fileLabel(file, schema))
+                            : fileError(file, schema, std::string("cannot be made: ") + std::strerror(errno));
     if (made) {
         /* The mode lives in the header; set it now so the file is whole. */
-        rc = exec(db, "PRAGMA journal_mode=WAL");
-        if (rc != SQLITE_OK)
+        if (int rc = exec(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
             made = fileError(file, schema, "cannot be made: " + sqliteMessage(db, rc));
     }
-    rc = sqlite3_close_v2(db);
+    int rc = sqlite3_close_v2(opened->release());
     if (made && rc != SQLITE_OK)
         made = fileError(file, schema, "cannot be made: " + std::string(sqlite3_errstr(rc)));
     if (made && ::link(tmp.c_str(), file.c_str()) != 0 && errno != EEXIST) {
@@ -193,9 +209,10 @@ base::Status createFile(const fs::path &file, const Schema &schema)
             errno != EEXIST)
             made = fileError(file, schema, std::string("cannot be made: ") + std::strerror(linkErrno));
     }
-    ::unlink(tmp.c_str());
-    ::unlink((tmp + "-wal").c_str());
-    ::unlink((tmp + "-shm").c_str());
+    /* The temporary name and its log and index go; those SQLite did not make are not there. */
+    (void)::unlink(tmp.c_str());
+    (void)::unlink((tmp + "-wal").c_str());
+    (void)::unlink((tmp + "-shm").c_str());
     if (made)
         syncDirectory(file.parent_path());
     return made;
@@ -336,32 +353,26 @@ base::Status verify(sqlite3 *db, const fs::path &file, const Schema &schema, con
 
 /* Opened for reading and writing; on failure, what kept the file from
 ** being written (when that was it) goes to `unwritable`. */
-base::Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema, const std::string &label,
-                               std::int64_t &version, std::string &unwritable)
+base::Result<Connection> openWritable(const fs::path &file, const Schema &schema, const std::string &label,
+                                      std::int64_t &version, std::string &unwritable)
 {
-    sqlite3 *db = nullptr;
     /* No SQLITE_OPEN_CREATE: an existing file is never replaced by an empty one. */
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = sqliteMessage(db, rc);
-        unwritable = writeBlocker(db, rc);
-        closeUntouched(db);
-        return base::Error{label + ": cannot be opened: " + msg};
-    }
-    applySettings(db);
-    if (base::Status ok = verify(db, file, schema, label, true, version, unwritable); !ok) {
-        closeUntouched(db);
+    auto db = openConnection(file.c_str(), SQLITE_OPEN_READWRITE, label + ": cannot be opened: ", &unwritable);
+    if (!db)
+        return db.error();
+    if (base::Status ok = verify(db->get(), file, schema, label, true, version, unwritable); !ok) {
+        closeUntouched(std::move(*db));
         return ok.error();
     }
     /* Commits reach the disk before a save reports success; readers
     ** never wait for a writer. */
-    rc = exec(db, "PRAGMA journal_mode=WAL");
+    int rc = exec(db->get(), "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK)
-        rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
+        rc = exec(db->get(), "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
     if (rc != SQLITE_OK) {
-        std::string msg = sqliteMessage(db, rc);
-        unwritable = writeBlocker(db, rc);
-        closeUntouched(db);
+        std::string msg = sqliteMessage(db->get(), rc);
+        unwritable = writeBlocker(db->get(), rc);
+        closeUntouched(std::move(*db));
         return base::Error{label + ": cannot be opened: " + msg};
     }
     return db;
@@ -371,25 +382,20 @@ base::Result<sqlite3 *> openWritable(const fs::path &file, const Schema &schema,
 ** shared index, which it may have to make; a file without a log (the
 ** last writer closed it cleanly) is all in the main file and is read as
 ** it is, so a home where nothing can be made still opens. */
-base::Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schema, const std::string &label,
-                                 std::int64_t &version)
+base::Result<Connection> openForLooking(const fs::path &file, const Schema &schema, const std::string &label,
+                                        std::int64_t &version)
 {
     std::error_code ec;
     auto logSize = fs::file_size(file.string() + "-wal", ec);
     bool logged = !ec && logSize > 0;
     std::string uri = "file:" + uriPath(file) + (logged ? "?mode=ro" : "?immutable=1");
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = sqliteMessage(db, rc);
-        closeUntouched(db);
-        return base::Error{label + ": cannot be opened for reading: " + msg};
-    }
-    applySettings(db);
+    auto db = openConnection(uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             label + ": cannot be opened for reading: ");
+    if (!db)
+        return db.error();
     std::string ignored;
-    if (base::Status ok = verify(db, file, schema, label, false, version, ignored); !ok) {
-        closeUntouched(db);
+    if (base::Status ok = verify(db->get(), file, schema, label, false, version, ignored); !ok) {
+        closeUntouched(std::move(*db));
         return ok.error();
     }
     return db;
@@ -397,7 +403,14 @@ base::Result<sqlite3 *> openForLooking(const fs::path &file, const Schema &schem
 
 } // namespace
 
-Database::Database(sqlite3 *db, std::string label) noexcept : db_(db), label_(std::move(label)) {}
+void ConnectionCloser::operator()(sqlite3 *db) const noexcept
+{
+    /* The _v2 close fails only for a handle that is not one; with statements
+    ** still open it closes once they are finalised. */
+    (void)sqlite3_close_v2(db);
+}
+
+Database::Database(Connection db, std::string label) noexcept : db_(std::move(db)), label_(std::move(label)) {}
 
 /* Asked again inside the transaction: another process may have brought
 ** the file up to date meanwhile. */
@@ -406,14 +419,14 @@ base::Status Database::bringUpToDate(const Schema &schema)
     const std::string what = "bringing the file to schema version " + std::to_string(schema.version);
     return write(what, [&]() -> base::Status {
         std::int64_t version = 0;
-        if (int rc = queryInt(db_, "PRAGMA user_version", version); rc != SQLITE_OK)
+        if (int rc = queryInt(db_.get(), "PRAGMA user_version", version); rc != SQLITE_OK)
             return fail(rc, what);
         if (version >= schema.version)
             return {};
         if (base::Status s = schema.upgrade(*this, static_cast<int>(version)); !s)
             return base::Error{s.error().message + kUntouched};
         std::string sql = "PRAGMA user_version=" + std::to_string(schema.version);
-        if (int rc = exec(db_, sql.c_str()); rc != SQLITE_OK)
+        if (int rc = exec(db_.get(), sql.c_str()); rc != SQLITE_OK)
             return fail(rc, what);
         return {};
     });
@@ -423,9 +436,7 @@ Database::~Database()
 {
     cache_.clear();
     if (damaged_)
-        closeUntouched(db_);
-    else
-        sqlite3_close_v2(db_);
+        closeUntouched(std::move(db_));
 }
 
 void Database::Finalizer::operator()(sqlite3_stmt *stmt) const noexcept
@@ -464,7 +475,7 @@ base::Result<std::unique_ptr<Database>> Database::open(const fs::path &file, con
         if (why.empty()) {
             auto db = openWritable(file, schema, label, version, why);
             if (db)
-                return ready(*db, label, schema, version);
+                return ready(std::move(*db), label, schema, version);
             if (why.empty())
                 return db.error();
             retry = true;
@@ -473,11 +484,11 @@ base::Result<std::unique_ptr<Database>> Database::open(const fs::path &file, con
         if (!db)
             return db.error();
         if (version != schema.version) {
-            closeUntouched(*db);
+            closeUntouched(std::move(*db));
             return base::Error{label + ": has schema version " + std::to_string(version) +
                          " and cannot be brought up to date: " + why + kUntouched};
         }
-        std::unique_ptr<Database> database(new Database(*db, label));
+        std::unique_ptr<Database> database(new Database(std::move(*db), label));
         database->whyNotWritable_ = why;
         if (retry)
             database->reopen_.emplace(Reopen{file, &schema});
@@ -500,27 +511,26 @@ bool Database::reopenForWriting()
         return false;
     }
     if (version != reopen_->schema->version) {
-        closeUntouched(*db);
+        closeUntouched(std::move(*db));
         return false;
     }
     cache_.clear();
-    sqlite3_close_v2(db_);
-    db_ = *db;
+    db_ = std::move(*db);
     whyNotWritable_.clear();
     reopen_.reset();
     return true;
 }
 
 /* A file opened for writing, brought up to date when it is older. */
-base::Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::string &label, const Schema &schema,
+base::Result<std::unique_ptr<Database>> Database::ready(Connection db, const std::string &label, const Schema &schema,
                                                  std::int64_t version)
 {
-    std::unique_ptr<Database> database(new Database(db, label));
+    std::unique_ptr<Database> database(new Database(std::move(db), label));
     if (version == schema.version)
         return database;
     base::Status upToDate = database->bringUpToDate(schema);
     if (upToDate)
-        upToDate = verifyTables(db, schema, label);
+        upToDate = verifyTables(database->db_.get(), schema, label);
     if (!upToDate) {
         database->damaged_ = true; /* closed without touching the file */
         return upToDate.error();
@@ -531,23 +541,14 @@ base::Result<std::unique_ptr<Database>> Database::ready(sqlite3 *db, const std::
 base::Result<std::unique_ptr<Database>> Database::openMemory(const Schema &schema)
 {
     const std::string label = std::string("in-memory ") + schema.kind;
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = sqliteMessage(db, rc);
-        sqlite3_close_v2(db);
-        return base::Error{label + ": cannot be made: " + msg};
-    }
-    applySettings(db);
-    if (base::Status made = createSchema(db, schema, label); !made) {
-        sqlite3_close_v2(db);
+    auto db = openConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, label + ": cannot be made: ");
+    if (!db)
+        return db.error();
+    if (base::Status made = createSchema(db->get(), schema, label); !made)
         return made.error();
-    }
     try {
-        return std::unique_ptr<Database>(new Database(db, label));
+        return std::unique_ptr<Database>(new Database(std::move(*db), label));
     } catch (const std::exception &e) {
-        sqlite3_close_v2(db);
         return base::Error{label + ": cannot be made: " + e.what()};
     }
 }
@@ -557,7 +558,7 @@ base::Result<Statement> Database::statement(const char *sql)
     auto it = cache_.find(std::string_view(sql));
     if (it == cache_.end()) {
         sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        int rc = sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK)
             return fail(rc, "cannot prepare a statement");
         it = cache_.emplace(sql, std::unique_ptr<sqlite3_stmt, Finalizer>(stmt)).first;
@@ -567,22 +568,22 @@ base::Result<Statement> Database::statement(const char *sql)
 
 std::int64_t Database::changes() const noexcept
 {
-    return sqlite3_changes64(db_);
+    return sqlite3_changes64(db_.get());
 }
 
 base::Error Database::fail(int rc, std::string_view what)
 {
     int primary = rc & 0xFF;
-    std::string msg = sqliteMessage(db_, rc);
+    std::string msg = sqliteMessage(db_.get(), rc);
     const std::string head = label_ + ": " + std::string(what) + ": ";
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         damaged_ = true;
         return base::Error{head + "the file is damaged (" + msg + ")"};
     }
-    if (std::string blocker = writeBlocker(db_, rc); !blocker.empty())
+    if (std::string blocker = writeBlocker(db_.get(), rc); !blocker.empty())
         return base::Error{head + blocker + " (" + msg + ")"};
     if (primary == SQLITE_IOERR)
-        return base::Error{head + whyWriteFailed(db_) + " (" + msg + ")"};
+        return base::Error{head + whyWriteFailed(db_.get()) + " (" + msg + ")"};
     if (primary == SQLITE_BUSY)
         return base::Error{head + "another process held the home too long (" + msg + ")"};
     return base::Error{head + msg};
@@ -590,7 +591,7 @@ base::Error Database::fail(int rc, std::string_view what)
 
 base::Status Database::begin(bool forWrite, std::string_view what)
 {
-    int rc = exec(db_, forWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    int rc = exec(db_.get(), forWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     if (rc != SQLITE_OK)
         return fail(rc, what);
     return {};
@@ -598,15 +599,15 @@ base::Status Database::begin(bool forWrite, std::string_view what)
 
 base::Status Database::finish(base::Status result, std::string_view what)
 {
-    if (sqlite3_get_autocommit(db_))
+    if (sqlite3_get_autocommit(db_.get()))
         return result; /* SQLite already rolled back, or begin() failed */
     if (result) {
-        int rc = exec(db_, "COMMIT");
+        int rc = exec(db_.get(), "COMMIT");
         if (rc == SQLITE_OK)
             return result;
         result = fail(rc, what);
     }
-    exec(db_, "ROLLBACK");
+    exec(db_.get(), "ROLLBACK");
     return result;
 }
 

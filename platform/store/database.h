@@ -30,6 +30,19 @@ struct sqlite3_stmt;
 
 namespace store {
 
+/* An SQLite connection owned by its handle: closed when the handle goes. */
+struct ConnectionCloser {
+    void operator()(sqlite3 *db) const noexcept;
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+/* The one way a connection is made (sqlite3_open_v2 flags, never shared
+** between threads): with the home's settings (extended result codes, a
+** busy timeout), or an error that starts with `failure`; what kept the file
+** from being written, when that was it, goes to *unwritable. */
+base::Result<Connection> openConnection(const char *name, int flags, const std::string &failure,
+                                        std::string *unwritable = nullptr);
+
 /* What a database file of the home must be. */
 struct Schema {
     const char *kind;          /* words for messages: "object database" */
@@ -107,8 +120,8 @@ public:
     }
 
 private:
-    Database(sqlite3 *db, std::string label) noexcept;
-    static base::Result<std::unique_ptr<Database>> ready(sqlite3 *db, const std::string &label, const Schema &schema,
+    Database(Connection db, std::string label) noexcept;
+    static base::Result<std::unique_ptr<Database>> ready(Connection db, const std::string &label, const Schema &schema,
                                                    std::int64_t version);
     base::Status begin(bool forWrite, std::string_view what);
     base::Status bringUpToDate(const Schema &schema);
@@ -118,7 +131,7 @@ private:
         void operator()(sqlite3_stmt *stmt) const noexcept;
     };
 
-    sqlite3 *db_;
+    Connection db_;
     std::string label_;
     mutable std::mutex mutex_;
     bool damaged_ = false;

@@ -140,25 +140,6 @@ base::Status setNextHandle(Database &db, std::int64_t value, std::string_view wh
 
 } // namespace
 
-base::Result<ObjectHandle> ObjectStore::allocateHandles(std::uint32_t count)
-{
-    if (count == 0)
-        return base::Error{"object store: no handles asked for"};
-    ObjectHandle first = 0;
-    base::Status s = db_->write("allocating handles", [&]() -> base::Status {
-        auto next = nextHandle(*db_, "allocating handles");
-        if (!next)
-            return next.error();
-        if (*next < 1 || *next > kLastHandle || kLastHandle - *next + 1 < count)
-            return base::Error{db_->label() + ": no more object handles are left"};
-        first = static_cast<ObjectHandle>(*next);
-        return setNextHandle(*db_, *next + count, "allocating handles");
-    });
-    if (!s)
-        return s.error();
-    return first;
-}
-
 base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
 {
     constexpr std::string_view what = "creating an object";
@@ -190,11 +171,6 @@ base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, Objec
     object.handle = taken;
     return taken;
 }
-base::Result<ObjectHandle> ObjectStore::allocateHandle()
-{
-    return allocateHandles(1);
-}
-
 base::Status ObjectStore::saveObject(const ObjectRecord &object)
 {
     return saveObjects(std::span<const ObjectRecord>(&object, 1));

@@ -55,11 +55,6 @@ class ObjectStore {
 public:
     explicit ObjectStore(Database &db) noexcept : db_(&db) {}
 
-    /* A handle that was never handed out before in this home. */
-    base::Result<ObjectHandle> allocateHandle();
-    /* The first of count consecutive new handles (count >= 1). */
-    base::Result<ObjectHandle> allocateHandles(std::uint32_t count);
-
     /* A new object: the next handle (at least `lowest`) becomes the
     ** record's, and its row is inserted, in one transaction.  Refused,
     ** with nothing written, when a row holds that handle already. */

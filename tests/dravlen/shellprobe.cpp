@@ -23,26 +23,22 @@
 #include "wps/host/shell.h"
 #include "prf.h"
 #include "wpshell.h"
+#include "somcall.hpp"
 
 namespace {
 
-template <class F>
-F *resolve(SOMObject *obj, somMToken token) {
-    return reinterpret_cast<F *>(somResolve(obj, token));
-}
-
 std::string nameOf(SOMClass *cls) {
-    return cls != nullptr ? resolve<somTD_SOMClass_somGetName>(cls, SOMClassClassData.somGetName)(cls) : "-";
+    return cls != nullptr ? SOM_RESOLVE(SOMClass, somGetName, cls)(cls) : "-";
 }
 
 bool isA(SOMObject *obj, SOMClass *cls) {
-    return cls != nullptr && resolve<somTD_SOMObject_somIsA>(obj, SOMObjectClassData.somIsA)(obj, cls);
+    return cls != nullptr && SOM_RESOLVE(SOMObject, somIsA, obj)(obj, cls);
 }
 
 void describe(wps::Shell &shell, WPObject *obj) {
     SOMClass *cls = SOM_GetClass(obj);
-    SOMClass *parent = resolve<somTD_SOMClass_somGetParent>(cls, SOMClassClassData.somGetParent)(cls);
-    std::string title = resolve<somTD_WPObject_wpQueryTitle>(obj, WPObjectClassData.wpQueryTitle)(obj);
+    SOMClass *parent = SOM_RESOLVE(SOMClass, somGetParent, cls)(cls);
+    std::string title = SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj);
     title = title.substr(0, title.find('\n'));
     std::printf("%s %s %s kivro=%d desktop=%d\n", title.c_str(), nameOf(cls).c_str(), nameOf(parent).c_str(),
                 isA(obj, shell.findClass("Kivro")) ? 1 : 0, isA(obj, WPDesktopClassData.classObject) ? 1 : 0);

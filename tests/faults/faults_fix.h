@@ -12,6 +12,7 @@
 #include "../wps/home_fix.h"
 #include "frame/kivro.h"
 #include "basedos.h"
+#include "somcall.hpp"
 
 namespace faults {
 
@@ -47,14 +48,14 @@ inline KivroRecord *kivroRecord() {
 }
 
 inline BOOL lock(WPObject *folder) {
-    return reinterpret_cast<BOOL (*)(SOMObject *)>(somResolve(folder, kivroRecord()->LockF))(folder);
+    return som::resolve<BOOL(SOMObject *)>(folder, kivroRecord()->LockF)(folder);
 }
 inline BOOL unlock(WPObject *folder) {
-    return reinterpret_cast<BOOL (*)(SOMObject *)>(somResolve(folder, kivroRecord()->UnLockF))(folder);
+    return som::resolve<BOOL(SOMObject *)>(folder, kivroRecord()->UnLockF)(folder);
 }
 inline Info info(WPObject *folder) {
     Info i{};
-    reinterpret_cast<ULONG (*)(SOMObject *, Info *)>(somResolve(folder, kivroRecord()->QueryInfo))(folder, &i);
+    som::resolve<ULONG(SOMObject *, Info *)>(folder, kivroRecord()->QueryInfo)(folder, &i);
     return i;
 }
 

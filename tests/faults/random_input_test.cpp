@@ -17,6 +17,7 @@
 
 #include "rc_compiler.h"
 #include "wps/host/shell.h"
+#include "somcall.hpp"
 
 namespace {
 
@@ -75,15 +76,12 @@ protected:
     wps::Shell shell;
 };
 
-#define RI_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((SOMObject *)(obj), cls##ClassData.method))
-
 TEST_F(RandomInput, SetupStringsNeverCrashAndScansNeverOverrun) {
     WPObject *folder = shell.create("WPFolder", "TITLE=Plain");
     WPObject *safe = shell.create("Kivro", "TITLE=Safe");
     ASSERT_NE(folder, nullptr);
     ASSERT_NE(safe, nullptr);
-    auto scan = RI_CALL(WPObject, wpScanSetupString, folder);
+    auto scan = SOM_RESOLVE(WPObject, wpScanSetupString, folder);
     Noise noise(7);
     for (int run = 0; run < 3000; ++run) {
         std::string setup = noise.text(kSetupWords, 1 + noise.below(12));

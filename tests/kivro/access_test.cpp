@@ -4,6 +4,7 @@
 // the first new folder by a wake.
 #include "failing_random.h"
 #include "kivro_fixture.h"
+#include "somcall.hpp"
 
 #include <cstring>
 #include <set>
@@ -21,7 +22,7 @@ protected:
     void keepAndDestroy(WPObject *f, ULONG &handle, wps::StateRecord &state)
     {
         shell.saveNow(f);
-        handle = KV_CALL(WPObject, wpQueryHandle, f)(f);
+        handle = SOM_RESOLVE(WPObject, wpQueryHandle, f)(f);
         state = home.find(handle)->state;
         ASSERT_TRUE(shell.destroy(f));
     }
@@ -56,7 +57,7 @@ TEST_F(AccessTest, QueryInfoCopiesTheTextOnly)
     WPObject *f = folder();
     KivroInfo info;
     std::memset(&info, 'x', sizeof(info));
-    auto query = reinterpret_cast<somTD_Kivro_QueryInfo *>(somResolve(f, exports.classData->QueryInfo));
+    auto query = som::resolve<somTD_Kivro_QueryInfo>(f, exports.classData->QueryInfo);
     EXPECT_EQ(query(f, &info), 0u);
     EXPECT_EQ(info.szPassword[97], '\0');
     EXPECT_EQ(info.szPassword[98], 'x');
@@ -132,11 +133,11 @@ TEST_F(AccessTest, TitlesOfAnyLengthComeBackWhole)
 TEST_F(AccessTest, UnlockingRestoresTheStyleFromBeforeTheLock)
 {
     WPObject *f = folder();
-    KV_CALL(WPObject, wpSetStyle, f)(f, styleOf(f) | OBJSTYLE_NODELETE);
+    SOM_RESOLVE(WPObject, wpSetStyle, f)(f, styleOf(f) | OBJSTYLE_NODELETE);
     ULONG before = styleOf(f);
     kivro.lock(f);
     EXPECT_EQ(kivro.info(f).ulSavedStyle, before);
-    KV_CALL(WPObject, wpSetStyle, f)(f, styleOf(f) | OBJSTYLE_NOTVISIBLE);   // changed while locked
+    SOM_RESOLVE(WPObject, wpSetStyle, f)(f, styleOf(f) | OBJSTYLE_NOTVISIBLE);   // changed while locked
     kivro.unlock(f);
     EXPECT_EQ(styleOf(f), before);
     EXPECT_TRUE(styleOf(f) & OBJSTYLE_NODELETE);

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "som.h"
+#include "somcall.hpp"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(ClassTest, TokensStandInReleaseOrder)
     WPObject *f = folder();
     KivroInfo info{};
     info.fLocked = 77;
-    auto query = reinterpret_cast<somTD_Kivro_QueryInfo *>(somResolve(f, (&cd->LockF)[3]));
+    auto query = som::resolve<somTD_Kivro_QueryInfo>(f, (&cd->LockF)[3]);
     EXPECT_EQ(query(f, &info), 0u);
     EXPECT_EQ(info.fLocked, 0u);
     EXPECT_NE(exports.cclassData->parentMtab, nullptr);
@@ -95,13 +96,13 @@ TEST_F(ClassTest, OrdinalsResolveToTheirExports)
 
 TEST_F(ClassTest, ClassesDescendFromTheShellsFolder)
 {
-    EXPECT_TRUE(KV_CALL(SOMClass, somDescendedFrom, kivroClass)(kivroClass, WPFolderClassData.classObject));
+    EXPECT_TRUE(SOM_RESOLVE(SOMClass, somDescendedFrom, kivroClass)(kivroClass, WPFolderClassData.classObject));
     SOMClass *meta = exports.metaClassData->classObject;
     EXPECT_EQ(SOM_GetClass(kivroClass), meta);
-    EXPECT_TRUE(KV_CALL(SOMClass, somDescendedFrom, meta)(meta, M_WPFolderClassData.classObject));
-    EXPECT_STREQ(KV_CALL(SOMClass, somGetName, kivroClass)(kivroClass), "Kivro");
+    EXPECT_TRUE(SOM_RESOLVE(SOMClass, somDescendedFrom, meta)(meta, M_WPFolderClassData.classObject));
+    EXPECT_STREQ(SOM_RESOLVE(SOMClass, somGetName, kivroClass)(kivroClass), "Kivro");
     LONG major = 0, minor = 0;
-    KV_CALL(SOMClass, somGetVersionNumbers, kivroClass)(kivroClass, &major, &minor);
+    SOM_RESOLVE(SOMClass, somGetVersionNumbers, kivroClass)(kivroClass, &major, &minor);
     EXPECT_EQ(major, 1);
     EXPECT_EQ(minor, 1);
 }
@@ -143,23 +144,23 @@ TEST_F(ClassTest, EveryProcedureTracesItsClassAndName)
         {"Kivro", "kivro_UnLockF", [&] { kivro.unlock(f); }},
         {"Kivro", "kivro_AskPassword", [&] { person->press(pm::Key::Escape); kivro.ask(f); }},
         {"Kivro", "kivro_wpInitData", [&] { shell.create("Kivro", "TITLE=New"); }},
-        {"Kivro", "kivro_wpModifyPopupMenu", [&] { KV_CALL(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7); }},
-        {"Kivro", "kivro_wpMenuItemSelected", [&] { KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, 9999); }},
+        {"Kivro", "kivro_wpModifyPopupMenu", [&] { SOM_RESOLVE(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7); }},
+        {"Kivro", "kivro_wpMenuItemSelected", [&] { SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, 9999); }},
         {"Kivro", "kivro_wpOpen", [&] { shell.open(f); }},
-        {"Kivro", "kivro_wpDeleteFromObjUseList", [&] { KV_CALL(WPObject, wpDeleteFromObjUseList, f)(f, &other); }},
-        {"Kivro", "kivro_wpDragOver", [&] { KV_CALL(WPObject, wpDragOver, shut)(shut, NULLHANDLE, nullptr); }},
+        {"Kivro", "kivro_wpDeleteFromObjUseList", [&] { SOM_RESOLVE(WPObject, wpDeleteFromObjUseList, f)(f, &other); }},
+        {"Kivro", "kivro_wpDragOver", [&] { SOM_RESOLVE(WPObject, wpDragOver, shut)(shut, NULLHANDLE, nullptr); }},
         {"Kivro", "kivro_wpSetup", [&] { shell.setup(f, "UNKNOWNKEY=1;"); }},
-        {"Kivro", "kivro_wpAddSettingsPages", [&] { KV_CALL(WPObject, wpAddSettingsPages, f)(f, 4321); }},
+        {"Kivro", "kivro_wpAddSettingsPages", [&] { SOM_RESOLVE(WPObject, wpAddSettingsPages, f)(f, 4321); }},
         {"Kivro", "kivro_wpSaveState", [&] { shell.saveNow(f); }},
-        {"Kivro", "kivro_wpRestoreState", [&] { KV_CALL(WPObject, wpRestoreState, f)(f, 0); }},
-        {"M_Kivro", "kivrocls_wpclsQueryTitle", [&] { KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass); }},
-        {"M_Kivro", "kivrocls_wpclsQueryIcon", [&] { KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass); }},
+        {"Kivro", "kivro_wpRestoreState", [&] { SOM_RESOLVE(WPObject, wpRestoreState, f)(f, 0); }},
+        {"M_Kivro", "kivrocls_wpclsQueryTitle", [&] { SOM_RESOLVE(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsQueryIcon", [&] { SOM_RESOLVE(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass); }},
         {"M_Kivro", "kivrocls_wpclsQueryIconData",
-         [&] { KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr); }},
+         [&] { SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr); }},
         // A second initialisation and its undoing: the module reference it
         // takes is given back.
-        {"M_Kivro", "kivrocls_wpclsInitData", [&] { KV_CALL(M_WPObject, wpclsInitData, kivroClass)(kivroClass); }},
-        {"M_Kivro", "kivrocls_wpclsUnInitData", [&] { KV_CALL(M_WPObject, wpclsUnInitData, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsInitData", [&] { SOM_RESOLVE(M_WPObject, wpclsInitData, kivroClass)(kivroClass); }},
+        {"M_Kivro", "kivrocls_wpclsUnInitData", [&] { SOM_RESOLVE(M_WPObject, wpclsUnInitData, kivroClass)(kivroClass); }},
     };
     somTD_SOMOutput *before = SOMOutputRoutine;
     SOMOutputRoutine = capture;
@@ -182,7 +183,7 @@ TEST_F(ClassTest, DispatchByNameReachesQueryInfo)
     info.fCloseLock = 9;
     somId id = somIdFromString("QueryInfo");
     SOMClass *cls = SOM_GetClass(f);
-    somId descriptor = KV_CALL(SOMClass, somGetMethodDescriptor, cls)(cls, id);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, id);
     ASSERT_NE(descriptor, nullptr);
     EXPECT_STREQ(*descriptor, "----");
     EXPECT_EQ(SOMObjectCClassData.somDispatchL(f, id, descriptor, &info), 0u);
@@ -190,7 +191,7 @@ TEST_F(ClassTest, DispatchByNameReachesQueryInfo)
     EXPECT_EQ(std::string(info.szPassword).size(), 97u);
 
     // The redispatch stub the class registered takes the same way.
-    auto rd = reinterpret_cast<somTD_Kivro_QueryInfo *>(KV_CALL(SOMClass, somGetRdStub, cls)(cls, id));
+    auto rd = reinterpret_cast<somTD_Kivro_QueryInfo *>(SOM_RESOLVE(SOMClass, somGetRdStub, cls)(cls, id));
     ASSERT_NE(rd, nullptr);
     KivroInfo again{};
     again.fCommonPwd = 5;
@@ -217,15 +218,15 @@ SOMClass *guardedTemp;
 
 void initGuarded(SOMClass *parent, SOMClass *meta)
 {
-    guardedTemp = KV_CALL(SOMClass, somNew, meta)(meta);
-    KV_CALL(SOMClass, somInitClass, guardedTemp)(guardedTemp, "GuardedKivro", parent, 0, 0, 1, 1);
-    GuardedCClassData.instanceDataToken = KV_CALL(SOMClass, somGetInstanceToken, guardedTemp)(guardedTemp);
-    KV_CALL(SOMClass, somOverrideSMethod, guardedTemp)(guardedTemp, somIdFromString("LockF"),
-                                                       reinterpret_cast<somMethodPtr>(guardedLockF));
-    GuardedCClassData.parentMtab = KV_CALL(SOMClass, somGetPClsMtab, guardedTemp)(guardedTemp);
-    KV_CALL(SOMClass, somSetClassData, guardedTemp)(guardedTemp,
-                                                    reinterpret_cast<somClassDataStructure *>(&GuardedClassData));
-    KV_CALL(SOMClass, somClassReady, guardedTemp)(guardedTemp);
+    guardedTemp = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
+    SOM_RESOLVE(SOMClass, somInitClass, guardedTemp)(guardedTemp, "GuardedKivro", parent, 0, 0, 1, 1);
+    GuardedCClassData.instanceDataToken = SOM_RESOLVE(SOMClass, somGetInstanceToken, guardedTemp)(guardedTemp);
+    SOM_RESOLVE(SOMClass, somOverrideSMethod, guardedTemp)(guardedTemp, somIdFromString("LockF"),
+                                                           reinterpret_cast<somMethodPtr>(guardedLockF));
+    GuardedCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, guardedTemp)(guardedTemp);
+    SOM_RESOLVE(SOMClass, somSetClassData, guardedTemp)(guardedTemp,
+                                                        reinterpret_cast<somClassDataStructure *>(&GuardedClassData));
+    SOM_RESOLVE(SOMClass, somClassReady, guardedTemp)(guardedTemp);
     GuardedClassData.classObject = guardedTemp;
 }
 
@@ -254,14 +255,14 @@ TEST_F(SubclassTest, LibraryCallsOfLockFReachTheOverride)
     // Through the apply stub, which calls through the frame's helper.
     somId id = somIdFromString("LockF");
     SOMClass *cls = SOM_GetClass(f);
-    somId descriptor = KV_CALL(SOMClass, somGetMethodDescriptor, cls)(cls, id);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, id);
     EXPECT_EQ(SOMObjectCClassData.somDispatchL(f, id, descriptor), ULONG(TRUE));
     EXPECT_EQ(overrideCalls, 1);
     EXPECT_EQ(titleOf(f), "Guarded\n<Private>");
 
     // And the library's own call from the pop-up menu command.
     kivro.unlock(f);
-    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, 25859));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, 25859));
     EXPECT_EQ(overrideCalls, 2);
     EXPECT_EQ(kivro.info(f).fLocked, 1u);
 }
@@ -278,7 +279,7 @@ KivroClassDataStructure *watchedClass;
 
 void watchingClassReady(SOMClass *cls)
 {
-    if (std::string(KV_CALL(SOMClass, somGetName, cls)(cls)) == "Kivro")
+    if (std::string(SOM_RESOLVE(SOMClass, somGetName, cls)(cls)) == "Kivro")
         readiesOfKivro.push_back({watchedMeta->classObject != nullptr, watchedClass->classObject != nullptr});
     reinterpret_cast<somTD_SOMClass_somClassReady *>(realClassReady)(cls);
 }

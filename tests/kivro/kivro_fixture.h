@@ -17,9 +17,7 @@
 #include "pm/frontend.h"
 #include "pm/front/scripted.h"
 #include "wps/host/shell.h"
-
-#define KV_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((SOMObject *)(obj), cls##ClassData.method))
+#include "somcall.hpp"
 
 // The exported records, found by ordinal as a client of the module finds them.
 struct KivroExports {
@@ -54,9 +52,9 @@ struct KivroExports {
 struct KivroCalls {
     KivroClassDataStructure *cd;
 
-    template <typename T> T *proc(WPObject *obj, somMToken token) const
+    template <typename T> som::Method<T> proc(WPObject *obj, somMToken token) const
     {
-        return reinterpret_cast<T *>(somResolve(obj, token));
+        return som::resolve<T>(obj, token);
     }
     BOOL lock(WPObject *o) const { return proc<somTD_Kivro_LockF>(o, cd->LockF)(o); }
     BOOL unlock(WPObject *o) const { return proc<somTD_Kivro_UnLockF>(o, cd->UnLockF)(o); }
@@ -70,8 +68,8 @@ struct KivroCalls {
     void setInfo(WPObject *o, KivroInfo i) const { proc<somTD_Kivro_SetInfo>(o, cd->SetInfo)(o, &i); }
 };
 
-inline std::string titleOf(WPObject *o) { return KV_CALL(WPObject, wpQueryTitle, o)(o); }
-inline ULONG styleOf(WPObject *o) { return KV_CALL(WPObject, wpQueryStyle, o)(o); }
+inline std::string titleOf(WPObject *o) { return SOM_RESOLVE(WPObject, wpQueryTitle, o)(o); }
+inline ULONG styleOf(WPObject *o) { return SOM_RESOLVE(WPObject, wpQueryStyle, o)(o); }
 
 // Puts a stand-in in the place of one method of Kivro's parent class while
 // it lives: what Kivro's parent calls reach.
@@ -150,7 +148,7 @@ protected:
     // The saved value of a folder under the class key "Kivro".
     std::optional<wps::StateValue> saved(WPObject *obj, ULONG key)
     {
-        auto entry = home.find(KV_CALL(WPObject, wpQueryHandle, obj)(obj));
+        auto entry = home.find(SOM_RESOLVE(WPObject, wpQueryHandle, obj)(obj));
         if (!entry)
             return std::nullopt;
         auto v = entry->state.lookup("Kivro", key);

@@ -20,9 +20,9 @@ using MetaTest = KivroTest;
 
 TEST_F(MetaTest, TitleIsAlwaysTheSameConstant)
 {
-    PSZ first = KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass);
+    PSZ first = SOM_RESOLVE(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass);
     EXPECT_STREQ(first, "Kivro");
-    EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass), first);
+    EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryTitle, kivroClass)(kivroClass), first);
 }
 
 TEST_F(MetaTest, IconDataAnswersBySize)
@@ -39,7 +39,7 @@ TEST_F(MetaTest, IconDataAnswersBySize)
         std::memset(&info, 0xAB, sizeof(info));
         info.cb = c.cb;
         ICONINFO before = info;
-        EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info), c.result) << c.cb;
+        EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info), c.result) << c.cb;
         if (c.filled) {
             EXPECT_EQ(info.fFormat, ULONG(ICON_RESOURCE));
             EXPECT_EQ(info.pszFileName, nullptr);
@@ -51,13 +51,13 @@ TEST_F(MetaTest, IconDataAnswersBySize)
             EXPECT_EQ(std::memcmp(&info, &before, sizeof(info)), 0) << c.cb;
         }
     }
-    EXPECT_EQ(KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr), kFilled);
+    EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr), kFilled);
 }
 
 TEST_F(MetaTest, EachIconQueryLoadsAnewAndTheLastIsDestroyedAtTheEnd)
 {
-    HPOINTER first = KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
-    HPOINTER second = KV_CALL(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
+    HPOINTER first = SOM_RESOLVE(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
+    HPOINTER second = SOM_RESOLVE(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);
     ASSERT_NE(first, NULLHANDLE);
     ASSERT_NE(second, NULLHANDLE);
     EXPECT_NE(first, second);
@@ -80,7 +80,7 @@ TEST_F(MetaTest, ClassInitialisationKeepsAReferenceToItsModule)
     DosFreeModule(again);
     ICONINFO info{};
     info.cb = sizeof(info);
-    KV_CALL(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info);
+    SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, &info);
     EXPECT_EQ(info.hmod, exports.hmod);
 }
 
@@ -141,20 +141,20 @@ SOMClass *iconClassTemp;
 // M_IconKivro: a subclass of M_Kivro with its own icon data.
 void initIconMeta(SOMClass *parent, SOMClass *meta)
 {
-    iconMetaTemp = KV_CALL(SOMClass, somNew, meta)(meta);
-    KV_CALL(SOMClass, somInitClass, iconMetaTemp)(iconMetaTemp, "M_IconKivro", parent, 0, 0, 1, 1);
-    KV_CALL(SOMClass, somOverrideSMethod, iconMetaTemp)(iconMetaTemp, somIdFromString("wpclsQueryIconData"),
-                                                        reinterpret_cast<somMethodPtr>(countedIconData));
-    IconMetaCClassData.parentMtab = KV_CALL(SOMClass, somGetPClsMtab, iconMetaTemp)(iconMetaTemp);
-    KV_CALL(SOMClass, somClassReady, iconMetaTemp)(iconMetaTemp);
+    iconMetaTemp = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
+    SOM_RESOLVE(SOMClass, somInitClass, iconMetaTemp)(iconMetaTemp, "M_IconKivro", parent, 0, 0, 1, 1);
+    SOM_RESOLVE(SOMClass, somOverrideSMethod, iconMetaTemp)(iconMetaTemp, somIdFromString("wpclsQueryIconData"),
+                                                            reinterpret_cast<somMethodPtr>(countedIconData));
+    IconMetaCClassData.parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, iconMetaTemp)(iconMetaTemp);
+    SOM_RESOLVE(SOMClass, somClassReady, iconMetaTemp)(iconMetaTemp);
 }
 
 // IconKivro: a subclass of Kivro whose class object is an M_IconKivro.
 void initIconClass(SOMClass *parent, SOMClass *meta)
 {
-    iconClassTemp = KV_CALL(SOMClass, somNew, meta)(meta);
-    KV_CALL(SOMClass, somInitClass, iconClassTemp)(iconClassTemp, "IconKivro", parent, 0, 0, 1, 1);
-    KV_CALL(SOMClass, somClassReady, iconClassTemp)(iconClassTemp);
+    iconClassTemp = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
+    SOM_RESOLVE(SOMClass, somInitClass, iconClassTemp)(iconClassTemp, "IconKivro", parent, 0, 0, 1, 1);
+    SOM_RESOLVE(SOMClass, somClassReady, iconClassTemp)(iconClassTemp);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ TEST_F(MetaTest, TheIconIsLoadedFromTheIconDataOfTheObjectsOwnClass)
     ASSERT_EQ(SOM_GetClass(iconClassTemp), iconMetaTemp);
 
     iconDataCalls = 0;
-    HPOINTER icon = KV_CALL(M_WPObject, wpclsQueryIcon, iconClassTemp)(iconClassTemp);
+    HPOINTER icon = SOM_RESOLVE(M_WPObject, wpclsQueryIcon, iconClassTemp)(iconClassTemp);
     EXPECT_NE(icon, NULLHANDLE);
     EXPECT_EQ(iconDataCalls, 1);
 }

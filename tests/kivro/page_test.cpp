@@ -32,7 +32,7 @@ protected:
     PAGEINFO accessPage(WPObject *f)
     {
         views.pages.clear();
-        KV_CALL(WPObject, wpAddSettingsPages, f)(f, 4321);
+        SOM_RESOLVE(WPObject, wpAddSettingsPages, f)(f, 4321);
         for (const PAGEINFO &p : views.pages)
             if (p.pszName && std::strcmp(p.pszName, "Access") == 0)
                 return p;

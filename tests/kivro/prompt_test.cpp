@@ -180,9 +180,9 @@ TEST_F(PromptTest, OpeningALockedFolderAsksFirst)
 TEST_F(PromptTest, PopupMenuOffersTheCommandOfTheState)
 {
     WPObject *f = folder();
-    KV_CALL(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7);
+    SOM_RESOLVE(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7);
     kivro.lock(f);
-    KV_CALL(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7);
+    SOM_RESOLVE(WPObject, wpModifyPopupMenu, f)(f, 1234, NULLHANDLE, 7);
     ASSERT_EQ(views.menus.size(), 2u);
     EXPECT_EQ(views.menus[0].menuId, ULONG(IDM_LOCKMENU));
     EXPECT_EQ(views.menus[1].menuId, ULONG(IDM_UNLOCKMENU));
@@ -198,9 +198,9 @@ TEST_F(PromptTest, LockCommandClosesEveryView)
     WPObject *f = folder();
     ASSERT_NE(shell.open(f), NULLHANDLE);
     ASSERT_NE(shell.open(f, OPEN_DETAILS), NULLHANDLE);
-    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_LOCK));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_LOCK));
     EXPECT_EQ(kivro.info(f).fLocked, 1u);
-    EXPECT_EQ(KV_CALL(WPObject, wpFindUseItem, f)(f, USAGE_OPENVIEW, nullptr), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(WPObject, wpFindUseItem, f)(f, USAGE_OPENVIEW, nullptr), nullptr);
     EXPECT_EQ(views.openCount(), 0u);
 }
 
@@ -208,10 +208,10 @@ TEST_F(PromptTest, UnlockCommandAsksAndPassesTheCommandOn)
 {
     WPObject *f = locked();
     person->press(Key::Escape);
-    BOOL cancelled = KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
+    BOOL cancelled = SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
     EXPECT_EQ(kivro.info(f).fLocked, 1u);
     person->type("tulipbed\n");
-    BOOL unlocked = KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
+    BOOL unlocked = SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
     // The shell does not know the command: its answer is what comes back.
     EXPECT_EQ(cancelled, FALSE);
@@ -253,7 +253,7 @@ TEST_F(PromptTest, AlwaysLockedLocksWhenTheLastViewCloses)
 
     // Unlocked with no view open, it stays unlocked until a view closes again.
     person->type("tulipbed\n");
-    KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
+    SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK);
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
 }
 
@@ -266,7 +266,7 @@ TEST_F(PromptTest, OnlyOpenViewsCountForAlwaysLocked)
 
     WPObject *f = folder("Letters", "CLOSELOCK=YES;");
     USEITEM other{USAGE_MEMORY, nullptr};
-    KV_CALL(WPObject, wpDeleteFromObjUseList, f)(f, &other);
+    SOM_RESOLVE(WPObject, wpDeleteFromObjUseList, f)(f, &other);
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
 }
 
@@ -356,12 +356,12 @@ TEST_F(ParentTest, UnlockCommandReturnsTheParentsAnswerAndLockLeavesTheParentOut
                        reinterpret_cast<somMethodPtr>(answersTrue));
     WPObject *f = locked();
     person->type("tulipbed\n");
-    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_UNLOCK));
     EXPECT_EQ(parentCalls.menu, 1);
     EXPECT_EQ(parentCalls.lastMenuId, ULONG(IDM_UNLOCK));
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
 
-    EXPECT_TRUE(KV_CALL(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_LOCK));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpMenuItemSelected, f)(f, NULLHANDLE, IDM_LOCK));
     EXPECT_EQ(parentCalls.menu, 1);
     EXPECT_EQ(kivro.info(f).fLocked, 1u);
 }
@@ -371,7 +371,7 @@ TEST_F(ParentTest, AParentThatOpensNothingAfterTheRightPasswordLeavesTheFolderUn
     ParentStandIn open(exports.cclassData, WPObjectClassData.wpOpen, reinterpret_cast<somMethodPtr>(opensNothing));
     WPObject *f = locked();
     person->type("tulipbed\n");
-    EXPECT_EQ(KV_CALL(WPObject, wpOpen, f)(f, NULLHANDLE, OPEN_DEFAULT, 0), NULLHANDLE);
+    EXPECT_EQ(SOM_RESOLVE(WPObject, wpOpen, f)(f, NULLHANDLE, OPEN_DEFAULT, 0), NULLHANDLE);
     EXPECT_EQ(parentCalls.open, 1);
     EXPECT_EQ(kivro.info(f).fLocked, 0u);
 }
@@ -385,7 +385,7 @@ TEST_F(ParentTest, DragAnswersAreTheParentsWhileUnlockedAndNeverDropWhileLocked)
         DRAGINFO info{};
         info.cbDraginfo = sizeof(info);
         info.usOperation = op;
-        return KV_CALL(WPObject, wpDragOver, f)(f, NULLHANDLE, &info);
+        return SOM_RESOLVE(WPObject, wpDragOver, f)(f, NULLHANDLE, &info);
     };
     const USHORT operations[] = {DO_MOVE, DO_COPY, DO_LINK, DO_DEFAULT};
     for (USHORT op : operations) {

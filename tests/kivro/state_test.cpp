@@ -25,7 +25,7 @@ std::string legacyText(std::string password)
 
 class StateTest : public KivroTest {
 protected:
-    ULONG handleOf(WPObject *f) { return KV_CALL(WPObject, wpQueryHandle, f)(f); }
+    ULONG handleOf(WPObject *f) { return SOM_RESOLVE(WPObject, wpQueryHandle, f)(f); }
 
     // Saves the folder, puts it out of memory and wakes it from its state.
     WPObject *restart(WPObject *f)

@@ -4,6 +4,7 @@
 ** metaclasses, lookup by name and version, class membership.
 */
 #include "zoo.h"
+#include "somcall.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@ protected:
         ASSERT_NE(somEnvironmentNew(), nullptr);
         ASSERT_NE(DogNewClass(1, 1), nullptr);
     }
-    static SOMObject *make(SOMClass *cls) { return SOMCLASS_CALL(cls, somNew)(cls); }
-    static void release(SOMObject *obj) { SOMOBJECT_CALL(obj, somFree)(obj); }
+    static SOMObject *make(SOMClass *cls) { return SOM_RESOLVE(SOMClass, somNew, cls)(cls); }
+    static void release(SOMObject *obj) { SOM_RESOLVE(SOMObject, somFree, obj)(obj); }
     static SOMClass *find(const char *name, LONG major = 0, LONG minor = 0) {
-        return SOMCLASSMGR_CALL(SOMClassMgrObject, somFindClass)(
+        return SOM_RESOLVE(SOMClassMgr, somFindClass, SOMClassMgrObject)(
             SOMClassMgrObject, somIdFromString(name), major, minor);
     }
 };
@@ -30,20 +31,20 @@ TEST_F(Zoo, ClassesArePublishedRegisteredAndDescribed) {
     EXPECT_EQ(find("Animal"), animal);
     EXPECT_EQ(find("Dog"), dog);
     EXPECT_EQ(find("M_Animal"), M_AnimalClassData.classObject);
-    EXPECT_STREQ(SOMCLASS_CALL(dog, somGetName)(dog), "Dog");
-    EXPECT_EQ(SOMCLASS_CALL(dog, somGetParent)(dog), animal);
+    EXPECT_STREQ(SOM_RESOLVE(SOMClass, somGetName, dog)(dog), "Dog");
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetParent, dog)(dog), animal);
     EXPECT_EQ(SOM_GetClass(dog), M_DogClassData.classObject);
-    EXPECT_EQ(SOMCLASS_CALL(dog, somGetClassData)(dog),
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetClassData, dog)(dog),
               reinterpret_cast<somClassDataStructure *>(&DogClassData));
     LONG major = 0, minor = 0;
-    SOMCLASS_CALL(animal, somGetVersionNumbers)(animal, &major, &minor);
+    SOM_RESOLVE(SOMClass, somGetVersionNumbers, animal)(animal, &major, &minor);
     EXPECT_EQ(major, 1);
     EXPECT_EQ(minor, 3);
     /* Built-in classes are classes like any other. */
     SOMClass *klass = SOMClassClassData.classObject;
-    EXPECT_STREQ(SOMCLASS_CALL(klass, somGetName)(klass), "SOMClass");
+    EXPECT_STREQ(SOM_RESOLVE(SOMClass, somGetName, klass)(klass), "SOMClass");
     EXPECT_EQ(SOM_GetClass(klass), klass);
-    EXPECT_EQ(SOMCLASS_CALL(klass, somGetParent)(klass), SOMObjectClassData.classObject);
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetParent, klass)(klass), SOMObjectClassData.classObject);
     EXPECT_EQ(find("SOMClassMgr"), SOMClassMgrClassData.classObject);
 }
 
@@ -74,14 +75,14 @@ TEST_F(Zoo, TokensStayValidInSubclassesAndOverridesAreHonoured) {
 
 TEST_F(Zoo, ParentTablesListAncestorsNearestFirst) {
     SOMClass *dog = DogClassData.classObject;
-    somMethodTabs tabs = SOMCLASS_CALL(dog, somGetPClsMtab)(dog);
+    somMethodTabs tabs = SOM_RESOLVE(SOMClass, somGetPClsMtab, dog)(dog);
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->mtab->classObject, AnimalClassData.classObject);
     ASSERT_NE(tabs->next, nullptr);
     EXPECT_EQ(tabs->next->mtab->classObject, SOMObjectClassData.classObject);
     EXPECT_EQ(tabs->next->next, nullptr);
     SOMClass *root = SOMObjectClassData.classObject;
-    EXPECT_EQ(SOMCLASS_CALL(root, somGetPClsMtab)(root), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetPClsMtab, root)(root), nullptr);
 }
 
 TEST_F(Zoo, EachClassHasItsOwnAlignedInstanceData) {
@@ -91,7 +92,7 @@ TEST_F(Zoo, EachClassHasItsOwnAlignedInstanceData) {
     EXPECT_GE(dogAt, animalAt + sizeof(AnimalData));
     EXPECT_EQ(dogAt % 8, 0u);
     SOMClass *dogClass = DogClassData.classObject;
-    EXPECT_GE(static_cast<size_t>(SOMCLASS_CALL(dogClass, somGetInstanceSize)(dogClass)),
+    EXPECT_GE(static_cast<size_t>(SOM_RESOLVE(SOMClass, somGetInstanceSize, dogClass)(dogClass)),
               dogAt + sizeof(DogData));
 
     SOMObject *dog = make(dogClass);
@@ -106,23 +107,21 @@ TEST_F(Zoo, EachClassHasItsOwnAlignedInstanceData) {
 TEST_F(Zoo, MetaclassOverrideAndDataServeEachClassObject) {
     SOMClass *animal = AnimalClassData.classObject, *dog = DogClassData.classObject;
     auto made = [](SOMClass *cls) {
-        return ((somTD_M_Animal_clsMade *)somResolve(
-            somTestCls(cls, M_AnimalClassData.classObject, __FILE__, __LINE__),
-            M_AnimalClassData.clsMade))(cls);
+        return SOM_RESOLVE(M_Animal, clsMade, cls)(cls);
     };
     ULONG animalsBefore = made(animal), dogsBefore = made(dog);
     SOMObject *objects[] = {make(animal), make(animal), make(dog)};
     EXPECT_EQ(made(animal), animalsBefore + 2);
     EXPECT_EQ(made(dog), dogsBefore + 1);
     /* The metaclass's data lies past the record the object model keeps. */
-    EXPECT_STREQ(SOMCLASS_CALL(dog, somGetName)(dog), "Dog");
+    EXPECT_STREQ(SOM_RESOLVE(SOMClass, somGetName, dog)(dog), "Dog");
     int before = zooUninitCount;
     for (SOMObject *obj : objects) release(obj);
     EXPECT_EQ(zooUninitCount, before + 3);
     /* Class objects are never freed. */
     release(dog);
     EXPECT_EQ(zooUninitCount, before + 3);
-    EXPECT_STREQ(SOMCLASS_CALL(dog, somGetName)(dog), "Dog");
+    EXPECT_STREQ(SOM_RESOLVE(SOMClass, somGetName, dog)(dog), "Dog");
 }
 
 TEST_F(Zoo, FindClassChecksTheVersion) {
@@ -138,8 +137,8 @@ TEST_F(Zoo, FindClassChecksTheVersion) {
     }
     EXPECT_EQ(find("Cat"), nullptr);
     SOMClassMgr *mgr = SOMClassMgrObject;
-    EXPECT_EQ(SOMCLASSMGR_CALL(mgr, somClassFromId)(mgr, somIdFromString("Animal")), animal);
-    EXPECT_EQ(SOMCLASSMGR_CALL(mgr, somClassFromId)(mgr, somIdFromString("Cat")), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(SOMClassMgr, somClassFromId, mgr)(mgr, somIdFromString("Animal")), animal);
+    EXPECT_EQ(SOM_RESOLVE(SOMClassMgr, somClassFromId, mgr)(mgr, somIdFromString("Cat")), nullptr);
 }
 
 TEST_F(Zoo, StaticIdsStandInForInternedOnes) {
@@ -152,15 +151,15 @@ TEST_F(Zoo, StaticIdsStandInForInternedOnes) {
     EXPECT_EQ(somCompareIds(staticId, somIdFromString("Do")), 0);
     EXPECT_EQ(somCompareIds(staticId, nullptr), 0);
     SOMClassMgr *mgr = SOMClassMgrObject;
-    EXPECT_EQ(SOMCLASSMGR_CALL(mgr, somFindClass)(mgr, staticId, 1, 1), DogClassData.classObject);
+    EXPECT_EQ(SOM_RESOLVE(SOMClassMgr, somFindClass, mgr)(mgr, staticId, 1, 1), DogClassData.classObject);
 
     static char *speakName = const_cast<char *>("Speak");
     SOMObject *dog = make(DogClassData.classObject);
-    EXPECT_TRUE(SOMOBJECT_CALL(dog, somRespondsTo)(dog, &speakName));
-    EXPECT_FALSE(SOMOBJECT_CALL(dog, somRespondsTo)(dog, somIdFromString("Purr")));
+    EXPECT_TRUE(SOM_RESOLVE(SOMObject, somRespondsTo, dog)(dog, &speakName));
+    EXPECT_FALSE(SOM_RESOLVE(SOMObject, somRespondsTo, dog)(dog, somIdFromString("Purr")));
     somMethodPtr proc = nullptr;
     SOMClass *dogClass = DogClassData.classObject;
-    EXPECT_TRUE(SOMCLASS_CALL(dogClass, somFindMethod)(dogClass, &speakName, &proc));
+    EXPECT_TRUE(SOM_RESOLVE(SOMClass, somFindMethod, dogClass)(dogClass, &speakName, &proc));
     EXPECT_EQ(proc, somResolve(dog, AnimalClassData.Speak));
     release(dog);
 }
@@ -185,11 +184,11 @@ TEST_F(Zoo, MembershipAcrossTheHierarchyAndMetaclasses) {
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row &r = rows[i];
-        EXPECT_EQ(SOMOBJECT_CALL(r.obj, somIsA)(r.obj, r.cls), r.isA) << "row " << i;
-        EXPECT_EQ(SOMOBJECT_CALL(r.obj, somIsInstanceOf)(r.obj, r.cls), r.instanceOf) << "row " << i;
+        EXPECT_EQ(SOM_RESOLVE(SOMObject, somIsA, r.obj)(r.obj, r.cls), r.isA) << "row " << i;
+        EXPECT_EQ(SOM_RESOLVE(SOMObject, somIsInstanceOf, r.obj)(r.obj, r.cls), r.instanceOf) << "row " << i;
     }
-    EXPECT_TRUE(SOMCLASS_CALL(MDog, somDescendedFrom)(MDog, Class));
-    EXPECT_FALSE(SOMCLASS_CALL(Animal, somDescendedFrom)(Animal, Dog));
+    EXPECT_TRUE(SOM_RESOLVE(SOMClass, somDescendedFrom, MDog)(MDog, Class));
+    EXPECT_FALSE(SOM_RESOLVE(SOMClass, somDescendedFrom, Animal)(Animal, Dog));
     release(dog);
     release(animal);
 }

@@ -33,15 +33,15 @@ protected:
     }
     void TearDown() override { SOMError = somDefaultError; }
 
-    static SOMObject *make(SOMClass *cls) { return SOMCLASS_CALL(cls, somNew)(cls); }
-    static void release(SOMObject *obj) { SOMOBJECT_CALL(obj, somFree)(obj); }
+    static SOMObject *make(SOMClass *cls) { return SOM_RESOLVE(SOMClass, somNew, cls)(cls); }
+    static void release(SOMObject *obj) { SOM_RESOLVE(SOMObject, somFree, obj)(obj); }
 
     /* A plain class of SOMClass, initialised and perhaps ready. */
     static SOMClass *plainClass(const char *name, LONG maxStatic, bool ready) {
         SOMClass *meta = SOMClassClassData.classObject;
-        SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);
-        SOMCLASS_CALL(cls, somInitClass)(cls, name, nullptr, 8, maxStatic, 1, 0);
-        if (ready) SOMCLASS_CALL(cls, somClassReady)(cls);
+        SOMClass *cls = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
+        SOM_RESOLVE(SOMClass, somInitClass, cls)(cls, name, nullptr, 8, maxStatic, 1, 0);
+        if (ready) SOM_RESOLVE(SOMClass, somClassReady, cls)(cls);
         return cls;
     }
 };
@@ -65,18 +65,18 @@ TEST_F(Services, FaultsReachTheErrorRoutineWithTheirCode) {
         {"method past the class's maximum",
          [] {
              SOMClass *cls = plainClass("ErrMax", 1, false);
-             EXPECT_NE(SOMCLASS_CALL(cls, somAddStaticMethod)(cls, somIdFromString("One"), nullptr,
-                                                              answerPtr(), nullptr, nullptr),
+             EXPECT_NE(SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(cls, somIdFromString("One"), nullptr,
+                                                                      answerPtr(), nullptr, nullptr),
                        nullptr);
              EXPECT_EQ(reported.size(), 0u);
-             SOMCLASS_CALL(cls, somAddStaticMethod)(cls, somIdFromString("Two"), nullptr,
-                                                    answerPtr(), nullptr, nullptr);
+             SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(cls, somIdFromString("Two"), nullptr,
+                                                            answerPtr(), nullptr, nullptr);
          },
          SOMERROR_TooManyMethods},
         {"override of an unknown method",
          [] {
              SOMClass *cls = plainClass("ErrOverride", 0, false);
-             SOMCLASS_CALL(cls, somOverrideSMethod)(cls, somIdFromString("Purr"), answerPtr());
+             SOM_RESOLVE(SOMClass, somOverrideSMethod, cls)(cls, somIdFromString("Purr"), answerPtr());
          },
          SOMERROR_MethodNotFound},
         {"object of a class not ready",
@@ -88,7 +88,7 @@ TEST_F(Services, FaultsReachTheErrorRoutineWithTheirCode) {
         {"class initialised twice",
          [] {
              SOMClass *cls = plainClass("ErrTwice", 0, false);
-             SOMCLASS_CALL(cls, somInitClass)(cls, "ErrTwice", nullptr, 0, 0, 1, 0);
+             SOM_RESOLVE(SOMClass, somInitClass, cls)(cls, "ErrTwice", nullptr, 0, 0, 1, 0);
          },
          SOMERROR_BadClassInit},
         {"dispatch of an unknown method",
@@ -105,6 +105,32 @@ TEST_F(Services, FaultsReachTheErrorRoutineWithTheirCode) {
         ASSERT_EQ(reported.size(), 1u) << row.what;
         EXPECT_EQ(reported[0].code, row.code) << row.what;
     }
+}
+
+/* A call that cannot be resolved is reported once and never made: the
+** caller gets a value-initialised result, not a jump through null. */
+TEST_F(Services, TheCallHelperMakesNoCallItCannotResolve) {
+    SOMObject *dog = make(DogClassData.classObject);
+    auto badToken = reinterpret_cast<somMToken>(4096);
+    struct Row { const char *what; std::function<bool()> call; int code; };
+    const Row rows[] = {
+        {"null object", [] { return SOM_CALL(SOMObject, somGetClass, static_cast<SOMObject *>(nullptr)) == nullptr; },
+         SOMERROR_NullObject},
+        {"bad token", [&] { return som::resolve<somTD_Animal_Speak>(dog, badToken)(dog) == 0; },
+         SOMERROR_BadToken},
+        {"nothing resolved, nothing to test", [&] { return !som::resolve<somTD_Dog_Fetch>(dog, nullptr); },
+         SOMERROR_BadToken},
+    };
+    for (const Row &row : rows) {
+        reported.clear();
+        EXPECT_TRUE(row.call()) << row.what;
+        ASSERT_EQ(reported.size(), 1u) << row.what;
+        EXPECT_EQ(reported[0].code, row.code) << row.what;
+    }
+    reported.clear();
+    EXPECT_EQ(SOM_CALL(SOMObject, somGetClass, dog), DogClassData.classObject);
+    EXPECT_TRUE(reported.empty());
+    release(dog);
 }
 
 TEST_F(Services, TestClsReportsTheCallersPlace) {
@@ -127,19 +153,19 @@ TEST_F(Services, DispatchByNameGoesThroughTheRegisteredStubs) {
     SOMObject *dog = make(DogClassData.classObject);
     SOMClass *dogClass = DogClassData.classObject;
     somId addLegs = somIdFromString("AddLegs"), speak = somIdFromString("Speak");
-    EXPECT_STREQ(somStringFromId(SOMCLASS_CALL(dogClass, somGetMethodDescriptor)(dogClass, addLegs)),
+    EXPECT_STREQ(somStringFromId(SOM_RESOLVE(SOMClass, somGetMethodDescriptor, dogClass)(dogClass, addLegs)),
                  "----");
-    EXPECT_EQ(SOMCLASS_CALL(dogClass, somGetRdStub)(dogClass, addLegs),
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetRdStub, dogClass)(dogClass, addLegs),
               reinterpret_cast<somMethodPtr>(Animal_AddLegsRedispatch));
-    EXPECT_NE(SOMCLASS_CALL(dogClass, somGetApplyStub)(dogClass, addLegs), nullptr);
-    EXPECT_EQ(SOMCLASS_CALL(dogClass, somGetRdStub)(dogClass, somIdFromString("Purr")), nullptr);
+    EXPECT_NE(SOM_RESOLVE(SOMClass, somGetApplyStub, dogClass)(dogClass, addLegs), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetRdStub, dogClass)(dogClass, somIdFromString("Purr")), nullptr);
 
     /* The redispatch stub carries the argument through to the method. */
     EXPECT_EQ(Animal_AddLegsRedispatch(dog, 3), 7u);
     EXPECT_EQ(Animal_Speak(dog), 1107u);
     /* Dispatch reaches the subclass's override, as resolution does. */
     auto *speakStub = reinterpret_cast<somTD_Animal_Speak *>(
-        SOMCLASS_CALL(dogClass, somGetRdStub)(dogClass, speak));
+        SOM_RESOLVE(SOMClass, somGetRdStub, dogClass)(dogClass, speak));
     ASSERT_NE(speakStub, nullptr);
     EXPECT_EQ(speakStub(dog), 1107u);
     EXPECT_EQ(SOMObjectCClassData.somDispatchL(dog, speak, nullptr), 1107u);
@@ -207,9 +233,9 @@ TEST_F(Services, ClassesAndObjectsOnManyThreads) {
         threads.emplace_back([&, t] {
             std::string name = "Worker" + std::to_string(t);
             SOMClass *cls = plainClass(name.c_str(), 1, false);
-            tokens[t] = SOMCLASS_CALL(cls, somAddStaticMethod)(
+            tokens[t] = SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(
                 cls, somIdFromString("Answer"), somIdFromString("----"), answerPtr(), nullptr, nullptr);
-            SOMCLASS_CALL(cls, somClassReady)(cls);
+            SOM_RESOLVE(SOMClass, somClassReady, cls)(cls);
             built[t] = cls;
             for (int i = 0; i < 200; ++i) {
                 SOMObject *obj = make(cls);
@@ -228,7 +254,7 @@ TEST_F(Services, ClassesAndObjectsOnManyThreads) {
     SOMClassMgr *mgr = SOMClassMgrObject;
     for (int t = 0; t < kThreads; ++t) {
         std::string name = "Worker" + std::to_string(t);
-        EXPECT_EQ(SOMCLASSMGR_CALL(mgr, somFindClass)(mgr, somIdFromString(name.c_str()), 1, 0),
+        EXPECT_EQ(SOM_RESOLVE(SOMClassMgr, somFindClass, mgr)(mgr, somIdFromString(name.c_str()), 1, 0),
                   built[t]);
     }
 }
@@ -263,12 +289,12 @@ TEST(DefaultErrorDeathTest, FatalCodesEndTheProcess) {
 TEST(DefaultErrorDeathTest, FailedTestClsNamesTheCaller) {
     ASSERT_NE(DogNewClass(1, 1), nullptr);
     SOMClass *animalClass = AnimalClassData.classObject;
-    SOMObject *animal = SOMCLASS_CALL(animalClass, somNew)(animalClass);
+    SOMObject *animal = SOM_RESOLVE(SOMClass, somNew, animalClass)(animalClass);
     EXPECT_EXIT(somTestCls(animal, DogClassData.classObject, "caller.c", 321),
                 ::testing::ExitedWithCode(1), "SOM error 20429 in caller\\.c, line 321");
     EXPECT_EXIT(Dog_Fetch(animal), ::testing::ExitedWithCode(1),
                 "SOM error 20429 in .*zoo\\.cpp, line [0-9]+");
-    SOMOBJECT_CALL(animal, somFree)(animal);
+    SOM_RESOLVE(SOMObject, somFree, animal)(animal);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ ULONG addLegsApply(SOMObject *self, somId, somId, va_list args) {
 
 ULONG speakRedispatch(SOMObject *self) {
     SOMClass *cls = SOM_GetClass(self);
-    somId descriptor = SOMCLASS_CALL(cls, somGetMethodDescriptor)(cls, idSpeak);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, idSpeak);
     return SOMObjectCClassData.somDispatchL(self, idSpeak, descriptor);
 }
 
@@ -117,7 +117,7 @@ ULONG fetchApply(SOMObject *self, somId, somId, va_list) { return Dog_Fetch(self
 
 ULONG fetchRedispatch(SOMObject *self) {
     SOMClass *cls = SOM_GetClass(self);
-    somId descriptor = SOMCLASS_CALL(cls, somGetMethodDescriptor)(cls, idFetch);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, idFetch);
     return SOMObjectCClassData.somDispatchL(self, idFetch, descriptor);
 }
 
@@ -169,23 +169,23 @@ struct ClassPlan {
 
 /* The class-initialisation routine, one step per SOMClass method. */
 void buildClass(const ClassPlan &plan, SOMClass *parent, SOMClass *meta) {
-    SOMClass *cls = SOMCLASS_CALL(meta, somNew)(meta);
+    SOMClass *cls = SOM_RESOLVE(SOMClass, somNew, meta)(meta);
     *plan.temp = cls;
-    SOMCLASS_CALL(cls, somInitClass)(cls, plan.name, parent, plan.instanceSize,
-                                     static_cast<LONG>(plan.methodCount), plan.major, plan.minor);
-    plan.cclassData->instanceDataToken = SOMCLASS_CALL(cls, somGetInstanceToken)(cls);
+    SOM_RESOLVE(SOMClass, somInitClass, cls)(cls, plan.name, parent, plan.instanceSize,
+                                             static_cast<LONG>(plan.methodCount), plan.major, plan.minor);
+    plan.cclassData->instanceDataToken = SOM_RESOLVE(SOMClass, somGetInstanceToken, cls)(cls);
     for (size_t i = 0; i < plan.methodCount; ++i) {
         const StaticMethod &m = plan.methods[i];
-        *m.tokenWord = SOMCLASS_CALL(cls, somAddStaticMethod)(
+        *m.tokenWord = SOM_RESOLVE(SOMClass, somAddStaticMethod, cls)(
             cls, *m.methodId, idDescriptor, m.method, m.redispatchStub, m.applyStub);
     }
     for (size_t i = 0; i < plan.overrideCount; ++i) {
-        SOMCLASS_CALL(cls, somOverrideSMethod)(cls, *plan.overrides[i].methodId,
-                                               plan.overrides[i].method);
+        SOM_RESOLVE(SOMClass, somOverrideSMethod, cls)(cls, *plan.overrides[i].methodId,
+                                                       plan.overrides[i].method);
     }
-    plan.cclassData->parentMtab = SOMCLASS_CALL(cls, somGetPClsMtab)(cls);
-    SOMCLASS_CALL(cls, somSetClassData)(cls, plan.classData);
-    SOMCLASS_CALL(cls, somClassReady)(cls);
+    plan.cclassData->parentMtab = SOM_RESOLVE(SOMClass, somGetPClsMtab, cls)(cls);
+    SOM_RESOLVE(SOMClass, somSetClassData, cls)(cls, plan.classData);
+    SOM_RESOLVE(SOMClass, somClassReady, cls)(cls);
     plan.classData->classObject = *plan.temp;
 }
 
@@ -219,7 +219,7 @@ void mDogInit(SOMClass *parent, SOMClass *meta) {
 }
 
 SOMClass *findClass(const char *name, LONG major, LONG minor) {
-    return SOMCLASSMGR_CALL(SOMClassMgrObject, somFindClass)(
+    return SOM_RESOLVE(SOMClassMgr, somFindClass, SOMClassMgrObject)(
         SOMClassMgrObject, somIdFromString(name), major, minor);
 }
 
@@ -276,6 +276,6 @@ ULONG Dog_Fetch(SOMObject *obj) {
 
 ULONG Animal_AddLegsRedispatch(SOMObject *obj, LONG legs) {
     SOMClass *cls = SOM_GetClass(obj);
-    somId descriptor = SOMCLASS_CALL(cls, somGetMethodDescriptor)(cls, idAddLegs);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, idAddLegs);
     return SOMObjectCClassData.somDispatchL(obj, idAddLegs, descriptor, legs);
 }

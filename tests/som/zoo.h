@@ -17,21 +17,7 @@
 #include <atomic>
 
 #include "som.h"
-
-/* Calls of the object model's own methods, checked against the class
-** that introduces them, as the class library does it. */
-#define SOMCLASS_CALL(obj, m)                                                           \
-    ((somTD_SOMClass_##m *)somResolve(                                                  \
-        somTestCls((obj), SOMClassClassData.classObject, __FILE__, __LINE__),           \
-        SOMClassClassData.m))
-#define SOMOBJECT_CALL(obj, m)                                                          \
-    ((somTD_SOMObject_##m *)somResolve(                                                 \
-        somTestCls((obj), SOMObjectClassData.classObject, __FILE__, __LINE__),          \
-        SOMObjectClassData.m))
-#define SOMCLASSMGR_CALL(obj, m)                                                        \
-    ((somTD_SOMClassMgr_##m *)somResolve(                                               \
-        somTestCls((obj), SOMClassMgrClassData.classObject, __FILE__, __LINE__),        \
-        SOMClassMgrClassData.m))
+#include "somcall.hpp"
 
 typedef struct { LONG legs; char name[12]; } AnimalData;
 typedef struct { LONG tricks; } DogData;

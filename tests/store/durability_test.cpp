@@ -54,7 +54,8 @@ TEST(Durability, TwoProcessesSavingIntoOneHomeLoseNothing)
             if (!home)
                 ::_exit(1);
             for (int i = 0; i < kEach; ++i) {
-                auto h = home->objects().allocateHandle();
+                ObjectRecord o = bulky(0, std::uint32_t(c + 1));
+                auto h = home->objects().createObject(o);
                 if (!h || !home->objects().saveObject(bulky(*h, std::uint32_t(c + 1))))
                     ::_exit(2);
                 std::string key = std::to_string(c) + "-" + std::to_string(i);

@@ -2,12 +2,12 @@
 // where it is, how it is made, and every kind of file it refuses to use.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <random>
 
+#include "../sqlrows.h"
 #include "test_home.h"
 
 namespace {
@@ -83,14 +83,6 @@ TEST(HomeDirectory, IsMadePrivateOnFirstUseAndOpensAgain)
 
 const char kSecret[] = "hunter2-secret-title";
 
-void runSql(const fs::path &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 // A home whose objects hold a secret, so that messages can be checked for it.
 void makeHome(const fs::path &dir)
 {
@@ -126,12 +118,12 @@ const BadFile kBadFiles[] = {
     {"foreign SQLite file", "of another kind",
      [](const fs::path &f) {
          fs::remove(f);
-         runSql(f, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('hello');");
+         sqlRows(f, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('hello');");
      }},
     {"newer schema", "version 99, newer than version",
-     [](const fs::path &f) { runSql(f, "PRAGMA user_version=99"); }},
+     [](const fs::path &f) { sqlRows(f, "PRAGMA user_version=99"); }},
     {"older schema", "version 0, which this program cannot read",
-     [](const fs::path &f) { runSql(f, "PRAGMA user_version=0"); }},
+     [](const fs::path &f) { sqlRows(f, "PRAGMA user_version=0"); }},
     {"the other kind of home file", "of another kind",
      [](const fs::path &f) {
          fs::path other = f.filename() == "objects.db" ? f.parent_path() / "profiles.db"

@@ -6,8 +6,7 @@
 #include <set>
 #include <thread>
 
-#include <sqlite3.h>
-
+#include "../sqlrows.h"
 #include "test_home.h"
 
 namespace {
@@ -113,26 +112,28 @@ TEST(Objects, HandlesAreNeverHandedOutTwiceAcrossReopen)
     store::ObjectHandle saved = 0;
     {
         store::HomeDatabase home = testhome::openHome(tmp.path());
-        for (int i = 0; i < 5; ++i) {
-            auto h = home.objects().allocateHandle();
+        for (int i = 0; i < 15; ++i) {
+            ObjectRecord o = sampleObject(0, 1);
+            auto h = home.objects().createObject(o);
             ASSERT_TRUE(h) << h.message();
             EXPECT_NE(*h, 0u);
             EXPECT_TRUE(seen.insert(*h).second);
+            saved = *h;
         }
-        auto range = home.objects().allocateHandles(10);
-        ASSERT_TRUE(range);
-        for (store::ObjectHandle h = *range; h < *range + 10; ++h)
-            EXPECT_TRUE(seen.insert(h).second);
-        saved = *range + 9;
-        ASSERT_TRUE(home.objects().saveObject(sampleObject(saved, 1)));
+        // The last one's handle stays taken after it is deleted.
         ASSERT_TRUE(home.objects().deleteObject(saved));
+        ObjectRecord after = sampleObject(0, 1);
+        auto h = home.objects().createObject(after);
+        ASSERT_TRUE(h) << h.message();
+        EXPECT_GT(*h, saved);
+        seen.insert(*h);
         // A handle saved from elsewhere moves the counter past it.
         ASSERT_TRUE(home.objects().saveObject(sampleObject(1000, 1)));
-        EXPECT_FALSE(home.objects().allocateHandles(0));
     }
     store::HomeDatabase home = testhome::openHome(tmp.path());
-    auto next = home.objects().allocateHandle();
-    ASSERT_TRUE(next);
+    ObjectRecord o = sampleObject(0, 1);
+    auto next = home.objects().createObject(o);
+    ASSERT_TRUE(next) << next.message();
     EXPECT_GT(*next, 1000u);
     EXPECT_EQ(seen.count(*next), 0u);
 }
@@ -147,7 +148,8 @@ TEST(Objects, ManyThreadsSavingAtOnceLoseNothing)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                auto h = home.objects().allocateHandle();
+                ObjectRecord o = sampleObject(0, std::uint32_t(t));
+                auto h = home.objects().createObject(o);
                 if (!h || !home.objects().saveObject(sampleObject(*h, std::uint32_t(t))))
                     ++failures;
             }
@@ -161,19 +163,6 @@ TEST(Objects, ManyThreadsSavingAtOnceLoseNothing)
     ASSERT_EQ(all->size(), std::size_t(kThreads * kEach));
     for (const ObjectRecord &o : *all)
         EXPECT_EQ(o, sampleObject(o.handle, o.style));
-}
-
-} // namespace
-
-namespace {
-
-// Sets a raw column of objects.db outside the store, as damage would.
-void rawSql(const std::filesystem::path &dir, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "objects.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 ObjectRecord unsaved(const std::string &title)
@@ -246,6 +235,21 @@ TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
     auto all = home.objects().loadObjects();
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 2u);
+}
+
+TEST(Objects, CreationPastTheLastHandleIsRefused)
+{
+    TempDir tmp;
+    testhome::openHome(tmp.path());
+    rawSql(tmp.path(), "UPDATE meta SET value=4294967296 WHERE name='next_handle'");
+    store::HomeDatabase home = testhome::openHome(tmp.path());
+    ObjectRecord last = unsaved("last");
+    auto refused = home.objects().createObject(last);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find("no more object handles"), std::string::npos) << refused.message();
+    auto all = home.objects().loadObjects();
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->empty());
 }
 
 TEST(Objects, DeletingATreeIsAllOrNothing)

@@ -3,10 +3,9 @@
 // of what they held is lost, and one that cannot be read is left alone.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <string>
 
+#include "../sqlrows.h"
 #include "test_home.h"
 
 namespace {
@@ -31,25 +30,10 @@ const char kVersion1[] =
     "INSERT INTO object VALUES(7, 'Kivro', 1, 'Letters', 16, '');"
     "INSERT INTO object VALUES(8, 'WPFolder', 7, 'Empty', 0, '');";
 
-void runSql(const fs::path &file, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 std::int64_t userVersion(const fs::path &file)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *st = nullptr;
-    std::int64_t version = -1;
-    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return version;
+    std::string row = sqlRows(file, "PRAGMA user_version");
+    return row.empty() ? -1 : std::stoll(row);
 }
 
 TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
@@ -58,7 +42,7 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
     fs::path file = tmp.path() / "objects.db";
     // Values inserted out of key order, of both kinds, with bytes the class
     // keys and texts may hold; one row of an object that is gone.
-    runSql(file, std::string(kVersion1) +
+    sqlRows(file, std::string(kVersion1) +
                      "INSERT INTO state VALUES(7, 'WPObject', 1, 0, 'Letters');"
                      "INSERT INTO state VALUES(7, 'Kivro', 5, 1, 4294967295);"
                      "INSERT INTO state VALUES(7, 'Kivro', 1, 0, 'salt:digest');"
@@ -84,7 +68,8 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
         EXPECT_EQ((*all)[1].state, expected);
         EXPECT_EQ((*all)[0].state, (store::SavedState{{{"WPObject", 2}, StateValue::ofLong(0)}}));
         EXPECT_TRUE((*all)[2].state.empty());
-        auto handle = home.objects().allocateHandle();
+        store::ObjectRecord fresh = testhome::sampleObject(0, 1);
+        auto handle = home.objects().createObject(fresh);
         ASSERT_TRUE(handle) << handle.message();
         EXPECT_EQ(*handle, 50u);
         ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
@@ -107,7 +92,7 @@ TEST(Upgrade, Version2HomeGainsTheRecordOfOpenViews)
         store::HomeDatabase made = testhome::openHome(tmp.path());
         ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(7, 1)));
     }
-    runSql(tmp.path() / "objects.db", "DROP TABLE open_view; PRAGMA user_version=2;");
+    sqlRows(tmp.path() / "objects.db", "DROP TABLE open_view; PRAGMA user_version=2;");
     store::HomeDatabase home = testhome::openHome(tmp.path());
     EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 3);
     ASSERT_TRUE(home.objects().recordOpenView(7));
@@ -123,7 +108,7 @@ TEST(Upgrade, UnreadableVersion1HomeIsLeftAsItWas)
 {
     TempDir tmp;
     fs::path file = tmp.path() / "objects.db";
-    runSql(file, std::string(kVersion1) + "INSERT INTO state VALUES(7, 'Kivro', 1, 7, 'secret text');"
+    sqlRows(file, std::string(kVersion1) + "INSERT INTO state VALUES(7, 'Kivro', 1, 7, 'secret text');"
                                           "PRAGMA wal_checkpoint(TRUNCATE);");
     std::string before = testhome::readFile(file);
     for (int attempt = 0; attempt < 2; ++attempt) {

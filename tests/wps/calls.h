@@ -9,13 +9,11 @@
 #include <string>
 
 #include "wpobject.h"
+#include "somcall.hpp"
 
-#define WP_CALL(cls, method, obj) \
-    ((somTD_##cls##_##method *)somResolve((obj), cls##ClassData.method))
-
-inline std::string titleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryTitle, obj)(obj); }
-inline ULONG styleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryStyle, obj)(obj); }
-inline ULONG handleOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryHandle, obj)(obj); }
-inline WPFolder *folderOf(WPObject *obj) { return WP_CALL(WPObject, wpQueryFolder, obj)(obj); }
+inline std::string titleOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj); }
+inline ULONG styleOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryStyle, obj)(obj); }
+inline ULONG handleOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryHandle, obj)(obj); }
+inline WPFolder *folderOf(WPObject *obj) { return SOM_RESOLVE(WPObject, wpQueryFolder, obj)(obj); }
 
 #endif

@@ -21,14 +21,14 @@
 #include "wps/home/shellhome.h"
 #include "wps/host/shell.h"
 
-inline std::string nameOf(SOMClass *cls) { return WP_CALL(SOMClass, somGetName, cls)(cls); }
+inline std::string nameOf(SOMClass *cls) { return SOM_RESOLVE(SOMClass, somGetName, cls)(cls); }
 inline std::string classNameOf(SOMObject *obj) { return nameOf(SOM_GetClass(obj)); }
 inline std::string parentClassNameOf(SOMObject *obj) {
     SOMClass *cls = SOM_GetClass(obj);
-    return nameOf(WP_CALL(SOMClass, somGetParent, cls)(cls));
+    return nameOf(SOM_RESOLVE(SOMClass, somGetParent, cls)(cls));
 }
 inline bool isA(SOMObject *obj, SOMClass *cls) {
-    return cls != nullptr && WP_CALL(SOMObject, somIsA, obj)(obj, cls);
+    return cls != nullptr && SOM_RESOLVE(SOMObject, somIsA, obj)(obj, cls);
 }
 
 /* The home in a scratch directory, named by WORKPLACE_HOME. */

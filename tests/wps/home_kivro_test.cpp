@@ -16,6 +16,7 @@
 #include "frame/kivro.h"
 #include "home_fix.h"
 #include "wpshell.h"
+#include "somcall.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ KivroRecord *kivroRecord() {
 
 BOOL lockF(WPObject *folder) {
     using LockProc = BOOL(SOMObject *);
-    return reinterpret_cast<LockProc *>(somResolve(folder, kivroRecord()->LockF))(folder);
+    return som::resolve<LockProc>(folder, kivroRecord()->LockF)(folder);
 }
 
 std::optional<ULONG> storedLong(HomeRun &run, ULONG handle, const char *classKey, ULONG key) {
@@ -165,7 +166,7 @@ TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
         if (f == nullptr) return 11;
         EXPECT_EQ(classNameOf(f), "WPFolder");
         EXPECT_EQ(titleOf(f), "Plans\n<Private>");   /* the title is WPObject's */
-        WP_CALL(WPObject, wpSetTitle, f)(f, "Plans\n<Private>\n");
+        SOM_RESOLVE(WPObject, wpSetTitle, f)(f, "Plans\n<Private>\n");
         run.shell.endOfEvent();
         EXPECT_EQ(storedLong(run, plans, "Kivro", 2), 1u);
         return ::testing::Test::HasFailure() ? 1 : 0;
@@ -210,7 +211,7 @@ TEST(HomeKivro, TheStyleFromBeforeTheLockComesBackInTheNextRun) {
         std::optional<ULONG> saved = storedLong(run, handleOf(f), "Kivro", 3);
         if (!saved) return 12;
         using UnLockProc = BOOL(SOMObject *);
-        EXPECT_TRUE(reinterpret_cast<UnLockProc *>(somResolve(f, kivroRecord()->UnLockF))(f));
+        EXPECT_TRUE(som::resolve<UnLockProc>(f, kivroRecord()->UnLockF)(f));
         EXPECT_EQ(styleOf(f), *saved);
         EXPECT_EQ(styleOf(f) & kLockStyle, ULONG(OBJSTYLE_NODELETE));
         return ::testing::Test::HasFailure() ? 1 : 0;

@@ -80,10 +80,10 @@ TEST(HomeState, RestartWakesEveryObjectAsItWasSaved) {
         ULONG number = 0;
         char text[16];
         ULONG cb = sizeof text;
-        EXPECT_TRUE(WP_CALL(WPObject, wpRestoreLong, b)(b, "Notes", 2, &number));
+        EXPECT_TRUE(SOM_RESOLVE(WPObject, wpRestoreLong, b)(b, "Notes", 2, &number));
         EXPECT_EQ(number, 7u);
-        EXPECT_FALSE(WP_CALL(WPObject, wpRestoreString, b)(b, "Notes", 2, text, &cb));
-        EXPECT_TRUE(WP_CALL(WPObject, wpRestoreString, b)(b, "Notes", 1, text, &cb));
+        EXPECT_FALSE(SOM_RESOLVE(WPObject, wpRestoreString, b)(b, "Notes", 2, text, &cb));
+        EXPECT_TRUE(SOM_RESOLVE(WPObject, wpRestoreString, b)(b, "Notes", 1, text, &cb));
         EXPECT_STREQ(text, "kept");
 
         /* The next save keeps the values that no class of the object writes. */

@@ -16,7 +16,7 @@
 #include "vault.h"
 #include "wps/host/shell.h"
 
-inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, style); }
+inline void setStyle(WPObject *obj, ULONG style) { SOM_RESOLVE(WPObject, wpSetStyle, obj)(obj, style); }
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -77,12 +77,12 @@ TEST_F(IconsTest, AViewShowsItsContentsWithInUseAndLinkEmphasis) {
     EXPECT_EQ(pm::desktopClient(), desktop);
     EXPECT_TRUE(itemOf(desktop, box)->inUse);
     shell.close(sub);
-    WP_CALL(WPObject, wpSetTitle, note)(note, "Memo");
+    SOM_RESOLVE(WPObject, wpSetTitle, note)(note, "Memo");
     shell.endOfEvent();
     EXPECT_FALSE(itemOf(view, sub)->inUse);
     EXPECT_EQ(itemOf(view, note)->text, "Memo");
     /* A view's frame takes its object's new title. */
-    WP_CALL(WPObject, wpSetTitle, box)(box, "Crate");
+    SOM_RESOLVE(WPObject, wpSetTitle, box)(box, "Crate");
     shell.endOfEvent();
     EXPECT_EQ(pm::viewOf(view).text, "Crate");
 }

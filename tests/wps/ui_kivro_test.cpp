@@ -14,6 +14,7 @@
 #include "pm/front/scripted.h"
 #include "pmwin.h"
 #include "wps/host/shell.h"
+#include "somcall.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool holds(const std::vector<wps::PopupItem> &menu, const std::string &text) {
 }
 
 std::string titleOf(WPObject *obj) {
-    return ((somTD_WPObject_wpQueryTitle *)somResolve(obj, WPObjectClassData.wpQueryTitle))(obj);
+    return SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj);
 }
 
 class KivroShell : public ::testing::Test {

@@ -96,7 +96,7 @@ TEST_F(MenuTest, InsertingTemplatesAndSubmenus) {
     WPObject *folder = make("WPFolder");
     HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0,
                                 nullptr, nullptr);
-    auto insert = WP_CALL(WPObject, wpInsertPopupMenuItems, folder);
+    auto insert = SOM_RESOLVE(WPObject, wpInsertPopupMenuItems, folder);
     EXPECT_TRUE(insert(folder, menu, 0, kLatchModule, IDM_LATCHMENU, 0));
     /* A submenu item of the template goes in as one pull-right item. */
     EXPECT_TRUE(insert(folder, menu, 1, kLatchModule, IDM_TOOLSMENU, IDM_TOOLS));
@@ -304,7 +304,7 @@ TEST_F(MenuTest, NewFolderAsksForATitleAndMakesTheFolderInside) {
     ASSERT_EQ(shell.contents(box).size(), 1u);
     WPObject *made = shell.contents(box)[0];
     EXPECT_EQ(titleOf(made), "Inbox");
-    EXPECT_TRUE(WP_CALL(SOMObject, somIsA, made)(made, WPFolderClassData.classObject));
+    EXPECT_TRUE(SOM_RESOLVE(SOMObject, somIsA, made)(made, WPFolderClassData.classObject));
 
     /* Cancelled, or with an empty title (refused with the alarm), nothing. */
     script->press(pm::Key::Escape);
@@ -324,7 +324,7 @@ TEST_F(MenuTest, CreateAnotherMakesTheSameClassBesideItProposingTheTitle) {
     ASSERT_EQ(shell.contents(box).size(), 2u);
     WPObject *made = shell.contents(box)[1];
     EXPECT_EQ(titleOf(made), "Gate 2");
-    EXPECT_TRUE(WP_CALL(SOMObject, somIsA, made)(made, LatchClassData.classObject));
+    EXPECT_TRUE(SOM_RESOLVE(SOMObject, somIsA, made)(made, LatchClassData.classObject));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST_F(ViewsTest, AFolderViewIsAFrameListingTheContents) {
     HWND details = shell.open(box, OPEN_DETAILS);
     ASSERT_NE(details, NULLHANDLE);
     EXPECT_NE(details, view);
-    WP_CALL(WPObject, wpSetTitle, b)(b, "Ben\nand more");
+    SOM_RESOLVE(WPObject, wpSetTitle, b)(b, "Ben\nand more");
     WPObject *c = make("WPObject", "TITLE=Cleo", box);
     EXPECT_EQ(shell.viewShows(details), line(a, "Anna") + line(b, "Ben and more") + line(c, "Cleo"));
     EXPECT_EQ(shell.viewShows(NULLHANDLE), "");   /* not a view */

@@ -20,7 +20,7 @@
 #include "wps/host/shell.h"
 
 /* Adds the style bits to those the object has. */
-inline void setStyle(WPObject *obj, ULONG style) { WP_CALL(WPObject, wpSetStyle, obj)(obj, styleOf(obj) | style); }
+inline void setStyle(WPObject *obj, ULONG style) { SOM_RESOLVE(WPObject, wpSetStyle, obj)(obj, styleOf(obj) | style); }
 
 inline std::string windowText(HWND hwnd) {
     char text[256];
@@ -31,7 +31,7 @@ inline std::string windowText(HWND hwnd) {
 /* The open views of the object, as its use list holds them. */
 inline std::vector<VIEWITEM> openViews(WPObject *obj) {
     std::vector<VIEWITEM> found;
-    auto find = WP_CALL(WPObject, wpFindUseItem, obj);
+    auto find = SOM_RESOLVE(WPObject, wpFindUseItem, obj);
     for (PUSEITEM p = find(obj, USAGE_OPENVIEW, nullptr); p != nullptr; p = find(obj, USAGE_OPENVIEW, p))
         found.push_back(*reinterpret_cast<PVIEWITEM>(p + 1));
     return found;

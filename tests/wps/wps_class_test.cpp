@@ -12,8 +12,6 @@
 
 namespace {
 
-#define SOMCLASS_CALL(cls, method) WP_CALL(SOMClass, method, cls)
-
 std::vector<int> gErrors;
 std::string gOutput;
 
@@ -86,10 +84,10 @@ TEST(ShellClasses, ParentsMetaclassesAndVersions) {
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.cls, nullptr);
-        EXPECT_EQ(SOMCLASS_CALL(c.cls, somGetParent)(c.cls), c.parent);
+        EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetParent, c.cls)(c.cls), c.parent);
         EXPECT_EQ(SOM_GetClass(c.cls), c.metaclass);
         LONG major = 0, minor = 0;
-        SOMCLASS_CALL(c.cls, somGetVersionNumbers)(c.cls, &major, &minor);
+        SOM_RESOLVE(SOMClass, somGetVersionNumbers, c.cls)(c.cls, &major, &minor);
         EXPECT_EQ(major, 1);
         EXPECT_EQ(minor, 2);
     }
@@ -112,16 +110,16 @@ TEST(ShellClasses, ClassMethods) {
                           {WPFolderClassData.classObject, "Folder", OPEN_CONTENTS},
                           {WPDesktopClassData.classObject, "Desktop", OPEN_CONTENTS}};
     for (const Case &c : cases) {
-        EXPECT_STREQ(WP_CALL(M_WPObject, wpclsQueryTitle, c.cls)(c.cls), c.title);
-        EXPECT_EQ(WP_CALL(M_WPObject, wpclsQueryDefaultView, c.cls)(c.cls), c.defaultView);
+        EXPECT_STREQ(SOM_RESOLVE(M_WPObject, wpclsQueryTitle, c.cls)(c.cls), c.title);
+        EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryDefaultView, c.cls)(c.cls), c.defaultView);
     }
     SOMClass *folder = WPFolderClassData.classObject;
-    EXPECT_EQ(WP_CALL(M_WPObject, wpclsQueryStyle, folder)(folder), 0u);
+    EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryStyle, folder)(folder), 0u);
     SOMClass *desktop = WPDesktopClassData.classObject;
-    EXPECT_NE(WP_CALL(M_WPObject, wpclsQueryStyle, desktop)(desktop) & OBJSTYLE_NODELETE, 0u);
+    EXPECT_NE(SOM_RESOLVE(M_WPObject, wpclsQueryStyle, desktop)(desktop) & OBJSTYLE_NODELETE, 0u);
 
     /* Size query, too small, and the part up to resid filled. */
-    auto iconData = WP_CALL(M_WPObject, wpclsQueryIconData, folder);
+    auto iconData = SOM_RESOLVE(M_WPObject, wpclsQueryIconData, folder);
     const ULONG filled = offsetof(ICONINFO, cbIconData);
     EXPECT_EQ(iconData(folder, nullptr), filled);
     ICONINFO info{};
@@ -142,16 +140,16 @@ TEST_F(ShellTest, DispatchByNameAndStubs) {
     WPObject *obj = make("WPFolder");
     SOMClass *cls = SOM_GetClass(obj);
     somId setStyleId = somIdFromString("wpSetStyle");
-    somId descriptor = SOMCLASS_CALL(cls, somGetMethodDescriptor)(cls, setStyleId);
+    somId descriptor = SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, setStyleId);
     EXPECT_EQ(SOMObjectCClassData.somDispatchL(obj, setStyleId, descriptor, 0x123u), TRUE);
     EXPECT_EQ(styleOf(obj), 0x123u);
 
     auto *rd = reinterpret_cast<somTD_WPObject_wpQueryStyle *>(
-        SOMCLASS_CALL(cls, somGetRdStub)(cls, somIdFromString("wpQueryStyle")));
+        SOM_RESOLVE(SOMClass, somGetRdStub, cls)(cls, somIdFromString("wpQueryStyle")));
     ASSERT_NE(rd, nullptr);
     EXPECT_EQ(rd(obj), 0x123u);
     /* A pointer does not travel as a 32-bit result. */
-    EXPECT_EQ(SOMCLASS_CALL(cls, somGetApplyStub)(cls, somIdFromString("wpQueryTitle")), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(SOMClass, somGetApplyStub, cls)(cls, somIdFromString("wpQueryTitle")), nullptr);
 }
 
 TEST_F(ShellTest, DesktopAtStart) {
@@ -186,9 +184,9 @@ TEST_F(ShellTest, OverridesReachedFromTheShell) {
     somId knock = somIdFromString("Knock");
     SOMClass *cls = SOM_GetClass(v);
     EXPECT_EQ(SOMObjectCClassData.somDispatchL(
-                  v, knock, SOMCLASS_CALL(cls, somGetMethodDescriptor)(cls, knock), 3u),
+                  v, knock, SOM_RESOLVE(SOMClass, somGetMethodDescriptor, cls)(cls, knock), 3u),
               5u);
-    EXPECT_STREQ(WP_CALL(M_WPObject, wpclsQueryTitle, cls)(cls), "Vault");
+    EXPECT_STREQ(SOM_RESOLVE(M_WPObject, wpclsQueryTitle, cls)(cls), "Vault");
 }
 
 TEST(ShellRegistration, ClassInitOnceAndUnInitAtShutdown) {

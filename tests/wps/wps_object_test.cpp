@@ -16,14 +16,14 @@ TEST_F(ObjectTest, TitleAndStyle) {
     EXPECT_EQ(titleOf(obj), "Folder");   /* the class's title to begin with */
     EXPECT_EQ(styleOf(obj), 0u);
 
-    auto setTitle = WP_CALL(WPObject, wpSetTitle, obj);
+    auto setTitle = SOM_RESOLVE(WPObject, wpSetTitle, obj);
     char text[] = "Letters";
     EXPECT_TRUE(setTitle(obj, text));
     text[0] = 'X';                       /* the title is a copy */
-    PSZ title = WP_CALL(WPObject, wpQueryTitle, obj)(obj);
+    PSZ title = SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj);
     EXPECT_STREQ(title, "Letters");
     EXPECT_FALSE(setTitle(obj, nullptr));
-    EXPECT_STREQ(WP_CALL(WPObject, wpQueryTitle, obj)(obj), "Letters");
+    EXPECT_STREQ(SOM_RESOLVE(WPObject, wpQueryTitle, obj)(obj), "Letters");
 
     setStyle(obj, OBJSTYLE_NOMOVE | OBJSTYLE_NORENAME);
     EXPECT_EQ(styleOf(obj), OBJSTYLE_NOMOVE | OBJSTYLE_NORENAME);
@@ -128,7 +128,7 @@ TEST_F(ObjectTest, DragAnswers) {
     for (const Case &c : cases) {
         DRAGITEM item{NULLHANDLE, c.item, 0, 0};
         DRAGINFO info{sizeof(DRAGINFO), sizeof(DRAGITEM), c.operation, NULLHANDLE, 0, 0, 1, &item};
-        MRESULT answer = WP_CALL(WPObject, wpDragOver, c.target)(c.target, NULLHANDLE, &info);
+        MRESULT answer = SOM_RESOLVE(WPObject, wpDragOver, c.target)(c.target, NULLHANDLE, &info);
         EXPECT_EQ(SHORT1FROMMR(answer), c.answer) << c.name;
         EXPECT_EQ(SHORT2FROMMR(answer), c.op) << c.name;
         /* The shell's question is the same one. */
@@ -175,7 +175,7 @@ TEST_F(ObjectTest, ADropMovesCopiesOrLinks) {
     DRAGITEM item{NULLHANDLE, obj, 0, 0};
     DRAGINFO info{sizeof(DRAGINFO), sizeof(DRAGITEM), DO_COPY, NULLHANDLE, 0, 0, 1, &item};
     WPFolder *other = make("WPFolder");
-    EXPECT_EQ(LONGFROMMR(WP_CALL(WPObject, wpDrop, other)(other, NULLHANDLE, &info, &item)), FALSE);
+    EXPECT_EQ(LONGFROMMR(SOM_RESOLVE(WPObject, wpDrop, other)(other, NULLHANDLE, &info, &item)), FALSE);
     EXPECT_TRUE(shell.contents(other).empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F(ObjectTest, CopyCarriesTheStateButNotTheId) {
     EXPECT_EQ(styleOf(copy), OBJSTYLE_NOMOVE);
     EXPECT_EQ(vaultData(copy)->knocks, 4u);
     EXPECT_EQ(folderOf(copy), target);
-    EXPECT_EQ(WP_CALL(WPObject, wpQueryObjectID, copy)(copy), nullptr);
+    EXPECT_EQ(SOM_RESOLVE(WPObject, wpQueryObjectID, copy)(copy), nullptr);
     EXPECT_EQ(shell.byObjectId("<CELLAR>"), v);
     EXPECT_NE(handleOf(copy), handleOf(v));
 }
@@ -256,7 +256,7 @@ TEST_F(ObjectTest, ShadowStandsForItsObject) {
     EXPECT_EQ(titleOf(shadow), "Letters");
     EXPECT_EQ(folderOf(shadow), target);
     SOMClass *cls = SOM_GetClass(shadow);
-    EXPECT_STREQ(WP_CALL(M_WPObject, wpclsQueryTitle, cls)(cls), "Shadow");
+    EXPECT_STREQ(SOM_RESOLVE(M_WPObject, wpclsQueryTitle, cls)(cls), "Shadow");
     /* The link survives a save and a wake. */
     ASSERT_TRUE(shell.saveNow(shadow));
     auto saved = home.find(handleOf(shadow));

@@ -43,7 +43,7 @@ TEST_F(SetupTest, ScanSetupString) {
         {"TITLE=x;", "", 20, FALSE, nullptr},
     };
     WPObject *obj = make("WPFolder");
-    auto scan = WP_CALL(WPObject, wpScanSetupString, obj);
+    auto scan = SOM_RESOLVE(WPObject, wpScanSetupString, obj);
     for (const ScanCase &c : cases) {
         SCOPED_TRACE(std::string(c.setup) + " / " + c.key);
         char buffer[32];
@@ -69,7 +69,7 @@ TEST_F(SetupTest, TitleObjectIdAndStyle) {
     WPObject *obj = make("WPFolder", "TITLE=Letters;OBJECTID=<MY_LETTERS>;NODELETE=YES;");
     EXPECT_EQ(titleOf(obj), "Letters");
     EXPECT_EQ(shell.byObjectId("<MY_LETTERS>"), obj);
-    EXPECT_STREQ(WP_CALL(WPObject, wpQueryObjectID, obj)(obj), "<MY_LETTERS>");
+    EXPECT_STREQ(SOM_RESOLVE(WPObject, wpQueryObjectID, obj)(obj), "<MY_LETTERS>");
     EXPECT_EQ(styleOf(obj), OBJSTYLE_NODELETE);
 
     EXPECT_TRUE(shell.setup(obj, "nodelete=no;NORENAME=yes"));

@@ -20,10 +20,10 @@ using wps::StateValue;
 
 TEST_F(StateTest, SaveAndRestoreKeepTheKind) {
     WPObject *obj = make("WPFolder");
-    auto saveString = WP_CALL(WPObject, wpSaveString, obj);
-    auto saveLong = WP_CALL(WPObject, wpSaveLong, obj);
-    auto restoreString = WP_CALL(WPObject, wpRestoreString, obj);
-    auto restoreLong = WP_CALL(WPObject, wpRestoreLong, obj);
+    auto saveString = SOM_RESOLVE(WPObject, wpSaveString, obj);
+    auto saveLong = SOM_RESOLVE(WPObject, wpSaveLong, obj);
+    auto restoreString = SOM_RESOLVE(WPObject, wpRestoreString, obj);
+    auto restoreLong = SOM_RESOLVE(WPObject, wpRestoreLong, obj);
     EXPECT_TRUE(saveString(obj, "Kivro", 1, "sealed"));
     EXPECT_TRUE(saveLong(obj, "Kivro", 2, 7));
 
@@ -72,7 +72,7 @@ TEST_F(StateTest, SaveAndRestoreKeepTheKind) {
 TEST_F(StateTest, SaveHandsTheWholeStateToTheHomeAndWakeRestoresIt) {
     Vault *v = make("Vault", "TITLE=Cellar;OBJECTID=<CELLAR>;NOCOPY=YES");
     Vault_Knock(v, 5);
-    WP_CALL(WPObject, wpSaveString, v)(v, "Stale", 1, "gone at the next save");
+    SOM_RESOLVE(WPObject, wpSaveString, v)(v, "Stale", 1, "gone at the next save");
     ASSERT_TRUE(shell.saveNow(v));
 
     ULONG handle = handleOf(v);
@@ -113,7 +113,7 @@ TEST_F(StateTest, DeferredSavesWaitForTheEndOfTheEventAndForDialogs) {
     ULONG before = vaultData(v)->saves;
 
     EXPECT_TRUE(shell.requestSave(v));
-    EXPECT_TRUE(WP_CALL(WPObject, wpSaveDeferred, v)(v));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpSaveDeferred, v)(v));
     EXPECT_EQ(shell.pendingSaves(), 1u);
     EXPECT_EQ(vaultData(v)->saves, before);
 
@@ -139,7 +139,7 @@ TEST_F(StateTest, ImmediateSaveRunsAtOnce) {
     size_t homeSaves = home.saveCount();
     shell.requestSave(v);
     dialog = true;
-    EXPECT_TRUE(WP_CALL(WPObject, wpSaveImmediate, v)(v));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpSaveImmediate, v)(v));
     EXPECT_EQ(vaultData(v)->saves, before + 1);
     EXPECT_EQ(home.saveCount(), homeSaves + 1);
     /* The pending request was covered by it. */
@@ -156,9 +156,9 @@ TEST_F(StateTest, ChangesAskForSaves) {
         std::function<void(WPObject *)> apply;
     };
     const Change changes[] = {
-        {"title", [](WPObject *o) { WP_CALL(WPObject, wpSetTitle, o)(o, "New"); }},
+        {"title", [](WPObject *o) { SOM_RESOLVE(WPObject, wpSetTitle, o)(o, "New"); }},
         {"style", [](WPObject *o) { setStyle(o, OBJSTYLE_NOPRINT); }},
-        {"object id", [](WPObject *o) { WP_CALL(WPObject, wpSetObjectID, o)(o, "<NEW>"); }},
+        {"object id", [](WPObject *o) { SOM_RESOLVE(WPObject, wpSetObjectID, o)(o, "<NEW>"); }},
         {"move", [&](WPObject *o) { shell.move(o, target); }},
     };
     for (const Change &c : changes) {

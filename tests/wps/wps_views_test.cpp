@@ -12,7 +12,7 @@ using ViewsTest = ShellTest;
 
 std::vector<VIEWITEM> openViews(WPObject *obj) {
     std::vector<VIEWITEM> found;
-    auto find = WP_CALL(WPObject, wpFindUseItem, obj);
+    auto find = SOM_RESOLVE(WPObject, wpFindUseItem, obj);
     for (PUSEITEM p = find(obj, USAGE_OPENVIEW, nullptr); p != nullptr; p = find(obj, USAGE_OPENVIEW, p))
         found.push_back(*reinterpret_cast<PVIEWITEM>(p + 1));
     return found;
@@ -62,8 +62,8 @@ TEST_F(ViewsTest, OneViewClosesAlone) {
 TEST_F(ViewsTest, FindUseItemWalksByType) {
     WPObject *obj = make("WPFolder");
     USEITEM memory{USAGE_MEMORY, nullptr};
-    auto add = WP_CALL(WPObject, wpAddToObjUseList, obj);
-    auto find = WP_CALL(WPObject, wpFindUseItem, obj);
+    auto add = SOM_RESOLVE(WPObject, wpAddToObjUseList, obj);
+    auto find = SOM_RESOLVE(WPObject, wpFindUseItem, obj);
     EXPECT_EQ(find(obj, USAGE_OPENVIEW, nullptr), nullptr);
     EXPECT_TRUE(add(obj, &memory));
     EXPECT_FALSE(add(obj, &memory));
@@ -80,8 +80,8 @@ TEST_F(ViewsTest, FindUseItemWalksByType) {
     EXPECT_TRUE(shell.close(obj));
     EXPECT_EQ(find(obj, USAGE_OPENVIEW, nullptr), nullptr);
     EXPECT_EQ(find(obj, USAGE_MEMORY, nullptr), &memory);
-    EXPECT_TRUE(WP_CALL(WPObject, wpDeleteFromObjUseList, obj)(obj, &memory));
-    EXPECT_FALSE(WP_CALL(WPObject, wpDeleteFromObjUseList, obj)(obj, &memory));
+    EXPECT_TRUE(SOM_RESOLVE(WPObject, wpDeleteFromObjUseList, obj)(obj, &memory));
+    EXPECT_FALSE(SOM_RESOLVE(WPObject, wpDeleteFromObjUseList, obj)(obj, &memory));
 }
 
 TEST_F(ViewsTest, ViewsOfAPlainObject) {

@@ -24,8 +24,8 @@ bool writePrivate(const std::filesystem::path &path, const std::string &text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
+    /* A written file's close may be the first to tell that it did not land. */
+    return ::close(fd) == 0 && ok;
 }
 
 } // namespace
@@ -63,7 +63,8 @@ Opener::Opener(const std::string &address) {
 }
 
 Opener::~Opener() {
-    if (pid_ != 0) waitpid(pid_, nullptr, WNOHANG);
+    /* A browser that runs on is reaped by init once this process ends. */
+    if (pid_ != 0) (void)waitpid(pid_, nullptr, WNOHANG);
     if (dir_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -49,11 +49,14 @@ SocketTable::SocketTable() {
     /* The kernel answers at once; a wait beyond that is a fault, not a
     ** reason to stall the server. */
     timeval wait{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+        (void)::close(fd_);   // never used: let go
+        fd_ = -1;             // no table: every peer is refused, as without the kernel's answer
+    }
 }
 
 SocketTable::~SocketTable() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)::close(fd_);   // only read from: nothing the close could tell
 }
 
 std::optional<uid_t> SocketTable::peerOwner(int fd) {

@@ -30,7 +30,7 @@ RawState &rawState() {
 void restoreAtExit() {
     RawState &s = rawState();
     std::lock_guard<std::mutex> g(s.mutex);
-    if (s.active) tcsetattr(s.fd, TCSANOW, &s.saved);
+    if (s.active) (void)tcsetattr(s.fd, TCSANOW, &s.saved);   // at exit: nothing left to tell
     s.active = false;
 }
 
@@ -48,7 +48,7 @@ KeyReader::~KeyReader() {
 }
 
 void KeyReader::discardTypedAhead() {
-    tcflush(fd_, TCIFLUSH);
+    (void)tcflush(fd_, TCIFLUSH);   // a terminal that keeps its keys only keeps them for the next read
     pushedBack_ = kEnd;
 }
 
@@ -76,7 +76,8 @@ void KeyReader::enterRaw() {
         s.fd = fd_;
         s.saved = saved_;
     }
-    tcsetattr(fd_, TCSAFLUSH, &raw);
+    // A terminal that stays in its own mode still gives keys, line by line.
+    (void)tcsetattr(fd_, TCSAFLUSH, &raw);
 }
 
 void KeyReader::leaveRaw() {
@@ -86,7 +87,7 @@ void KeyReader::leaveRaw() {
         return;
     }
     pushedBack_ = kEnd;
-    tcsetattr(fd_, TCSAFLUSH, &saved_);
+    (void)tcsetattr(fd_, TCSAFLUSH, &saved_);   // the settings it gave: nothing better to put back
     RawState &s = rawState();
     std::lock_guard<std::mutex> g(s.mutex);
     if (s.fd == fd_) s.active = false;

@@ -17,7 +17,8 @@ termios g_given{};
 
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void giveBack() { tcsetattr(g_fd, TCSANOW, &g_given); }
+// In a handler and at exit nothing is left to tell when the terminal refuses.
+void giveBack() { (void)tcsetattr(g_fd, TCSANOW, &g_given); }
 
 // The handler is reset as it runs and the signal not held back, so that
 // raising it again ends the program as the signal's default does.
@@ -31,7 +32,7 @@ void install(int sig, void (*handler)(int), int flags) {
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
+    (void)sigaction(sig, &action, nullptr);   // a valid signal and handler: never refused
 }
 
 // Stops with the terminal as it was given, and takes up the settings in
@@ -45,11 +46,11 @@ void onStop(int) {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);   // a valid set: never refused
     std::raise(SIGTSTP);   // stopped here until SIGCONT
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    (void)sigprocmask(SIG_BLOCK, &stop, nullptr);
     install(SIGTSTP, onStop, SA_RESTART);
-    if (known) tcsetattr(g_fd, TCSANOW, &current);
+    if (known) (void)tcsetattr(g_fd, TCSANOW, &current);   // in a handler: nothing to tell
     errno = savedErrno;
 }
 

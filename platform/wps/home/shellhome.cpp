@@ -7,6 +7,7 @@
 */
 #include "shellhome.h"
 
+#include <cassert>
 #include <cstdio>
 #include <utility>
 
@@ -142,6 +143,7 @@ std::optional<std::string> ShellHome::succeeded() {
 ** next attempt.  A record of an object that is gone from the home is
 ** dropped and told. */
 ShellHome::Told ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records) {
+    assert(lock_.heldHere());
     if (!unsaved_.empty()) {
         std::set<ULONG> fresh;
         for (const store::ObjectRecord &record : records) fresh.insert(record.handle);

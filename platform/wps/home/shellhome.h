@@ -66,6 +66,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ownedmutex.h"
 #include "hold/lock.h"
 #include "wps/host/shell.h"
 #include "store/homedb.h"
@@ -154,7 +155,7 @@ private:
 
     std::shared_ptr<hold::HomeLock> held_;   /* let go after the home closes */
     store::HomeDatabase home_;
-    mutable std::mutex lock_;
+    mutable base::OwnedMutex lock_;
     Report report_, notice_;
 
     /* The open batch: only the batching thread's saves join it. */

@@ -9,6 +9,7 @@
 ** thread is saving that object is queued behind it.
 */
 #include <algorithm>
+#include <cassert>
 #include <set>
 
 #include "wps/classes/calls.h"
@@ -109,6 +110,9 @@ bool ShellCore::collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
 
 /* Saves asked for while the queue runs wait for the next run. */
 size_t ShellCore::runDeferredSaves() {
+    /* Reached from the end of an event (which checked for a dialog) and
+    ** from shutdown, which saves whatever is pending. */
+    assert(onShellThread());
     std::vector<std::shared_ptr<ObjectCore>> batch;
     {
         std::lock_guard guard(queueLock_);
