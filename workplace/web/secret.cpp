@@ -4,22 +4,15 @@
 #include "secret.h"
 
 #include <array>
-#include <cerrno>
-#include <sys/random.h>
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 namespace workplace::web {
 
 std::optional<std::string> makeToken() {
     std::array<unsigned char, 16> bytes{};
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<size_t>(n);
-    }
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string token;
     for (unsigned char b : bytes) {

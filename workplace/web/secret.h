@@ -1,6 +1,6 @@
 /*
 ** secret.h: the secret that admits one person to the browser desktop: 128
-** bits from the system's random source, written as 32 hex digits, and the
+** random bits from OpenSSL's generator, written as 32 hex digits, and the
 ** comparison of a presented token with it in constant time.
 */
 #ifndef WORKPLACE_WEB_SECRET_H
