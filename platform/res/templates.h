@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace res {
@@ -26,6 +27,18 @@ struct DialogItem {
 
     bool operator==(const DialogItem &) const = default;
 };
+
+/* An item built in memory rather than compiled from a script. */
+inline DialogItem dialogItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
+                             int16_t cx, int16_t cy, uint16_t id) {
+    DialogItem i;
+    i.windowClass = cls;
+    i.text = std::move(text);
+    i.style = style;
+    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
+    i.id = id;
+    return i;
+}
 
 struct DialogTemplate {
     uint16_t codepage = 850;

@@ -25,13 +25,7 @@ constexpr ULONG ID_ALLHIDDEN = 201, ID_NEWPWDLABEL = 203, ID_VERIFYLABEL = 204, 
 
 inline res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y, int16_t cx,
                             int16_t cy, uint16_t id) {
-    res::DialogItem i;
-    i.windowClass = cls;
-    i.text = std::move(text);
-    i.style = style;
-    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
-    i.id = id;
-    return i;
+    return res::dialogItem(cls, std::move(text), style, x, y, cx, cy, id);
 }
 
 inline res::DialogTemplate promptTemplate() {

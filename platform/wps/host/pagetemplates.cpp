@@ -12,17 +12,6 @@
 
 namespace wps {
 
-res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
-                             int16_t cx, int16_t cy, uint16_t id) {
-    res::DialogItem i;
-    i.windowClass = cls;
-    i.text = std::move(text);
-    i.style = style;
-    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
-    i.id = id;
-    return i;
-}
-
 std::vector<uint8_t> entryFieldData(USHORT limit) {
     ENTRYFDATA data{sizeof(ENTRYFDATA), limit, 0, 0};
     std::vector<uint8_t> bytes(sizeof data);
@@ -43,7 +32,7 @@ constexpr uint32_t kLabelStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_
 
 res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
                      int16_t cx, int16_t cy, uint16_t id) {
-    return templateItem(cls, std::move(text), style, x, y, cx, cy, id);
+    return res::dialogItem(cls, std::move(text), style, x, y, cx, cy, id);
 }
 
 /* The title in an entry field, stored by "Apply". */

@@ -20,7 +20,7 @@ constexpr uint32_t kCancelStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 res::DialogItem item(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
                      int16_t cx, int16_t cy, uint16_t id) {
-    return templateItem(cls, std::move(text), style, x, y, cx, cy, id);
+    return res::dialogItem(cls, std::move(text), style, x, y, cx, cy, id);
 }
 
 res::DialogTemplate targetDialog() {

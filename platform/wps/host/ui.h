@@ -79,10 +79,7 @@ void addShellDialogs(pm::TemplateTable &table);
 /* The shell's own dialogs open in the middle of the desktop, whatever its
 ** size (called from their WM_INITDLG). */
 void centreOnDesktop(HWND dlg);
-/* One item of a template built in memory, and an entry field's control
-** data with its limit (pagetemplates.cpp). */
-res::DialogItem templateItem(uint32_t cls, std::string text, uint32_t style, int16_t x, int16_t y,
-                             int16_t cx, int16_t cy, uint16_t id);
+/* An entry field's control data with its limit (pagetemplates.cpp). */
 std::vector<uint8_t> entryFieldData(USHORT limit);
 /* A dialog's creation parameter: taken at WM_INITDLG and kept in the
 ** window word, handed back for every message after it. */
