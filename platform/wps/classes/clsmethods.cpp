@@ -13,6 +13,7 @@ namespace {
 
 char kObjectTitle[] = "Object";
 char kShadowTitle[] = "Shadow";
+char kDataFileTitle[] = "Data file";
 
 /* ICONINFO up to and including resid: the part a class fills. */
 constexpr ULONG kIconInfoFilled = offsetof(ICONINFO, cbIconData);
@@ -23,6 +24,7 @@ PSZ wpobjcls_wpclsQueryTitle(M_WPObject *somSelf) {
     SOMClass *shadow = wps::publishedClass(wps::asClassData(WPShadowClassData));
     if (shadow != nullptr && WPS_CALL(SOMClass, somDescendedFrom, somSelf, shadow))
         return kShadowTitle;
+    if (wps::isDataFileClass(somSelf)) return kDataFileTitle;
     return kObjectTitle;
 }
 
@@ -47,4 +49,7 @@ void wpobjcls_wpclsUnInitData(M_WPObject *) {}
 
 ULONG wpobjcls_wpclsQueryStyle(M_WPObject *) { return 0; }
 
-ULONG wpobjcls_wpclsQueryDefaultView(M_WPObject *) { return OPEN_SETTINGS; }
+/* A data file opens on its contents. */
+ULONG wpobjcls_wpclsQueryDefaultView(M_WPObject *somSelf) {
+    return wps::isDataFileClass(somSelf) ? wps::kDataView : OPEN_SETTINGS;
+}

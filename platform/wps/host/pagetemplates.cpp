@@ -51,6 +51,17 @@ res::DialogTemplate generalPage() {
     return t;
 }
 
+/* A data file's: the title as on every General page, and what it holds. */
+res::DialogTemplate dataFilePage() {
+    res::DialogTemplate t = generalPage();
+    t.frame.id = kDataFilePageDlg;
+    t.frame.children.insert(t.frame.children.begin() + 2,
+                            {item(kStaticClass, "", kLabelStyle, 10, 90, 150, 8, kFileSizeId),
+                             item(kStaticClass, "", kLabelStyle, 10, 78, 150, 8, kFileTypeId),
+                             item(kStaticClass, "", kLabelStyle, 10, 66, 150, 8, kFileChangedId)});
+    return t;
+}
+
 /* What a folder's views show. */
 res::DialogTemplate viewPage() {
     res::DialogTemplate t;
@@ -116,6 +127,7 @@ public:
     explicit ShellTemplates(std::shared_ptr<pm::TemplateSource> below) : below_(std::move(below)) {
         own_.add(kShellModule, kGeneralPageDlg, generalPage());
         own_.add(kShellModule, kViewPageDlg, viewPage());
+        own_.add(kShellModule, kDataFilePageDlg, dataFilePage());
         own_.add(kShellModule, kLockupPageDlg, lockupPage());
         own_.add(kShellModule, kLockupDlg, lockupDialog());
         addShellDialogs(own_);
