@@ -9,6 +9,7 @@
 #include <deque>
 #include <iostream>
 
+#include "lockstate.h"
 #include "pm/frontend.h"
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
@@ -145,7 +146,20 @@ void Host::stop() {
     std::cout.flush();
 }
 
+/* Locking a folder (from its menu, by "Always locked" as its last view
+** closes, a lock-up) closes what is inside it at any depth: no view stays
+** open on an object that no view may reach. */
+void Host::closeViewsInsideLocked() {
+    if (!shell_.mayServe()) return;
+    for (const OpenedViews::View &v : openViews()) {
+        if (!views_.isOpen(v.hwnd)) continue;   // closed with another
+        WPFolder *folder = folderOf(v.obj);
+        if (folder != nullptr && lockedAround(folder) != nullptr) shell_.closeView(v.obj, v.hwnd);
+    }
+}
+
 void Host::endOfEvent() {
+    closeViewsInsideLocked();
     shell_.endOfEvent();
     std::cout.flush();
 }

@@ -86,7 +86,8 @@ public:
     ** host's own front end; nothing when the home records none. */
     void resumeLockUp();
 
-    /* The end of one event: the deferred saves. */
+    /* The end of one event: the views of objects inside a locked folder
+    ** closed, the deferred saves. */
     void endOfEvent();
     /* Closes the views of every object. */
     void closeAllViews();
@@ -108,6 +109,8 @@ public:
     static void complain(std::string_view message);
 
 private:
+    void closeViewsInsideLocked();
+
     HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
     OpenedViews views_;

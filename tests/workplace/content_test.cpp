@@ -251,3 +251,47 @@ TEST_F(DataFiles, AFileOverTheLimitIsRefusedByItsSize) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Locking a folder closes the views of everything inside it, at any
+// depth: from its menu, and as an "Always locked" folder's last view
+// closes.
+TEST_F(DataFiles, LockingAFolderClosesWhatIsInside) {
+    prepare();
+    Outcome inner = wp({"create", "WPFolder", "Inner", "<LETTERS>", "OBJECTID=<INNER>"});
+    ASSERT_EQ(inner.status, 0) << inner.err;
+    std::string note = scratch + "/note.txt";
+    writeFile(note, "deep inside\n");
+    Outcome in = wp({"import", "--into", "<INNER>", note});
+    ASSERT_EQ(in.status, 0) << in.err;
+    std::string file = handleLine(in);
+    struct Case {
+        const char *how;
+        std::vector<std::string> lockCommands;
+    };
+    const Case cases[] = {
+        {"from the menu", {"menu Letters \"~Lock access\""}},
+        {"always locked", {"setup Letters CLOSELOCK=YES", "close Letters"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto held = session();
+        held->write("open Letters\nopen <INNER>\nopen " + file + "\nlist <INNER>\n");
+        ASSERT_TRUE(held->waitForOutput(file + "\t", 20s)) << held->outSoFar();
+        for (const std::string &command : c.lockCommands) held->write(command + "\n");
+        held->write("info Letters\n");
+        ASSERT_TRUE(held->waitForOutput("<Private>", 20s)) << held->outSoFar();
+        // The views inside went with the lock: none is left to close.
+        Outcome closed = wp({"close", file});
+        EXPECT_EQ(closed.status, 1);
+        EXPECT_TRUE(contains(closed.err, "no open view")) << closed.err;
+        held->finish();
+        ASSERT_EQ(openWith(kDefaultPassword).status, 0);
+        ASSERT_EQ(wp({"setup", "Letters", "CLOSELOCK=NO"}).status, 0);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
