@@ -81,6 +81,8 @@ void TypeSniffer::feed(const char *bytes, std::size_t count) {
     for (std::size_t i = 0; i < count && utf8_; ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
         if (pending_ == 0) {
+            /* A NUL is no character of a text, whatever UTF-8 allows. */
+            if (c == 0) utf8_ = false;
             if (c < 0x80) continue;
             if (c >= 0xc2 && c <= 0xdf) pending_ = 1;
             else if (c >= 0xe0 && c <= 0xef) pending_ = 2;

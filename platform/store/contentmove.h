@@ -5,7 +5,8 @@
 ** command, or on a worker of the shell's process.
 **
 ** The type comes from the first bytes (the PNG, JPEG, GIF and WebP
-** signatures), else from the whole (valid UTF-8 is text), and the name's
+** signatures), else from the whole (valid UTF-8 without a NUL is text),
+** and the name's
 ** extension is asked only where the bytes say nothing (an empty file).
 */
 #ifndef STORE_CONTENTMOVE_H
