@@ -233,6 +233,9 @@ bool replaceContents(WPObject *obj, const store::Stored &stored, std::string &wh
     setDataFileFacts(obj, after);
     if (!WPS_CALL(WPObject, wpSaveImmediate, obj)) {
         setDataFileFacts(obj, *before);
+        /* The failed save is kept for another try: the one kept now names
+        ** the old contents, so the new file is nobody's. */
+        (void)WPS_CALL(WPObject, wpSaveImmediate, obj);
         files->remove(stored.name);
         why = "the home did not take the change";
         return false;
