@@ -8,6 +8,7 @@
 
 #include "classbuild.h"
 #include "procs.h"
+#include "wps/host/ui.h"
 
 namespace {
 
@@ -28,18 +29,20 @@ PSZ wpobjcls_wpclsQueryTitle(M_WPObject *somSelf) {
     return kObjectTitle;
 }
 
-/* The shell's classes bring no icon of their own. */
+/* The shell's classes bring no icon handle of their own. */
 HPOINTER wpobjcls_wpclsQueryIcon(M_WPObject *) { return NULLHANDLE; }
 
 /* A null structure or a cb of 0 asks for the size; a structure too small
 ** for the filled part is left alone and answered with 0. */
-ULONG wpobjcls_wpclsQueryIconData(M_WPObject *, PICONINFO pIconInfo) {
+ULONG wpobjcls_wpclsQueryIconData(M_WPObject *somSelf, PICONINFO pIconInfo) {
     if (pIconInfo == nullptr || pIconInfo->cb == 0) return kIconInfoFilled;
     if (pIconInfo->cb < kIconInfoFilled) return 0;
-    pIconInfo->fFormat = ICON_CLEAR;
+    /* A data file has one of the shell's own module; the others none. */
+    bool dataFile = wps::isDataFileClass(somSelf);
+    pIconInfo->fFormat = dataFile ? ICON_RESOURCE : ICON_CLEAR;
     pIconInfo->pszFileName = nullptr;
-    pIconInfo->hmod = NULLHANDLE;
-    pIconInfo->resid = 0;
+    pIconInfo->hmod = dataFile ? wps::kShellModule : NULLHANDLE;
+    pIconInfo->resid = dataFile ? wps::kDataFileIconId : 0;
     return kIconInfoFilled;
 }
 

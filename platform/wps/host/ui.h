@@ -54,6 +54,8 @@ constexpr USHORT  kDataFilePageDlg = 7;
 constexpr USHORT  kFileSizeId = 12;
 constexpr USHORT  kFileTypeId = 13;
 constexpr USHORT  kFileChangedId = 14;
+/* The data file's icon, a pointer of the shell's own module. */
+constexpr ULONG   kDataFileIconId = 1;
 
 /* ---- The desktop's lock-up (lockup.cpp) ---- */
 
