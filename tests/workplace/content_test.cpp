@@ -255,6 +255,27 @@ TEST_F(DataFiles, AFileOverTheLimitIsRefusedByItsSize) {
 namespace e2e {
 namespace {
 
+// Beside a running session the bytes never pass through its thread: a
+// cat whose reader does not read holds up nothing of the session.
+TEST_F(DataFiles, ACatThatIsNotReadStopsNothingBesideASession) {
+    std::string big = scratch + "/big.bin";
+    std::string bytes = otherBytes(8u << 20);
+    writeFile(big, bytes);
+    auto held = session();
+    Outcome in = wp({"import", big});
+    ASSERT_EQ(in.status, 0) << in.err;
+    // Its output is a pipe that nobody reads until the end.
+    Process cat({(bin / "workplace").string(), "cat", handleLine(in)}, env);
+    Outcome info = wp({"info", handleLine(in)});
+    EXPECT_EQ(info.status, 0) << info.err;
+    held->write("list\n");
+    EXPECT_TRUE(held->waitForOutput("\tbig.bin\n", 20s)) << held->outSoFar();
+    Outcome out = cat.finish();
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(digest(out.out), digest(bytes));
+    held->finish();
+}
+
 // Locking a folder closes the views of everything inside it, at any
 // depth: from its menu, and as an "Always locked" folder's last view
 // closes.
