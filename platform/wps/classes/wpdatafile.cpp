@@ -138,7 +138,8 @@ WPObject *wpdata_wpCopyObject(WPObject *somSelf, WPFolder *Folder, BOOL) {
         own.content = copied;
         wps::setDataFileFacts(made, own);
     });
-    if (copy == nullptr && !copied.empty()) wps::homeContentFiles()->remove(copied);
+    if (copy == nullptr && !copied.empty())
+        if (std::optional<store::ContentFiles> files = wps::homeContentFiles()) files->remove(copied);
     return copy;
 }
 
@@ -209,7 +210,11 @@ void setDataFileFacts(WPObject *obj, const DataFileFacts &facts) {
     data.changed = facts.changed;
 }
 
+/* Absolute from the start: a command run for a client works in the
+** client's directory. */
 void setContentHome(std::optional<std::filesystem::path> homeDir) {
+    std::error_code ec;
+    if (homeDir && homeDir->is_relative()) homeDir = std::filesystem::absolute(*homeDir, ec);
     std::lock_guard guard(homeLock);
     contentHome = std::move(homeDir);
 }
