@@ -97,20 +97,13 @@ const ImportFigures &importFigures() {
 /* A home of kFiles data files on the desktop; with `full`, each names a
 ** content file of its share of four times the imported size. */
 bool fillDataFiles(const Scratch &s, bool full) {
-    std::vector<store::ObjectRecord> all(kFiles + 1);
+    std::vector<store::ObjectRecord> all = desktopHolding(kFiles, "WPDataFile", "File");
     auto opened = store::HomeDatabase::open(s.home);
     store::ContentFiles files(s.home);
     if (!opened || !files.ensure()) return false;
     std::uint64_t each = importBytes() * 4 / kFiles;
-    for (unsigned h = 1; h <= kFiles + 1; ++h) {
-        store::ObjectRecord &o = all[h - 1];
-        o.handle = h;
-        o.className = h == 1 ? "WPDesktop" : "WPDataFile";
-        o.folder = h == 1 ? 0 : 1;
-        o.title = h == 1 ? "Desktop" : "File " + std::to_string(h);
-        o.state.setText("WPObject", 1, o.title);
-        o.state.setNumber("WPObject", 2, 0);
-        if (h == 1) continue;
+    for (store::ObjectRecord &o : all) {
+        if (o.handle == 1) continue;
         auto draft = files.draft();
         if (!draft) return false;
         if (full && ::posix_fallocate(draft->fd(), 0, static_cast<off_t>(each)) != 0) return false;

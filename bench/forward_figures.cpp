@@ -42,16 +42,7 @@ struct Figures {
 
 /* A home of kFolders plain folders on the desktop. */
 bool fill(const Scratch &s) {
-    std::vector<store::ObjectRecord> all(kFolders + 1);
-    for (unsigned h = 1; h <= kFolders + 1; ++h) {
-        store::ObjectRecord &o = all[h - 1];
-        o.handle = h;
-        o.className = h == 1 ? "WPDesktop" : "WPFolder";
-        o.folder = h == 1 ? 0 : 1;
-        o.title = h == 1 ? "Desktop" : "Folder " + std::to_string(h);
-        o.state.setText("WPObject", 1, o.title);
-        o.state.setNumber("WPObject", 2, 0);
-    }
+    std::vector<store::ObjectRecord> all = desktopHolding(kFolders, "WPFolder", "Folder");
     auto opened = store::HomeDatabase::open(s.home);
     return opened && opened->objects().saveObjects(all);
 }

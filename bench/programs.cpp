@@ -13,6 +13,20 @@ extern char **environ;
 
 namespace bench {
 
+std::vector<store::ObjectRecord> desktopHolding(unsigned count, const char *className, const char *titlePrefix) {
+    std::vector<store::ObjectRecord> all(count + 1);
+    for (unsigned h = 1; h <= count + 1; ++h) {
+        store::ObjectRecord &o = all[h - 1];
+        o.handle = h;
+        o.className = h == 1 ? "WPDesktop" : className;
+        o.folder = h == 1 ? 0 : 1;
+        o.title = h == 1 ? "Desktop" : std::string(titlePrefix) + " " + std::to_string(h);
+        o.state.setText("WPObject", 1, o.title);
+        o.state.setNumber("WPObject", 2, 0);
+    }
+    return all;
+}
+
 fs::path programBeside(const char *name) {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / name;

@@ -12,9 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "store/objects.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
+
+/* The rows of a desktop (handle 1) holding `count` objects of the class,
+** titled "PREFIX N". */
+std::vector<store::ObjectRecord> desktopHolding(unsigned count, const char *className, const char *titlePrefix);
 
 /* A program built beside kivro-bench. */
 fs::path programBeside(const char *name);

@@ -74,6 +74,32 @@ std::optional<store::ContentFiles> contentFilesOf(Host &host) {
     return files;
 }
 
+/* The contents of the data file a word names, where they may be reached. */
+struct Contents {
+    WPObject *obj;
+    store::ContentFiles files;
+    std::string name;
+};
+
+std::optional<Contents> contentsNamed(Host &host, const std::string &word, int &status) {
+    WPObject *obj = dataFileNamed(host, word, status);
+    if (obj == nullptr) return std::nullopt;
+    std::optional<store::ContentFiles> files = contentFilesOf(host);
+    if (!files) {
+        status = kRefused;
+        return std::nullopt;
+    }
+    return Contents{obj, *files, host.shell().dataFile(obj)->content};
+}
+
+/* Opened for reading; -1, told, when it cannot be. */
+int openContents(const Contents &contents) {
+    auto from = contents.files.openForReading(contents.name);
+    if (from) return *from;
+    Host::complain(nameOf(contents.obj) + ": " + from.message());
+    return -1;
+}
+
 /* The folder of --into, by default the desktop; null when told. */
 WPFolder *intoFolder(const Invocation &invoked, std::vector<std::string> &rest, int &status) {
     status = kFault;
@@ -161,17 +187,12 @@ int runExport(const Invocation &invoked) {
     }
     if (words.size() != 2) return usage("export");
     int status = kDone;
-    WPObject *obj = dataFileNamed(invoked.host, words[0], status);
-    if (obj == nullptr) return status;
-    std::optional<store::ContentFiles> files = contentFilesOf(invoked.host);
-    if (!files) return kRefused;
-    auto from = files->openForReading(invoked.host.shell().dataFile(obj)->content);
-    if (!from) {
-        Host::complain(nameOf(obj) + ": " + from.message());
-        return kFault;
-    }
-    base::Status written = onWorker([&] { return writeToPath(*from, words[1], force); });
-    (void)::close(*from);   // only read from
+    std::optional<Contents> contents = contentsNamed(invoked.host, words[0], status);
+    if (!contents) return status;
+    int from = openContents(*contents);
+    if (from < 0) return kFault;
+    base::Status written = onWorker([&] { return writeToPath(from, words[1], force); });
+    (void)::close(from);   // only read from
     if (!written) {
         Host::complain(written.message());
         return kRefused;
@@ -183,20 +204,15 @@ int runExport(const Invocation &invoked) {
 int runCat(const Invocation &invoked) {
     if (invoked.args.size() != 1) return usage("cat");
     int status = kDone;
-    WPObject *obj = dataFileNamed(invoked.host, invoked.args[0], status);
-    if (obj == nullptr) return status;
-    std::optional<store::ContentFiles> files = contentFilesOf(invoked.host);
-    if (!files) return kRefused;
-    auto from = files->openForReading(invoked.host.shell().dataFile(obj)->content);
-    if (!from) {
-        Host::complain(nameOf(obj) + ": " + from.message());
-        return kFault;
-    }
+    std::optional<Contents> contents = contentsNamed(invoked.host, invoked.args[0], status);
+    if (!contents) return status;
+    int from = openContents(*contents);
+    if (from < 0) return kFault;
     std::cout.flush();
-    base::Status out = onWorker([&] { return store::copyOut(*from, STDOUT_FILENO); });
-    (void)::close(*from);   // only read from
+    base::Status out = onWorker([&] { return store::copyOut(from, STDOUT_FILENO); });
+    (void)::close(from);   // only read from
     if (!out) {
-        Host::complain("the contents of " + nameOf(obj) + " were not all written: " + out.message());
+        Host::complain("the contents of " + nameOf(contents->obj) + " were not all written: " + out.message());
         return kFault;
     }
     return kDone;
@@ -207,11 +223,9 @@ int runCat(const Invocation &invoked) {
 int runContentOf(const Invocation &invoked) {
     if (invoked.args.size() != 1) return usage("content-of");
     int status = kDone;
-    WPObject *obj = dataFileNamed(invoked.host, invoked.args[0], status);
-    if (obj == nullptr) return status;
-    std::optional<store::ContentFiles> files = contentFilesOf(invoked.host);
-    if (!files) return kRefused;
-    std::cout << files->pathOf(invoked.host.shell().dataFile(obj)->content).string() << '\n';
+    std::optional<Contents> contents = contentsNamed(invoked.host, invoked.args[0], status);
+    if (!contents) return status;
+    std::cout << contents->files.pathOf(contents->name).string() << '\n';
     return flushed(kDone);
 }
 
