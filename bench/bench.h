@@ -63,6 +63,17 @@ double importMbS();          /* MB a second of `workplace import` of a 256 MB fi
 double importCpRatio();      /* that import's time over cp and sync of the same file */
 double wakeContentRatio();   /* a start on 1 GB of data files over the same ones empty */
 
+/* ---- The sealing library (sealing_figures.cpp, with libsodium only) - */
+
+double sealKdfMs();          /* one Argon2id derivation with the sealing parameters */
+double sealKdfMib();         /* the memory it takes, MiB */
+double sealKdfVerifierRatio(); /* sealKdfMs / verifierMs: a guess now and then */
+double aeadMbS();            /* 100 MB sealed and opened in 64 KiB values, MB/s */
+double aeadStreamMbS();      /* the same through the stream form */
+double unsealEstimateMs();   /* unlocking a sealed folder of 10,000 rows */
+double unsealRowsMs();       /* the part of it that opens the 10,000 rows */
+double unsealContentMs();    /* opening its 100 MB of content as streams */
+
 } // namespace bench
 
 #endif /* KIVRO_BENCH_BENCH_H */

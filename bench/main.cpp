@@ -41,6 +41,16 @@ const Figure figures[] = {
     {"import_mb_s", bench::importMbS, 1},
     {"import_cp_ratio", bench::importCpRatio, 3},
     {"wake_content_ratio", bench::wakeContentRatio, 3},
+#ifdef KIVRO_BENCH_SODIUM
+    {"seal_kdf_ms", bench::sealKdfMs, 1},
+    {"seal_kdf_mib", bench::sealKdfMib, 0},
+    {"seal_kdf_verifier_ratio", bench::sealKdfVerifierRatio, 2},
+    {"aead_mb_s", bench::aeadMbS, 0},
+    {"aead_stream_mb_s", bench::aeadStreamMbS, 0},
+    {"unseal_estimate_ms", bench::unsealEstimateMs, 1},
+    {"unseal_rows_ms", bench::unsealRowsMs, 1},
+    {"unseal_content_ms", bench::unsealContentMs, 1},
+#endif
 };
 
 } // namespace
