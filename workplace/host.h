@@ -13,6 +13,7 @@
 #define WORKPLACE_HOST_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,9 @@ public:
 
 private:
     void closeViewsInsideLocked();
+    /* The folders above the open views, by handle: locked at the last
+    ** event's end. */
+    std::map<ULONG, bool> lockSeen_;
 
     HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;

@@ -73,8 +73,8 @@ int runOpen(const Invocation &invoked) {
     if (obj == nullptr) return kFault;
 
     wps::Shell &shell = invoked.host.shell();
-    WPObject *original = shell.linkOf(obj);
-    if (insideLocked(view->view != OPEN_SETTINGS && original != nullptr ? original : obj)) return kRefused;
+    /* A shadow outside opens its original, wherever that is. */
+    if (insideLocked(obj)) return kRefused;
     HWND hwnd = shell.open(obj, view->view);
     invoked.host.endOfEvent();
     if (hwnd == NULLHANDLE) {
@@ -83,7 +83,8 @@ int runOpen(const Invocation &invoked) {
     }
     /* A shadow's views (but its Settings) are its original's. */
     WPObject *shows = obj;
-    if (original != nullptr && view->view != OPEN_SETTINGS) shows = original;
+    if (WPObject *original = shell.linkOf(obj); original != nullptr && view->view != OPEN_SETTINGS)
+        shows = original;
     std::cout << nameOf(shows) << " (" << view->shown << "):\n";
     if (view->view == OPEN_SETTINGS) printTabs(shell, hwnd);
     else if (isFolder(shows)) printContents(invoked.host, shows);
