@@ -78,7 +78,14 @@ void Server::Impl::accept(tcp::acceptor &acceptor) {
             });
             return;
         }
-        if (!ec) admit(std::move(socket));
+        /* A connection that cannot be taken in (out of memory) is let go;
+        ** the next one is accepted all the same. */
+        if (!ec) {
+            try {
+                admit(std::move(socket));
+            } catch (const std::exception &) {
+            }
+        }
         accept(acceptor);
     });
 }
@@ -180,7 +187,7 @@ namespace {
 std::unique_ptr<tcp::acceptor> listenOn(asio::io_context &io, const asio::ip::address &address,
                                         unsigned short port, beast::error_code &ec) {
     tcp::endpoint at(address, port);
-    /* Close-on-exec from the start, as every descriptor of the program. */
+    /* Close-on-exec from the start, as the program's other descriptors. */
     int fd = ::socket(at.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         ec.assign(errno, boost::system::system_category());
