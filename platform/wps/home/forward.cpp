@@ -51,6 +51,9 @@ BOOL inShellOfItsOwn(const std::vector<std::string> &call) {
     posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    /* It starts with the standard descriptors alone, whatever the caller
+    ** left open across exec. */
+    posix_spawn_file_actions_addclosefrom_np(&quiet, 3);
     pid_t pid = -1;
     int spawned = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
