@@ -6,11 +6,34 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "module_internal.h"
 
 namespace dos::detail {
+namespace {
+
+// The system's cause that the dynamic linker's message names, 0 for none:
+// it reports a failed open or mapping in the words of strerror.
+int causeIn(std::string_view message) {
+    for (int err : {EMFILE, ENFILE, ENOMEM, ENOENT, EACCES})
+        if (message.find(std::strerror(err)) != std::string_view::npos) return err;
+    if (message.find("failed to map segment") != std::string_view::npos) return ENOMEM;
+    return 0;
+}
+
+// The code for the problem; its text (with the file, when the text does
+// not name it) kept for DosQueryModuleFailure.
+APIRET failed(const Problem &problem, APIRET otherwise, const std::filesystem::path &file) {
+    std::string text = problem.text;
+    if (problem.err != 0 && text.empty()) text = std::strerror(problem.err);
+    if (!file.empty()) text = file.string() + ": " + text;
+    noteFailure(std::move(text));
+    return codeOf(problem, otherwise);
+}
+
+}  // namespace
 
 ModuleTable &ModuleTable::instance() {
     // Never destroyed: code that runs while the process exits (another
@@ -45,12 +68,18 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
         out = mod->handle;
         return NO_ERROR;
     }
-    auto file = findModuleFile(name);
-    if (!file) return ERROR_MOD_NOT_FOUND;
-    auto image = readModuleImage(*file);
-    if (!image) return ERROR_BAD_FORMAT;
+    Problem problem;
+    auto file = findModuleFile(name, problem);
+    if (!file) return failed(problem, ERROR_MOD_NOT_FOUND, {});
+    auto image = readModuleImage(*file, problem);
+    if (!image) return failed(problem, ERROR_BAD_FORMAT, *file);
     void *dl = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!dl) return ERROR_BAD_FORMAT;
+    if (!dl) {
+        const char *why = dlerror();
+        problem.text = why != nullptr ? why : "the dynamic linker refused it";
+        problem.err = causeIn(problem.text);
+        return failed(problem, ERROR_BAD_FORMAT, {});
+    }
 
     // The same file reached by another name, or loaded by its own start-up
     // code while dlopen ran: one module, one more reference.
@@ -63,8 +92,9 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
     auto mod = std::make_unique<LoadedModule>();
     struct link_map *map = nullptr;
     if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0) {
+        problem.text = "the dynamic linker has no map of it";
         dlclose(dl);
-        return ERROR_BAD_FORMAT;
+        return failed(problem, ERROR_BAD_FORMAT, *file);
     }
     mod->handle = next_++;
     mod->dl = dl;
@@ -127,6 +157,7 @@ extern "C" APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModNa
     std::string_view name(pszModName, strnlen(pszModName, 256));
     if (!isModuleName(name) || pszModName[name.size()] != '\0') {
         failName(pszFailName, cbFailName, pszModName);
+        noteFailure("the module name is not one a file can have");
         return ERROR_INVALID_PARAMETER;
     }
     APIRET rc = ModuleTable::instance().load(name, *phmod);
