@@ -46,7 +46,7 @@ public:
             ssize_t got = ::pread(fd_, to, count, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                problem_.err = errno;
+                problem_.fromErrno();
                 return false;
             }
             if (got == 0) return cutShort();   // shrunk since it was measured

@@ -31,6 +31,11 @@ APIRET codeOf(const Problem &problem, APIRET otherwise) {
     }
 }
 
+void Problem::fromErrno() {
+    err = errno;
+    text = std::strerror(err);
+}
+
 void noteFailure(std::string text) { tLastFailure = std::move(text); }
 
 }  // namespace dos::detail

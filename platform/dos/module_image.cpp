@@ -26,12 +26,12 @@ const res::ResourceEntry *ModuleImage::resource(uint32_t type, uint32_t id) cons
 std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, Problem &problem) {
     Descriptor fd(openModuleFile(file));
     if (fd.get() < 0) {
-        problem.err = errno;
+        problem.fromErrno();
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        problem.err = errno;
+        problem.fromErrno();
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -63,7 +63,7 @@ std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, 
     // the mapping does no harm.
     void *probe = mapModuleFile(fd.get(), static_cast<size_t>(size));
     if (probe == MAP_FAILED) {
-        problem.err = errno;
+        problem.fromErrno();
         return nullptr;
     }
     ::munmap(probe, static_cast<size_t>(size));

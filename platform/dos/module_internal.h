@@ -24,6 +24,9 @@ namespace dos::detail {
 struct Problem {
     int err = 0;
     std::string text;
+
+    // The system's error of the call that just failed, in its own words.
+    void fromErrno();
 };
 
 // The platform's code for a failed load: the system's cause when there is

@@ -1,16 +1,17 @@
 // module_syscalls.cpp: the system calls by which the loader opens and maps a
 // module's file, and the test hook that makes them fail.  The hook
 // (WORKPLACE_TEST_LOADER_FAULT="CALL:ERRNO[:TIMES]", CALL "open" or "mmap",
-// ERRNO a number or one of the names below) is read once per process; it
-// can only make a load fail, never make one succeed.
+// ERRNO a number or one of the names below) can only make a load fail,
+// never make one succeed.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "module_internal.h"
@@ -40,11 +41,8 @@ int errnoNamed(std::string_view name) {
     return ec == std::errc() && end == name.data() + name.size() && value > 0 ? value : 0;
 }
 
-Fault parseFault() {
+Fault parseFault(std::string_view rest) {
     Fault fault;
-    const char *text = std::getenv("WORKPLACE_TEST_LOADER_FAULT");
-    if (text == nullptr) return fault;
-    std::string_view rest(text);
     auto next = [&rest] {
         size_t cut = rest.find(':');
         std::string_view word = rest.substr(0, cut);
@@ -65,16 +63,24 @@ Fault parseFault() {
     return fault;
 }
 
-// True when this call is to fail (errno is then set).
+// True when this call is to fail (errno is then set).  The hook is read
+// at each call (loads are few): a count starts again when the hook changes.
 bool injected(Call call) {
-    static const Fault fault = parseFault();
-    static std::atomic<long> left{fault.times};
+    static std::mutex lock;
+    static std::string seen;
+    static long left = 0;
+    const char *text = std::getenv("WORKPLACE_TEST_LOADER_FAULT");
+    if (text == nullptr) return false;
+    std::lock_guard guard(lock);
+    Fault fault = parseFault(text);
+    if (seen != text) {
+        seen = text;
+        left = fault.times;
+    }
     if (fault.call != call) return false;
     if (fault.times >= 0) {
-        long was = left.load();
-        do {
-            if (was <= 0) return false;
-        } while (!left.compare_exchange_weak(was, was - 1));
+        if (left <= 0) return false;
+        --left;
     }
     errno = fault.err;
     return true;

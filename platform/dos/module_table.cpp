@@ -27,7 +27,6 @@ int causeIn(std::string_view message) {
 // not name it) kept for DosQueryModuleFailure.
 APIRET failed(const Problem &problem, APIRET otherwise, const std::filesystem::path &file) {
     std::string text = problem.text;
-    if (problem.err != 0 && text.empty()) text = std::strerror(problem.err);
     if (!file.empty()) text = file.string() + ": " + text;
     noteFailure(std::move(text));
     return codeOf(problem, otherwise);
@@ -70,7 +69,7 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
     }
     Problem problem;
     auto file = findModuleFile(name, problem);
-    if (!file) return failed(problem, ERROR_MOD_NOT_FOUND, {});
+    if (!file) return failed(problem, problem.err != 0 ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND, {});
     auto image = readModuleImage(*file, problem);
     if (!image) return failed(problem, ERROR_BAD_FORMAT, *file);
     void *dl = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -161,7 +161,9 @@ TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
         HomeRun run(dir.path());
         if (!run.started()) return 10;
         EXPECT_EQ(parentClassNameOf(run.shell.desktop()), "WPFolder");
-        EXPECT_EQ(run.shell.findClass("Kivro"), nullptr);
+        /* Still registered, and Plans holds its values: the start makes sure
+        ** the class can be had before Plans wakes as less. */
+        EXPECT_NE(run.shell.findClass("Kivro"), nullptr);
         WPObject *f = run.shell.byHandle(plans);
         if (f == nullptr) return 11;
         EXPECT_EQ(classNameOf(f), "WPFolder");
