@@ -186,7 +186,7 @@ bool ShellCore::wakeHome() {
         if (found != classes.end()) return found->second;
         Class got{nullptr, {}};
         got.cls = classFor(name, got.why);
-        if (got.cls == nullptr) got.why = "objects of class " + name + " cannot be woken: " + got.why;
+        if (got.cls == nullptr) got.why = "class " + name + " cannot be loaded: " + got.why;
         return classes.emplace(name, std::move(got)).first->second;
     };
     Expected expected = expectedClasses();
