@@ -23,14 +23,9 @@ const res::ResourceEntry *ModuleImage::resource(uint32_t type, uint32_t id) cons
     return &*it;
 }
 
-std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, Problem &problem) {
-    Descriptor fd(openModuleFile(file));
-    if (fd.get() < 0) {
-        problem.fromErrno();
-        return nullptr;
-    }
+std::unique_ptr<ModuleImage> readModuleImage(int fd, Problem &problem) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         problem.fromErrno();
         return nullptr;
     }
@@ -39,7 +34,7 @@ std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, 
         return nullptr;
     }
     auto size = static_cast<uint64_t>(st.st_size);
-    auto sections = readElfSections(fd.get(), size, {fmt::kModuleSection, fmt::kResourceSection}, problem);
+    auto sections = readElfSections(fd, size, {fmt::kModuleSection, fmt::kResourceSection}, problem);
     if (!sections) return nullptr;
     auto image = std::make_unique<ModuleImage>();
     image->sections = std::move(*sections);
@@ -61,7 +56,7 @@ std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, 
     // Room for the whole file in the address space, as the dynamic linker
     // will want it; the pages are never touched, so a file cut short under
     // the mapping does no harm.
-    void *probe = mapModuleFile(fd.get(), static_cast<size_t>(size));
+    void *probe = mapModuleFile(fd, static_cast<size_t>(size));
     if (probe == MAP_FAILED) {
         problem.fromErrno();
         return nullptr;

@@ -45,11 +45,19 @@ void *mapModuleFile(int fd, size_t size);
 // An open file descriptor, closed with its owner.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
     ~Descriptor();
+    Descriptor(Descriptor &&other) noexcept : fd_(other.release()) {}
+    Descriptor &operator=(Descriptor &&other) noexcept;
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const noexcept { return fd_; }
+    // Gives the descriptor up without closing it.
+    int release() noexcept {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -76,11 +84,11 @@ struct ModuleImage {
     const res::ResourceEntry *resource(uint32_t type, uint32_t id) const;
 };
 
-// Null when the file cannot be read or a section the build made is not well
-// formed; problem says which.  The file is opened once, and its mapping is
-// tried (and given back) before the dynamic linker maps it, so that a lack
-// of descriptors or address space is told as itself.
-std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file, Problem &problem);
+// Null when the open file cannot be read or a section the build made is not
+// well formed; problem says which.  Its mapping is tried (and given back)
+// before the dynamic linker maps it, so that a lack of address space is
+// told as itself.
+std::unique_ptr<ModuleImage> readModuleImage(int fd, Problem &problem);
 
 // A module name that may become a file name: no directories, no control
 // characters, at most 255 bytes.
@@ -102,6 +110,10 @@ struct LoadedModule {
     const void *linkMap = nullptr;        // tells the module's own symbols from its dependencies'
     std::string key;                      // the name it was loaded by, in lower case
     std::filesystem::path file;
+    // The descriptor the dynamic linker mapped it through: its name
+    // (/proc/self/fd/N) is the module's there, so the number is not let go
+    // while the dynamic linker still holds the module.
+    Descriptor mapped;
     std::unique_ptr<ModuleImage> image;
     uint32_t refs = 1;
     std::multiset<const void *> lent;     // resources given out by DosGetResource
