@@ -239,7 +239,7 @@ TEST_F(DataFiles, AFullDiskKeepsNothingHalfStored) {
 TEST_F(DataFiles, AFileOverTheLimitIsRefusedByItsSize) {
     ASSERT_EQ(wp({"info", "<WP_DESKTOP>"}).status, 0);
     sqlRows(home + "/profiles.db",
-            "INSERT OR REPLACE INTO entry VALUES(0, 'Workplace', 'MaxFileMB', CAST('1' AS BLOB) || x'00')");
+            "INSERT OR REPLACE INTO entry VALUES(0, 'Workplace', 'MaxFileMB', x'3100')");
     std::string big = scratch + "/big.bin";
     writeFile(big, otherBytes((1u << 20) + 1));
     Outcome refused = wp({"import", big});
