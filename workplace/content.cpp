@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <thread>
 
 #include "commands.h"
@@ -244,6 +245,10 @@ int runImportStored(const Invocation &invoked) {
         return flushed(kDone);
     }
     if (rest.empty() || rest.size() % 4 != 0) return usage("import-stored");
+    /* A content file is one data file's alone. */
+    std::set<std::string> named;
+    for (WPObject *obj : invoked.host.allObjects())
+        if (std::optional<wps::Shell::DataFile> file = invoked.host.shell().dataFile(obj)) named.insert(file->content);
     for (size_t i = 0; i < rest.size(); i += 4) {
         store::Stored stored{rest[i], 0, plainType(rest[i + 2])};
         std::error_code ec;
@@ -252,6 +257,11 @@ int runImportStored(const Invocation &invoked) {
                      (onDisk = std::filesystem::file_size(files->pathOf(stored.name), ec), !ec);
         char *end = nullptr;
         stored.size = std::strtoull(rest[i + 1].c_str(), &end, 10);
+        if (named.contains(stored.name)) {
+            Host::complain(shownUtf8(rest[i + 3]) + " was not brought in: its contents are another data file's");
+            status = worse(status, kRefused);
+            continue;
+        }
         if (!whole || end == rest[i + 1].c_str() || *end != '\0' || onDisk != stored.size ||
             stored.size > maxFileBytes()) {
             files->remove(stored.name);
