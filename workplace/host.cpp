@@ -85,6 +85,10 @@ void Host::fault(std::string_view message) {
     complain(message);
 }
 
+bool Host::faultedSince(FaultMark mark) const {
+    return faults_ > mark.faults || (kept_ > mark.kept && home_ != nullptr && home_->unsavedCount() > 0);
+}
+
 void Host::resumeLockUp() {
     if (!started_ || !home_->lockedUpRecorded() || shell_.lockedUp()) return;
     /* A lock-up password removed since leaves nothing to lock up with. */
@@ -101,6 +105,10 @@ bool Host::start() {
     home_ = std::move(*opened);
     auto report = [this](std::string_view message) { fault(message); };
     home_->setReport(report);
+    home_->setKept([this](std::string_view message) {
+        ++kept_;
+        complain(message);
+    });
 
     /* Dialogs on standard output, keys from standard input. */
     pm::setFrontEnd(front_.frontEnd ? front_.frontEnd : std::make_shared<pm::TextFrontEnd>(0, std::cout));

@@ -198,13 +198,14 @@ base::Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
 }
 
 base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<const ObjectRecord> objects,
-                                                                  std::span<const ObjectHandle> viewsClosed)
+                                                                  std::span<const ObjectHandle> viewsClosed,
+                                                                  std::span<const ObjectHandle> viewsOpened)
 {
     for (const ObjectRecord &object : objects)
         if (base::Status ok = checkRecord(object); !ok)
             return ok.error();
     std::vector<ObjectHandle> gone;
-    if (objects.empty() && viewsClosed.empty())
+    if (objects.empty() && viewsClosed.empty() && viewsOpened.empty())
         return gone;
     constexpr std::string_view what = "saving objects";
     base::Status s = db_->write(what, [&]() -> base::Status {
@@ -220,19 +221,67 @@ base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<cons
             if (db_->changes() == 0)
                 gone.push_back(object.handle);
         }
-        if (viewsClosed.empty())
-            return {};
-        auto clear = db_->statement("DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))");
-        if (!clear)
-            return clear.error();
-        const std::string list = handleList(viewsClosed);
-        if (int rc = clear->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
-            return db_->fail(rc, what);
+        /* A view of an object that is gone from the home is not recorded. */
+        for (auto [handles, sql] : {std::pair{viewsClosed, "DELETE FROM open_view WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"},
+                                    std::pair{viewsOpened, "INSERT OR IGNORE INTO open_view(handle) "
+                                                           "SELECT handle FROM object WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"}}) {
+            if (handles.empty())
+                continue;
+            auto st = db_->statement(sql);
+            if (!st)
+                return st.error();
+            const std::string list = handleList(handles);
+            if (int rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
         return {};
     });
     if (!s)
         return s.error();
     return gone;
+}
+
+base::Result<bool> ObjectStore::holds(std::span<const ObjectRecord> objects,
+                                      std::span<const ObjectHandle> viewsClosed,
+                                      std::span<const ObjectHandle> viewsOpened)
+{
+    bool same = true;
+    base::Status s = db_->read("comparing objects", [&]() -> base::Status {
+        static const std::string sql = std::string(kSelectObjects) + "WHERE handle=?1";
+        for (const ObjectRecord &object : objects) {
+            auto st = db_->statement(sql.c_str());
+            if (!st)
+                return st.error();
+            std::vector<ObjectRecord> found;
+            st->bind(1, std::int64_t(object.handle));
+            if (base::Status got = collect(*db_, *st, found); !got)
+                return got;
+            if (found.size() != 1 || found.front() != object) {
+                same = false;
+                return {};
+            }
+        }
+        for (auto [handles, wanted] : {std::pair{viewsClosed, false}, std::pair{viewsOpened, true}}) {
+            for (ObjectHandle handle : handles) {
+                auto recorded = db_->statement("SELECT count(*) FROM open_view WHERE handle=?1");
+                if (!recorded)
+                    return recorded.error();
+                int rc = recorded->bind(1, std::int64_t(handle)).step();
+                if (rc != SQLITE_ROW)
+                    return db_->fail(rc, "comparing objects");
+                if ((recorded->integer(0) != 0) != wanted) {
+                    same = false;
+                    return {};
+                }
+            }
+        }
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return same;
 }
 
 base::Status ObjectStore::updateObject(const ObjectRecord &object)

@@ -97,7 +97,7 @@ size_t Shell::objectCount() const { return core_ != nullptr ? core_->objectCount
 /* ---- What the user does ------------------------------------------------ */
 
 HWND Shell::open(WPObject *obj, ULONG view) {
-    return WPS_CALL(WPObject, wpOpen, obj, NULLHANDLE, view, 0);
+    return openObject(obj, NULLHANDLE, view);
 }
 
 bool Shell::closeView(WPObject *obj, HWND hwnd) { return wps::closeView(obj, hwnd); }

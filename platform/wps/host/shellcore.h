@@ -125,6 +125,12 @@ public:
     bool   saveNow(WPObject *obj, bool toSink = true);
     size_t runDeferredSaves();
     size_t pendingSaves() const;
+    /* wpOpen as the shell asks it (a command, a menu item, a double click,
+    ** a shadow): an immediate save of the object asked for while it opens
+    ** (an unlock after its password) is written when the open returns, in
+    ** one batch with the record of the view it opened, so that no ending
+    ** finds it unlocked with no view recorded. */
+    HWND   open(WPObject *obj, HWND hwndCnr, ULONG view, ULONG param = 0);
 
 private:
     /* ---- Start (startup.cpp, wake.cpp) ---- */
