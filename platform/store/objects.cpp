@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "store/database.h"
 
@@ -142,35 +143,58 @@ base::Status setNextHandle(Database &db, std::int64_t value, std::string_view wh
 
 base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
 {
+    auto handles = createObjects(std::span<ObjectRecord>(&object, 1), lowest);
+    if (!handles)
+        return handles.error();
+    return handles->front();
+}
+
+base::Result<std::vector<ObjectHandle>> ObjectStore::createObjects(std::span<ObjectRecord> objects,
+                                                                   ObjectHandle lowest)
+{
     constexpr std::string_view what = "creating an object";
-    ObjectHandle taken = 0;
+    std::vector<ObjectRecord> rows;
+    if (objects.empty())
+        return std::vector<ObjectHandle>{};
     base::Status s = db_->write(what, [&]() -> base::Status {
+        rows.assign(objects.begin(), objects.end());
         auto next = nextHandle(*db_, what);
         if (!next)
             return next.error();
         std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
-        if (handle < 1 || handle > kLastHandle)
+        if (handle < 1 || handle + std::int64_t(rows.size()) - 1 > kLastHandle)
             return base::Error{db_->label() + ": no more object handles are left"};
         auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state) "
                                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (!insert)
             return insert.error();
-        ObjectRecord row = object;
-        row.handle = static_cast<ObjectHandle>(handle);
-        int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
-        if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-            return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
-                         std::to_string(handle) + ", which is there already)"};
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, what);
-        taken = row.handle;
-        return setNextHandle(*db_, handle + 1, what);
+        std::unordered_map<ObjectHandle, ObjectHandle> renamed; /* the handle each came with: its new one */
+        for (ObjectRecord &row : rows) {
+            if (auto in = renamed.find(row.folder); in != renamed.end())
+                row.folder = in->second;
+            if (row.handle != 0)
+                renamed.insert_or_assign(row.handle, static_cast<ObjectHandle>(handle));
+            row.handle = static_cast<ObjectHandle>(handle++);
+            int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
+            if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+                return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
+                                   std::to_string(row.handle) + ", which is there already)"};
+            if (rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
+        return setNextHandle(*db_, handle, what);
     });
     if (!s)
         return s.error();
-    object.handle = taken;
-    return taken;
+    std::vector<ObjectHandle> handles;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        objects[i].handle = rows[i].handle;
+        objects[i].folder = rows[i].folder;
+        handles.push_back(rows[i].handle);
+    }
+    return handles;
 }
+
 base::Status ObjectStore::saveObject(const ObjectRecord &object)
 {
     return saveObjects(std::span<const ObjectRecord>(&object, 1));

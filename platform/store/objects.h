@@ -59,6 +59,12 @@ public:
     ** record's, and its row is inserted, in one transaction.  Refused,
     ** with nothing written, when a row holds that handle already. */
     base::Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
+    /* New objects made together (a copy of a folder and all it holds), in
+    ** one transaction: each takes the next handle, in order, and a record
+    ** whose folder is the handle that an earlier one of them came with is
+    ** put in that one's new handle.  All land or none; the records take
+    ** their handles and folders only when they land. */
+    base::Result<std::vector<ObjectHandle>> createObjects(std::span<ObjectRecord> objects, ObjectHandle lowest = 1);
 
     /* Creates or replaces the object's row with its state (a home built
     ** from records). */

@@ -286,15 +286,22 @@ void ShellHome::objectSaved(const SavedObject &saved) {
 }
 
 ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
-    store::ObjectRecord record = recordOf(saved);
-    auto handle = home_.objects().createObject(record, kFirstHandle);
-    if (!handle) {
-        why = handle.message();
+    std::vector<ULONG> handles = objectsCreated(std::span<const SavedObject>(&saved, 1), why);
+    return handles.empty() ? 0 : handles.front();
+}
+
+std::vector<ULONG> ShellHome::objectsCreated(std::span<const SavedObject> saved, std::string &why) {
+    std::vector<store::ObjectRecord> records;
+    records.reserve(saved.size());
+    for (const SavedObject &one : saved) records.push_back(recordOf(one));
+    auto handles = home_.objects().createObjects(records, kFirstHandle);
+    if (!handles) {
+        why = handles.message();
         std::lock_guard guard(lock_);
         lastError_ = why;
-        return 0;
+        return {};
     }
-    return *handle;
+    return {handles->begin(), handles->end()};
 }
 
 /* The objects' pending saves go with them: nothing writes them back. */

@@ -13,8 +13,9 @@
 **   - a deleted object leaves the home with its state.
 **
 ** A new object takes its handle from the home with its first save, which
-** is one transaction; when that save fails the object is not made.  A
-** tree of objects leaves the home in one transaction.
+** is one transaction; when that save fails the object is not made.  New
+** objects made together (a copy of a folder and all it holds) come in one
+** transaction, and a tree of objects leaves the home in one.
 **
 ** A write that fails (disk full, read-only or damaged file) is reported,
 ** every time, never thrown: what the home held stays as it was, and the
@@ -138,6 +139,7 @@ public:
     void endBatch() override;
     bool assignsHandles() const override { return true; }
     ULONG objectCreated(const SavedObject &saved, std::string &why) override;
+    std::vector<ULONG> objectsCreated(std::span<const SavedObject> saved, std::string &why) override;
     bool objectsDeleted(std::span<const ULONG> handles, std::string &why) override;
     void eventEnded() override;
     void viewOpened(ULONG handle) override;

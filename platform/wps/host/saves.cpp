@@ -112,6 +112,31 @@ ULONG ShellCore::saveCreated(const std::shared_ptr<ObjectCore> &core, std::strin
     return ok ? handle : 0;
 }
 
+std::vector<ULONG> ShellCore::saveCreated(std::span<const std::shared_ptr<ObjectCore>> cores, std::string &why) {
+    struct Kept {
+        ULONG handle;
+        std::string className;
+        ULONG folderHandle;
+        StateRecord state;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(cores.size());
+    for (const auto &core : cores) {
+        bool ok = collect(core, true, [&](const SavedObject &saved) {
+            kept.push_back(Kept{saved.handle, std::string(saved.className), saved.folderHandle, saved.state});
+        });
+        if (!ok || kept.size() != size_t(&core - cores.data()) + 1) {
+            if (why.empty()) why = "an object cannot save its state";
+            return {};
+        }
+    }
+    std::vector<SavedObject> saved;
+    saved.reserve(kept.size());
+    for (const Kept &one : kept) saved.push_back(SavedObject{one.handle, one.className, one.folderHandle, one.state});
+    if (sink() == nullptr) return {};
+    return sink()->objectsCreated(saved, why);
+}
+
 bool ShellCore::collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
                         const std::function<void(const SavedObject &)> &hand) {
     std::shared_lock life(core->life);

@@ -93,6 +93,27 @@ public:
     ** leaves the home and memory whatever its styles say. */
     bool      discardTree(WPObject *root);
     Shell::Refusal takeRefusal();
+    /* While one lives on a thread, the new objects made there (a copy of a
+    ** folder and all it holds; a nested one joins the outermost) wait for
+    ** its commit(), which gives them their first saves in one call of the
+    ** sink, one transaction of the home: all are made or none is (undone
+    ** and reported; commit() is false).  What is not committed is undone
+    ** when it goes. */
+    class Creations {
+    public:
+        explicit Creations(ShellCore &shell);
+        ~Creations();
+        Creations(const Creations &) = delete;
+        Creations &operator=(const Creations &) = delete;
+        bool commit();
+
+    private:
+        friend class ShellCore;
+        void undo();
+        ShellCore &shell_;
+        bool outermost_;
+        std::vector<std::shared_ptr<ObjectCore>> made_;
+    };
     /* Another object of the same class and state (without the object id). */
     WPObject *copyOf(WPObject *obj, WPFolder *folder);
     WPObject *shadowOf(WPObject *obj, WPFolder *folder);
@@ -151,6 +172,9 @@ private:
     /* The first save of a new object: the handle the sink gave it, 0 (the
     ** cause in why) when it could not be saved. */
     ULONG saveCreated(const std::shared_ptr<ObjectCore> &core, std::string &why);
+    /* The first saves of objects made together, in one call of the sink:
+    ** their handles in order, none when they could not be saved. */
+    std::vector<ULONG> saveCreated(std::span<const std::shared_ptr<ObjectCore>> cores, std::string &why);
     /* The save bracket; then hand(saved) with what it collected, unless
     ** the object has no handle.  False when the object is gone. */
     bool  collect(const std::shared_ptr<ObjectCore> &core, bool toSink,
