@@ -228,6 +228,25 @@ protected:
     std::string vfs, asanOptions, templ;
 };
 
+// A save that fails once is written by the next try before the command
+// ends: the command says so and ends with 0.
+TEST_F(Sweep, AChangeSavedByARetryEndsWith0) {
+    makeTemplate();
+    Operation rename{"rename", {"rename", "<LETTERS>", "Renamed"}, "", false, {}};
+    int total = steps(rename), retried = 0;
+    for (int n = 1; n <= total; ++n) {
+        restore();
+        Outcome o = faulty(rename, {{"FAULTVFS_AT", std::to_string(n)}, {"FAULTVFS_MODE", "error"}});
+        if (!contains(o.err, "could not save")) continue;
+        SCOPED_TRACE("I/O error at step " + std::to_string(n));
+        ++retried;
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(contains(o.err, "saves again")) << o.err;
+        EXPECT_EQ(shown("<LETTERS>").title, "Renamed");
+    }
+    EXPECT_GT(retried, 0) << "no step failed a save";
+}
+
 TEST_F(Sweep, Lock) {
     sweep({"lock", {"menu", "<LETTERS>", "~Lock access"}, "", false, [](Sweep &s, bool done) {
                Shown letters = s.shown("<LETTERS>");
