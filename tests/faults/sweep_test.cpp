@@ -295,28 +295,26 @@ TEST_F(Sweep, Move) {
            }});
 }
 
+// The copies of Tree in the home: as many as before the command or after
+// it (after it when it ended with 0), each holding all that Tree holds.
+void treesWhole(Sweep &s, bool done, int before, int after) {
+    int trees = s.titled("Tree");
+    EXPECT_TRUE(trees == before || trees == after) << trees;
+    if (done) {
+        EXPECT_EQ(trees, after);
+    }
+    for (const char *inner : {"Leaf A", "Leaf B", "Leaf C"})
+        EXPECT_EQ(s.titled(inner), trees) << "a tree in part, " << inner << " missing or left behind";
+}
+
 TEST_F(Sweep, CopyOfATree) {
-    sweep({"copy of a tree", {"copy", "<TREE>", "<TARGET>"}, "", false, [](Sweep &s, bool done) {
-               int trees = s.titled("Tree");
-               EXPECT_TRUE(trees == 1 || trees == 2) << trees;
-               if (done) {
-                   EXPECT_EQ(trees, 2);
-               }
-               for (const char *inner : {"Leaf A", "Leaf B", "Leaf C"})
-                   EXPECT_EQ(s.titled(inner), trees) << "a copy without " << inner;
-           }});
+    sweep({"copy of a tree", {"copy", "<TREE>", "<TARGET>"}, "", false,
+           [](Sweep &s, bool done) { treesWhole(s, done, 1, 2); }});
 }
 
 TEST_F(Sweep, DeleteOfATree) {
-    sweep({"delete of a tree", {"delete", "<TREE>"}, "", false, [](Sweep &s, bool done) {
-               int trees = s.titled("Tree");
-               EXPECT_TRUE(trees == 0 || trees == 1) << trees;
-               if (done) {
-                   EXPECT_EQ(trees, 0);
-               }
-               for (const char *inner : {"Leaf A", "Leaf B", "Leaf C"})
-                   EXPECT_EQ(s.titled(inner), trees) << "a tree without " << inner;
-           }});
+    sweep({"delete of a tree", {"delete", "<TREE>"}, "", false,
+           [](Sweep &s, bool done) { treesWhole(s, done, 1, 0); }});
 }
 
 TEST_F(Sweep, Setup) {
