@@ -155,7 +155,18 @@ protected:
         beast::flat_buffer buffer;
         Answer a;
         http::read(socket, buffer, a.res);
-        a.closed = closedByServer(socket.native_handle(), a.res.keep_alive() ? 300ms : 10s);
+        if (!a.res.keep_alive()) {
+            a.closed = closedByServer(socket.native_handle());
+            return a;
+        }
+        // Said to be kept open: it is while a second request on it is answered.
+        http::request<http::string_body> again{http::verb::get, "/", 11};
+        again.set(http::field::host, host);
+        beast::error_code ec;
+        http::write(socket, again, ec);
+        Response second;
+        if (!ec) http::read(socket, buffer, second, ec);
+        a.closed = ec.failed();
         return a;
     }
 
