@@ -9,7 +9,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import {
-  assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, runAll, serve, session, settled as settledOn, until,
+  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, session, settled as settledOn, until,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -67,7 +67,7 @@ const errors = [];
 const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
 watch(page);
 
-const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name, exact: true });
+const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name: iconName(name) });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
 const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
@@ -130,7 +130,7 @@ const tests = [
 
   ['a shadow on the desktop of an object inside a locked folder opens its original', async () => {
     await onDesktop(page, 'Hidden').dblclick();
-    const win = page.getByRole('dialog', { name: 'Hidden', exact: true });
+    const win = page.getByRole('region', { name: 'Hidden', exact: true });
     await until(() => visible(win), 'the window of Hidden');
     await win.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(win), 'the window closed');
@@ -151,7 +151,7 @@ const tests = [
 
   ['an input naming an icon its view never showed is ignored', async () => {
     await onDesktop(page, 'Crowd').dblclick();
-    const win = page.getByRole('dialog', { name: 'Crowd', exact: true });
+    const win = page.getByRole('region', { name: 'Crowd', exact: true });
     await until(() => visible(win), 'the window of Crowd');
     const view = await until(async () => (await heard()).map((m) => JSON.parse(m)).filter((m) => m.t === 'view' && m.h === crowd && m.icons).pop(),
       'the view of Crowd');
@@ -161,11 +161,11 @@ const tests = [
     for (const [name, handle, opens] of [['Far', far, false], ['Near', near, true]]) {
       await speak({ ...onIcon('PointerDouble', view.icons.hwnd, handle), root: view.frame });
       await settled();
-      const opened = await visible(page.getByRole('dialog', { name, exact: true }));
+      const opened = await visible(page.getByRole('region', { name, exact: true }));
       assert(opened === opens, `the window of ${name} ${opens ? '' : 'not '}opened`);
     }
     for (const name of ['Near', 'Crowd']) {
-      const open = page.getByRole('dialog', { name, exact: true });
+      const open = page.getByRole('region', { name, exact: true });
       await open.getByRole('button', { name: 'Close' }).click();
       await until(() => gone(open), `the window of ${name} closed`);
     }
@@ -174,7 +174,7 @@ const tests = [
   ['nothing of the windows behind the cover reaches the page while the desktop is locked up', async () => {
     for (const name of ['Bin', 'Crowd']) {
       await onDesktop(page, name).dblclick();
-      await until(() => visible(page.getByRole('dialog', { name, exact: true })), `the window of ${name}`);
+      await until(() => visible(page.getByRole('region', { name, exact: true })), `the window of ${name}`);
     }
     const behind = await page.locator('section.frame.view').evaluateAll((els) => els.map((e) => Number(e.dataset.hwnd)));
     const before = (await heard()).length;
@@ -275,17 +275,17 @@ tests.push(
     await until(() => visible(showHere(newer)), '"Show the desktop here" on the newer page');
     assert(await gone(newer.locator('#desktop .icon')), 'no desktop on the newer page yet');
     await onDesktop(older, 'Drafts').dblclick();
-    const win = older.getByRole('dialog', { name: 'Drafts', exact: true });
+    const win = older.getByRole('region', { name: 'Drafts', exact: true });
     await until(() => visible(win), 'the older page still opens windows');
     await showHere(newer).click();
     await onDesktop(newer, 'Letters').waitFor();
-    await until(() => visible(newer.getByRole('dialog', { name: 'Drafts', exact: true })), 'the open window on the newer page');
+    await until(() => visible(newer.getByRole('region', { name: 'Drafts', exact: true })), 'the open window on the newer page');
     await until(async () => (await notice(older)).includes('another page'), 'the older page told');
     // The older may take it back, when asked.
     await showHere(older).click();
     await onDesktop(older, 'Letters').waitFor();
     await until(async () => (await notice(newer)).includes('another page'), 'the newer page told');
-    await older.getByRole('dialog', { name: 'Drafts', exact: true }).getByRole('button', { name: 'Close' }).click();
+    await older.getByRole('region', { name: 'Drafts', exact: true }).getByRole('button', { name: 'Close' }).click();
     await newer.close();
   }],
 

@@ -4,7 +4,8 @@
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  artifacts, assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, nextFrame, runAll, serve, settled, until, waitedOnBy,
+  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, runAll, serve, settled, until,
+  waitedOnBy,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -20,10 +21,10 @@ let page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
 
-const icon = (name, within = page) => within.getByRole('option', { name, exact: true });
-const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name, exact: true });
+const icon = (name, within = page) => within.getByRole('option', { name: iconName(name) });
+const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name: iconName(name) });
 // Read also while the lock-up hides the desktop from the accessibility tree.
-const titleOf = (name) => page.locator(`#desktop .icon[aria-label="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
+const titleOf = (name) => page.locator(`#desktop .icon[data-name="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
@@ -84,7 +85,7 @@ const tests = [
     await page.keyboard.press('ArrowRight');
     await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
     await page.keyboard.press('Enter');
-    const win = page.getByRole('dialog', { name: 'Drafts', exact: true });
+    const win = page.getByRole('region', { name: 'Drafts', exact: true });
     await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the Drafts window open with the focus');
     await page.keyboard.press('F6');
     await until(() => page.evaluate(() => document.getElementById('desktop').contains(document.activeElement)), 'F6 back to the desktop');
@@ -162,7 +163,7 @@ const tests = [
   ['the right password opens the folder window and gives it the focus', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    const win = page.getByRole('region', { name: 'Letters', exact: true });
     await until(() => visible(win), 'the folder window');
     await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the focus in the folder window');
     assert((await titleOf('Letters')) === 'Letters', 'the folder unlocked by its password');
@@ -172,7 +173,7 @@ const tests = [
 
   ['the Access page changes the password typed twice and reports a mismatch', async () => {
     await menu('Letters', 'Settings');
-    const settings = page.getByRole('dialog', { name: 'Letters Settings' });
+    const settings = page.getByRole('region', { name: 'Letters Settings' });
     await until(() => visible(settings), 'the Settings notebook');
     await settings.getByRole('tab', { name: 'Access' }).click();
     const fresh = settings.getByRole('textbox', { name: 'New password:' });
@@ -203,7 +204,7 @@ const tests = [
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked as the Settings closed');
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    const win = page.getByRole('region', { name: 'Letters', exact: true });
     await until(() => visible(win), 'the folder window');
     assert((await titleOf('Letters')) === 'Letters', 'unlocked while its window is open');
     // An open folder takes a drop: Drafts moves in, and back out onto the desktop.
@@ -250,7 +251,7 @@ const tests = [
 tests.push(
   ['a title changed on the General page shows at once', async () => {
     await menu('Drafts', 'Settings');
-    const named = page.getByRole('dialog', { name: 'Drafts Settings' });
+    const named = page.getByRole('region', { name: 'Drafts Settings' });
     await until(() => visible(named), 'the Settings of Drafts');
     // The window by its frame: its name changes with the title.
     const settings = page.locator(`section[data-hwnd="${await named.getAttribute('data-hwnd')}"]`);
@@ -266,7 +267,7 @@ tests.push(
       await until(() => visible(onDesktop(text)), `the icon titled ${text}`);
     };
     await retitle('Notes');
-    await until(() => visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
+    await until(() => visible(page.getByRole('region', { name: 'Notes Settings' })), 'the window retitled too');
     await retitle('Drafts');
     await settings.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(settings), 'the Settings closed');
@@ -278,7 +279,7 @@ tests.push(
     await m.waitFor();
     assert(await gone(m.getByRole('menuitem', { name: 'Lockup now' })), 'no "Lockup now" before a password is set');
     await m.getByRole('menuitem', { name: 'Settings', exact: true }).click();
-    const settings = page.getByRole('dialog', { name: 'Desktop Settings' });
+    const settings = page.getByRole('region', { name: 'Desktop Settings' });
     await until(() => visible(settings), 'the desktop\'s Settings');
     // Ctrl+PageDown turns the pages up to the last, Lockup.
     await settings.getByRole('tab', { name: 'View' }).waitFor();
@@ -303,9 +304,9 @@ tests.push(
   ['lock-up closes every window and relocks', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+    await until(() => visible(page.getByRole('region', { name: 'Letters', exact: true })), 'the Letters window');
     await onDesktop('Drafts').dblclick();
-    await until(() => visible(page.getByRole('dialog', { name: 'Drafts', exact: true })), 'the Drafts window');
+    await until(() => visible(page.getByRole('region', { name: 'Drafts', exact: true })), 'the Drafts window');
     assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
     await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
@@ -445,7 +446,7 @@ let status = failed || errors.length ? 1 : 0;
 try {
   await onDesktop('Letters').dblclick();
   await typePassword(password);
-  await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+  await until(() => visible(page.getByRole('region', { name: 'Letters', exact: true })), 'the Letters window');
   server.child.kill('SIGTERM');
   const end = await server.exited;
   assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);
