@@ -9,7 +9,8 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import {
-  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, session, settled as settledOn, until,
+  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
+  settled as settledOn, until,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -184,12 +185,7 @@ const tests = [
     await until(() => visible(lock), 'the lock-up dialog');
     // While it is locked up: a wrong password and its box, inputs aimed
     // at the windows behind, and everything pushed again.
-    await page.keyboard.type('wrong');
-    await page.keyboard.press('Enter');
-    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
-    await until(() => visible(box), 'the wrong lock-up password refused');
-    await page.keyboard.press('Enter');
-    await until(() => gone(box), 'the box closed');
+    await refusedLockupPassword(page);
     for (const root of behind) await speak({ t: 'input', root, key: 'PointerDown', target: root });
     await settled();
     const heardSince = (await heard()).slice(before).map((m) => JSON.parse(m));

@@ -303,6 +303,17 @@ export async function chooseFromMenu(page, target, name, item) {
   await menu.getByRole('menuitem', { name: item, exact: true }).click();
 }
 
+// A wrong password typed into the lock-up dialog, and the box that refuses
+// it ended with Enter.
+export async function refusedLockupPassword(page) {
+  await page.keyboard.type('wrong');
+  await page.keyboard.press('Enter');
+  const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+  await until(() => visible(box), 'the wrong lock-up password refused');
+  await page.keyboard.press('Enter');
+  await until(() => gone(box), 'the box closed');
+}
+
 // The password typed into the prompt, each character shown as a
 // placeholder, then Enter.
 export async function typePassword(page, text) {

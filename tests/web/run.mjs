@@ -4,8 +4,8 @@
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, runAll, serve, settled, until,
-  waitedOnBy,
+  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
+  settled, until, waitedOnBy,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -316,12 +316,7 @@ tests.push(
     await until(() => gone(page.locator('section.frame.view')), 'every window closed');
     assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
     await shot('lockup.png');
-    await page.keyboard.type('wrong');
-    await page.keyboard.press('Enter');
-    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
-    await until(() => visible(box), 'the wrong lock-up password refused');
-    await page.keyboard.press('Enter');
-    await until(() => gone(box), 'the box closed');
+    await refusedLockupPassword(page);
     assert(await visible(lock), 'still locked');
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');
