@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -86,14 +87,16 @@ size_t waitingToBeTaken(unsigned short port) {
 // the bound.
 bool closedByServer(int fd, std::chrono::milliseconds bound = 10s) {
     auto end = std::chrono::steady_clock::now() + bound;
+    std::vector<char> unread(256 * 1024);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char c;
-        ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
-        if (n <= 0) return true;
+        // What was sent before the end is read past in large steps: a page
+        // cut off may have megabytes waiting.
+        ssize_t n = ::recv(fd, unread.data(), unread.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
     }
 }
 
