@@ -206,9 +206,10 @@ export function waitedOnBy(pid) {
 }
 
 // A place on the desktop's background that no window covers, for a
-// right-click that asks for the desktop's own menu.
-export async function desktopSpot(page) {
-  const spot = await page.evaluate(() => {
+// right-click that asks for the desktop's own menu; waited for while what
+// was just closed may still be drawn over it.
+export function desktopSpot(page) {
+  return until(() => page.evaluate(() => {
     const desk = document.getElementById('desktop').getBoundingClientRect();
     for (let y = desk.bottom - 10; y > desk.top; y -= 20)
       for (let x = desk.right - 30; x > desk.left; x -= 20) {
@@ -216,9 +217,7 @@ export async function desktopSpot(page) {
         if (el && el.closest('#desktop') && !el.closest('.icon')) return { x, y };
       }
     return null;
-  });
-  if (!spot) throw new Error('no free place on the desktop');
-  return spot;
+  }), 'a free place on the desktop');
 }
 
 export function assert(condition, what) {
