@@ -65,6 +65,7 @@ bool ShellCore::startObjects() {
 bool ShellCore::wakeHome() {
     home()->setReport(config_.report);
     home()->setNotice(config_.notice ? config_.notice : config_.report);
+    if (const std::string &modes = home()->home().modesNotice(); !modes.empty()) notice(modes);
     std::vector<store::UnreadableObject> unreadable;
     auto loaded = home()->loadObjects(unreadable);
     if (!loaded) {

@@ -364,11 +364,6 @@ public:
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */
     std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
-    /* Builds the same menu and runs it through the window system's front
-    ** end (the person chooses with the keys or the pointer), then calls
-    ** wpMenuItemSelected with the item chosen.  FALSE when none was chosen
-    ** or the object did not carry it out. */
-    BOOL runPopupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
     /* wpMenuItemSelected: TRUE when the object carried the command out. */
     BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
     /* What an open view shows (ViewHost::shows). */
@@ -384,10 +379,6 @@ public:
     /* The objects selected in a view (a folder's frame or the desktop's
     ** view), the cursored one when none is. */
     std::vector<WPObject *> selection(HWND view) const;
-    /* Drops the view's selection on the target: each object asked of it as
-    ** a drag of it alone, those refused staying where they are and the
-    ** alarm sounding once.  The number dropped. */
-    size_t dropSelection(HWND view, WPObject *target, USHORT operation = DO_DEFAULT);
 
     /* ---- Lock-up ---- */
     /* Closes every view and runs the lock-up dialog until the lock-up
