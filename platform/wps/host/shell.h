@@ -219,8 +219,9 @@ struct PopupItem {
 class ModuleLoader {
 public:
     virtual ~ModuleLoader() = default;
-    /* The module's handle, 0 when it cannot be loaded. */
-    virtual HMODULE load(std::string_view moduleName) = 0;
+    /* The module's handle; 0 when it cannot be loaded, with the cause in
+    ** why (the system's message and the module's file). */
+    virtual HMODULE load(std::string_view moduleName, std::string &why) = 0;
     /* The exported procedure, null when the module has none of that name. */
     virtual PFN procAddress(HMODULE hmod, std::string_view procName) = 0;
 };
@@ -323,6 +324,17 @@ public:
     std::vector<WPObject *> contents(WPFolder *folder) const;
     WPFolder *desktop() const;
     size_t objectCount() const;
+
+    /* An object of the home that this run left asleep (it and all it holds
+    ** are out of reach until a start that can wake it), and why. */
+    struct Asleep {
+        ULONG       handle = 0;
+        ULONG       folder = 0;
+        std::string title;      /* its first line */
+        std::string objectId;
+        std::string why;
+    };
+    std::vector<Asleep> asleep() const;
 
     /* ---- What the user does (refused by the object's style) ----
     ** Nothing enters a folder that would not take it as a drop: move, copy
