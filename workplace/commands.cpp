@@ -69,6 +69,16 @@ constexpr std::array kCommands{
             "      handle, folder, class, object id and title, apart by tabs; nothing\n"
             "      inside a locked folder; never makes a home",
             runList, nullptr, listWithoutHome},
+    Command{"import", "[--into FOLDER] PATH...",
+            "brings each file in as a data file of FOLDER (by default the desktop),\n"
+            "      titled by its name; prints each handle",
+            runImport},
+    Command{"export", "OBJECT PATH [--force]",
+            "writes a data file's contents to PATH (an existing PATH only with --force)", runExport},
+    Command{"cat", "OBJECT", "writes a data file's contents to standard output", runCat},
+    Command{"content-of", "OBJECT", "", runContentOf, nullptr, nullptr, true},
+    Command{"import-stored", "[--into FOLDER] --check | NAME SIZE TYPE TITLE...", "", runImportStored, nullptr,
+            nullptr, true},
     Command{"address", "[--open]",
             "prints a new address of the desktop in the browser, good for one page,\n"
             "      or opens it there (--open); only while workplace serve holds the home",

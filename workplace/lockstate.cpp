@@ -43,4 +43,10 @@ bool lockedByItsClass(WPObject *obj) {
     return locked;
 }
 
+WPFolder *lockedAround(WPFolder *folder) {
+    for (WPFolder *f = folder; f != nullptr; f = folderOf(f))
+        if (lockedByItsClass(f)) return f;
+    return nullptr;
+}
+
 } // namespace workplace

@@ -8,7 +8,7 @@
 #ifndef WORKPLACE_LOCKSTATE_H
 #define WORKPLACE_LOCKSTATE_H
 
-#include "wpobject.h"
+#include "wpfolder.h"
 
 namespace workplace {
 
@@ -18,6 +18,10 @@ namespace workplace {
 ** whose query cannot be found is judged by the line the lock adds below
 ** its title. */
 bool lockedByItsClass(WPObject *obj);
+
+/* The folder itself, or the nearest folder it is in, that is locked; null
+** when none is. */
+WPFolder *lockedAround(WPFolder *folder);
 
 } // namespace workplace
 

@@ -4,6 +4,9 @@
 */
 #include "settings.h"
 
+#include <cstdlib>
+
+#include "prf.h"
 #include "prf/alarmtone.h"
 #include "prf/autolockup.h"
 
@@ -12,5 +15,15 @@ namespace workplace {
 bool alarmTone() { return prf::alarmTone(); }
 bool setAlarmTone(bool on) { return prf::setAlarmTone(on); }
 ULONG autoLockupMinutes() { return prf::autoLockupMinutes(); }
+
+std::uint64_t maxFileBytes() {
+    constexpr unsigned long kDefaultMB = 4096, kLargestMB = 1048576;
+    char text[24] = "";
+    PrfQueryProfileString(HINI_USERPROFILE, "Workplace", "MaxFileMB", "", text, sizeof text);
+    char *end = nullptr;
+    unsigned long mb = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || mb == 0 || mb > kLargestMB) mb = kDefaultMB;
+    return static_cast<std::uint64_t>(mb) << 20;
+}
 
 } // namespace workplace

@@ -98,6 +98,7 @@ public:
     /* A tree that must not stay (a copy that could not be completed): it
     ** leaves the home and memory whatever its styles say. */
     bool      discardTree(WPObject *root);
+    void      forgetContents(const std::vector<WPObject *> &tree);
     Shell::Refusal takeRefusal();
     /* While one lives on a thread, the new objects made there (a copy of a
     ** folder and all it holds; a nested one joins the outermost) wait for
@@ -121,7 +122,7 @@ public:
         std::vector<std::shared_ptr<ObjectCore>> made_;
     };
     /* Another object of the same class and state (without the object id). */
-    WPObject *copyOf(WPObject *obj, WPFolder *folder);
+    WPObject *copyOf(WPObject *obj, WPFolder *folder, const Prepare &prepare = {});
     WPObject *shadowOf(WPObject *obj, WPFolder *folder);
     /* Makes objectId the object's id, unique in the shell; an empty id
     ** lets the object's id go.  False when another object holds it. */
