@@ -40,7 +40,7 @@ constexpr std::array kCommands{
     Command{"register", "CLASS MODULE", "registers an object class from its module", runRegister},
     Command{"deregister", "CLASS", "deregisters an object class", runDeregister},
     Command{"classes", "", "lists the registered classes and the replacements in force", runClasses, nullptr,
-            classesWithoutHome},
+            classesWithoutHome, true},
     Command{"create", "CLASS TITLE LOCATION [SETUP | --setup-file FILE]",
             "creates an object in LOCATION (<WP_DESKTOP> or a folder);\n      prints its handle", runCreate},
     Command{"setup", "OBJECT SETUP | OBJECT --setup-file FILE",
@@ -59,7 +59,7 @@ constexpr std::array kCommands{
     Command{"delete", "OBJECT", "deletes an object", runDelete},
     Command{"rename", "OBJECT TITLE", "gives an object a new title", runRename},
     Command{"info", "OBJECT [--json]", "prints an object's handle, class, id, title, style and saved state",
-            runInfo},
+            runInfo, nullptr, nullptr, true},
     Command{"lockup", "[--remove]",
             "sets the desktop lock-up password (typed twice on standard input),\n"
             "      or removes it; the current one is asked for first, when there is one",
@@ -68,11 +68,11 @@ constexpr std::array kCommands{
             "lists the objects within FOLDER (by default the desktop), one a line:\n"
             "      handle, folder, class, object id and title, apart by tabs; nothing\n"
             "      inside a locked folder; never makes a home",
-            runList, nullptr, listWithoutHome},
+            runList, nullptr, listWithoutHome, true},
     Command{"address", "[--open]",
             "prints a new address of the desktop in the browser, good for one page,\n"
             "      or opens it there (--open); only while workplace serve holds the home",
-            runAddress, nullptr, addressWithoutHome},
+            runAddress, nullptr, addressWithoutHome, true},
     Command{"serve", "[--port N] [--open] [--no-address]", kServeSummary, nullptr, runServe},
 };
 

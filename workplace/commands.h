@@ -47,6 +47,9 @@ struct Command {
     /* What a command that only reads does where no home exists yet, so
     ** that it makes none; null for a command that makes the home. */
     int (*withoutHome)(std::span<const std::string> args) = nullptr;
+    /* Changes nothing (no object, view, save or setting): it runs even
+    ** while a dialog is open on the desktop, which refuses every other. */
+    bool onlyReads = false;
 };
 
 /* Every command, in the order help lists them. */
