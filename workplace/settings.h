@@ -6,6 +6,8 @@
 #ifndef WORKPLACE_SETTINGS_H
 #define WORKPLACE_SETTINGS_H
 
+#include <chrono>
+
 #include "pmtypes.h"
 
 namespace workplace {
@@ -16,6 +18,10 @@ bool alarmTone();
 bool setAlarmTone(bool on);
 /* 0 (the default): never. */
 ULONG autoLockupMinutes();
+/* How long one of those minutes is: a minute, or less where
+** WORKPLACE_TEST_MINUTE_MS (tests) says so.  It never lengthens one, so
+** it can only make the desktop lock itself sooner. */
+std::chrono::milliseconds idleMinute();
 
 } // namespace workplace
 
