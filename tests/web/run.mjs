@@ -313,6 +313,9 @@ tests.push(
     assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
     await until(() => gone(page.locator('section.frame.view')), 'no window shown over the cover');
     assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
+    // Locked again at once, not when the lock-up ends (a command reads it).
+    const during = execFileSync(bin('workplace'), ['info', 'Letters'], { env: home.env, encoding: 'utf8' });
+    assert(during.includes('<Private>'), `Letters locked while the desktop is locked up, not ${during}`);
     await shot('lockup.png');
     await page.keyboard.type('wrong');
     await page.keyboard.press('Enter');
