@@ -45,6 +45,7 @@ EventLoop::EventLoop() {
 }
 
 EventLoop::~EventLoop() {
+    assert(watches_.empty() && "every watch ends before its loop");
     giveUp_.reset();
     /* Only read from: nothing the close could tell. */
     if (signalFd_ >= 0) (void)close(signalFd_);
