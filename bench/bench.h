@@ -57,6 +57,17 @@ double forwardRatio();       /* forwardMs / oneShotMs */
 double execMs();             /* a minimal C++ program, start to end */
 double forwardExecRatio();   /* forwardMs / execMs */
 
+/* ---- The sealing library (sealing_figures.cpp, with libsodium only) - */
+
+double sealKdfMs();          /* one Argon2id derivation with the sealing parameters */
+double sealKdfMib();         /* the memory it takes, MiB */
+double sealKdfVerifierRatio(); /* sealKdfMs / verifierMs: a guess now and then */
+double aeadMbS();            /* 100 MB sealed and opened in 64 KiB values, MB/s */
+double aeadStreamMbS();      /* the same through the stream form */
+double unsealEstimateMs();   /* unlocking a sealed folder of 10,000 rows */
+double unsealRowsMs();       /* the part of it that opens the 10,000 rows */
+double unsealContentMs();    /* opening its 100 MB of content as streams */
+
 } // namespace bench
 
 #endif /* KIVRO_BENCH_BENCH_H */

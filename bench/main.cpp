@@ -38,6 +38,16 @@ const Figure figures[] = {
     {"forward_ratio", bench::forwardRatio, 3},
     {"exec_ms", bench::execMs, 2},
     {"forward_exec_ratio", bench::forwardExecRatio, 2},
+#ifdef KIVRO_BENCH_SODIUM
+    {"seal_kdf_ms", bench::sealKdfMs, 1},
+    {"seal_kdf_mib", bench::sealKdfMib, 0},
+    {"seal_kdf_verifier_ratio", bench::sealKdfVerifierRatio, 2},
+    {"aead_mb_s", bench::aeadMbS, 0},
+    {"aead_stream_mb_s", bench::aeadStreamMbS, 0},
+    {"unseal_estimate_ms", bench::unsealEstimateMs, 1},
+    {"unseal_rows_ms", bench::unsealRowsMs, 1},
+    {"unseal_content_ms", bench::unsealContentMs, 1},
+#endif
 };
 
 } // namespace

@@ -268,6 +268,36 @@ Notice key(Window &w, USHORT fs, USHORT ch, USHORT vk) {
 
 // ---- The pointer ----
 
+// What of an icon's cell is the icon: its picture at the top, centred, and
+// its title's lines below it, as wide as their text (4 units a character);
+// the rest of the cell is margin.
+constexpr int kPictureTop = 2, kPictureCx = 20, kPictureCy = 16;
+
+struct Box {
+    int x, y, cx, cy;
+    bool meets(int left, int top, int right, int bottom) const {
+        return x < right && left < x + cx && y < bottom && top < y + cy;
+    }
+};
+
+bool iconMeets(const Record &r, int x, int y, int left, int top, int right, int bottom) {
+    const Box picture{x + (kCellCx - kPictureCx) / 2, y + kPictureTop, kPictureCx, kPictureCy};
+    if (picture.meets(left, top, right, bottom)) return true;
+    int lineY = y + kPictureTop + kPictureCy;
+    size_t from = 0;
+    for (;;) {
+        size_t end = r.text.find('\n', from);
+        size_t chars = (end == std::string::npos ? r.text.size() : end) - from;
+        int cx = std::min(kCellCx, static_cast<int>(chars) * 4 + 2);
+        if (Box{x + (kCellCx - cx) / 2, lineY, cx, kLineCyOfTitle}.meets(left, top, right, bottom)) return true;
+        if (end == std::string::npos || lineY + 2 * kLineCyOfTitle > y + kCellCy) return false;
+        from = end + 1;
+        lineY += kLineCyOfTitle;
+    }
+}
+
+// The icons the rectangle covers part of the picture or the title of, not
+// those whose cell's margin it only touches.
 void bandSelect(Window &w) {
     ContainerData &c = *w.container;
     int left = std::min(c.bandX0, c.bandX1), right = std::max(c.bandX0, c.bandX1);
@@ -278,7 +308,7 @@ void bandSelect(Window &w) {
     for (size_t i = 0; i < c.records.size(); ++i) {
         int x = 0, y = 0;
         cellOf(w, i, x, y);
-        if (x < right && left < x + kCellCx && y < bottom && top < y + kCellCy) c.selected.insert(c.records[i].id);
+        if (iconMeets(c.records[i], x, y, left, top, right, bottom)) c.selected.insert(c.records[i].id);
     }
 }
 

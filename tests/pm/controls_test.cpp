@@ -362,8 +362,12 @@ TEST_F(IconsTest, ThePointerSelectsTogglesAndDrawsARectangle) {
          {90}},
         {"with Ctrl the rectangle adds",
          {on(Key::PointerDown, 90), on(Key::PointerUp, 90), background(Key::PointerDown, 10, 10, C),
-          background(Key::PointerMove, 70, 30, C), background(Key::PointerUp, 70, 30, C)},
+          background(Key::PointerMove, 85, 30, C), background(Key::PointerUp, 85, 30, C)},
          {10, 20, 90}},
+        // An icon is its picture and its title, not the margin of its cell.
+        {"a cell's margin takes nothing", {background(Key::PointerDown, 45, 5), background(Key::PointerMove, 58, 38)}, {}},
+        {"the next cell's margin only", {background(Key::PointerDown, 10, 10), background(Key::PointerMove, 70, 30)}, {10}},
+        {"a corner of the title", {background(Key::PointerDown, 15, 20), background(Key::PointerMove, 19, 24)}, {10}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

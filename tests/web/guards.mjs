@@ -7,7 +7,7 @@
 // refused.  Skips (77) like run.mjs.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -58,7 +58,7 @@ const errors = [];
 const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
 watch(page);
 
-const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name, exact: true });
+const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name: iconName(name) });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
 const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
@@ -128,7 +128,7 @@ const tests = [
 
   ['a shadow on the desktop of an object inside a locked folder opens its original', async () => {
     await onDesktop(page, 'Hidden').dblclick();
-    const win = page.getByRole('dialog', { name: 'Hidden', exact: true });
+    const win = page.getByRole('region', { name: 'Hidden', exact: true });
     await until(() => visible(win), 'the window of Hidden');
     await win.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(win), 'the window closed');
@@ -223,17 +223,17 @@ tests.push(
     await until(() => visible(showHere(newer)), '"Show the desktop here" on the newer page');
     assert(await gone(newer.locator('#desktop .icon')), 'no desktop on the newer page yet');
     await onDesktop(older, 'Drafts').dblclick();
-    const win = older.getByRole('dialog', { name: 'Drafts', exact: true });
+    const win = older.getByRole('region', { name: 'Drafts', exact: true });
     await until(() => visible(win), 'the older page still opens windows');
     await showHere(newer).click();
     await onDesktop(newer, 'Letters').waitFor();
-    await until(() => visible(newer.getByRole('dialog', { name: 'Drafts', exact: true })), 'the open window on the newer page');
+    await until(() => visible(newer.getByRole('region', { name: 'Drafts', exact: true })), 'the open window on the newer page');
     await until(async () => (await notice(older)).includes('another page'), 'the older page told');
     // The older may take it back, when asked.
     await showHere(older).click();
     await onDesktop(older, 'Letters').waitFor();
     await until(async () => (await notice(newer)).includes('another page'), 'the newer page told');
-    await older.getByRole('dialog', { name: 'Drafts', exact: true }).getByRole('button', { name: 'Close' }).click();
+    await older.getByRole('region', { name: 'Drafts', exact: true }).getByRole('button', { name: 'Close' }).click();
     await newer.close();
   }],
 

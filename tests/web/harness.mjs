@@ -206,10 +206,16 @@ export async function runAll(tests, page) {
 
 export const visible = (locator) => locator.isVisible();
 export const gone = async (locator) => (await locator.count()) === 0;
-export const desktopIcon = (page, name) => page.locator('#desktop').getByRole('option', { name, exact: true });
-export const windowNamed = (page, name) => page.getByRole('dialog', { name, exact: true });
+// An icon by its title's first line: a locked folder is named by its
+// "<Private>" line as well.
+export const iconName = (name) => new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}( <Private>)?$`);
+export const desktopIcon = (page, name) => page.locator('#desktop').getByRole('option', { name: iconName(name) });
+// A window by its title: a folder's or a notebook's is a region, one that
+// runs modally a dialog.
+export const windowNamed = (page, name) => page.getByRole('region', { name, exact: true })
+  .or(page.getByRole('dialog', { name, exact: true }));
 // An icon's title as drawn, its lines joined by spaces.
-export const iconTitle = (page, name) => page.locator(`#desktop .icon[aria-label="${name}"]`)
+export const iconTitle = (page, name) => page.locator(`#desktop .icon[data-name="${name}"]`)
   .evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
 
 // The item of the pop-up menu of `target` (an icon or a place), chosen with

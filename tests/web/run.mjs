@@ -3,7 +3,7 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { artifacts, assert, bin, browserOrSkip, desktopSpot, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import { artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -18,10 +18,10 @@ let page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
 
-const icon = (name, within = page) => within.getByRole('option', { name, exact: true });
-const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name, exact: true });
+const icon = (name, within = page) => within.getByRole('option', { name: iconName(name) });
+const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name: iconName(name) });
 // Read also while the lock-up hides the desktop from the accessibility tree.
-const titleOf = (name) => page.locator(`#desktop .icon[aria-label="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
+const titleOf = (name) => page.locator(`#desktop .icon[data-name="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
 const visible = (locator) => locator.isVisible();
 const gone = async (locator) => (await locator.count()) === 0;
@@ -82,7 +82,7 @@ const tests = [
     await page.keyboard.press('ArrowRight');
     await until(() => onDesktop('Drafts').evaluate((b) => b === document.activeElement), 'the next icon focused');
     await page.keyboard.press('Enter');
-    const win = page.getByRole('dialog', { name: 'Drafts', exact: true });
+    const win = page.getByRole('region', { name: 'Drafts', exact: true });
     await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the Drafts window open with the focus');
     await page.keyboard.press('F6');
     await until(() => page.evaluate(() => document.getElementById('desktop').contains(document.activeElement)), 'F6 back to the desktop');
@@ -159,7 +159,7 @@ const tests = [
   ['the right password opens the folder window and gives it the focus', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    const win = page.getByRole('region', { name: 'Letters', exact: true });
     await until(() => visible(win), 'the folder window');
     await until(() => win.evaluate((w) => w.contains(document.activeElement)), 'the focus in the folder window');
     assert((await titleOf('Letters')) === 'Letters', 'the folder unlocked by its password');
@@ -169,7 +169,7 @@ const tests = [
 
   ['the Access page changes the password typed twice and reports a mismatch', async () => {
     await menu('Letters', 'Settings');
-    const settings = page.getByRole('dialog', { name: 'Letters Settings' });
+    const settings = page.getByRole('region', { name: 'Letters Settings' });
     await until(() => visible(settings), 'the Settings notebook');
     await settings.getByRole('tab', { name: 'Access' }).click();
     const fresh = settings.getByRole('textbox', { name: 'New password:' });
@@ -200,7 +200,7 @@ const tests = [
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', 'locked as the Settings closed');
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    const win = page.getByRole('dialog', { name: 'Letters', exact: true });
+    const win = page.getByRole('region', { name: 'Letters', exact: true });
     await until(() => visible(win), 'the folder window');
     assert((await titleOf('Letters')) === 'Letters', 'unlocked while its window is open');
     // An open folder takes a drop: Drafts moves in, and back out onto the desktop.
@@ -247,7 +247,7 @@ const tests = [
 tests.push(
   ['a title changed on the General page shows at once', async () => {
     await menu('Drafts', 'Settings');
-    const named = page.getByRole('dialog', { name: 'Drafts Settings' });
+    const named = page.getByRole('region', { name: 'Drafts Settings' });
     await until(() => visible(named), 'the Settings of Drafts');
     // The window by its frame: its name changes with the title.
     const settings = page.locator(`section[data-hwnd="${await named.getAttribute('data-hwnd')}"]`);
@@ -263,7 +263,7 @@ tests.push(
       await until(() => visible(onDesktop(text)), `the icon titled ${text}`);
     };
     await retitle('Notes');
-    await until(() => visible(page.getByRole('dialog', { name: 'Notes Settings' })), 'the window retitled too');
+    await until(() => visible(page.getByRole('region', { name: 'Notes Settings' })), 'the window retitled too');
     await retitle('Drafts');
     await settings.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(settings), 'the Settings closed');
@@ -275,7 +275,7 @@ tests.push(
     await m.waitFor();
     assert(await gone(m.getByRole('menuitem', { name: 'Lockup now' })), 'no "Lockup now" before a password is set');
     await m.getByRole('menuitem', { name: 'Settings', exact: true }).click();
-    const settings = page.getByRole('dialog', { name: 'Desktop Settings' });
+    const settings = page.getByRole('region', { name: 'Desktop Settings' });
     await until(() => visible(settings), 'the desktop\'s Settings');
     // Ctrl+PageDown turns the pages up to the last, Lockup.
     await settings.getByRole('tab', { name: 'View' }).waitFor();
@@ -300,8 +300,8 @@ tests.push(
   ['lock-up covers every window, closes "Always locked" ones and relocks', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    const letters = page.getByRole('dialog', { name: 'Letters', exact: true });
-    const drafts = page.getByRole('dialog', { name: 'Drafts', exact: true });
+    const letters = page.getByRole('region', { name: 'Letters', exact: true });
+    const drafts = page.getByRole('region', { name: 'Drafts', exact: true });
     await until(() => visible(letters), 'the Letters window');
     await onDesktop('Drafts').dblclick();
     await until(() => visible(drafts), 'the Drafts window');
@@ -451,7 +451,7 @@ let status = failed || errors.length ? 1 : 0;
 try {
   await onDesktop('Letters').dblclick();
   await typePassword(password);
-  await until(() => visible(page.getByRole('dialog', { name: 'Letters', exact: true })), 'the Letters window');
+  await until(() => visible(page.getByRole('region', { name: 'Letters', exact: true })), 'the Letters window');
   server.child.kill('SIGTERM');
   const end = await server.exited;
   assert(end.code === 0, `a clean end on SIGTERM, not ${end.code ?? end.signal}: ${end.stderr}`);

@@ -176,6 +176,37 @@ const tests = [
     await desktopIcon(page, 'Drafts').waitFor();
   }],
 
+  ['a page of another size that takes the desktop over has its windows maximized to it', async () => {
+    const wide = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
+    const newer = await wide.newPage();
+    newer.on('pageerror', (e) => errors.push(e.message));
+    const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
+    await newer.goto(address);
+    const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' });
+    await until(() => visible(showHere(newer)), 'the newer page asking');
+    await showHere(newer).click();
+    await desktopIcon(newer, 'Drafts').dblclick();
+    const drafts = windowNamed(newer, 'Drafts');
+    await until(() => visible(drafts), 'Drafts on the newer page');
+    await drafts.locator('.titlebar .label').dblclick();
+    await until(async () => (await box(drafts)).width >= 1910, 'maximized to the newer page\'s width');
+    assert(inside(await box(drafts), { x: 0, y: 0, width: 1920, height: 1080 }), 'within the newer page');
+    await drafts.getByRole('button', { name: 'Restore' }).click();
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'closed');
+    await wide.close();
+    // Back to the first page, at its own size.
+    await until(() => visible(showHere(page)), 'the first page offering to show it');
+    await showHere(page).click();
+    await desktopIcon(page, 'Drafts').waitFor();
+    const again = await open('Drafts');
+    await again.locator('.titlebar .label').dblclick();
+    await until(async () => Math.abs((await box(again)).width - 1280) <= 10, 'maximized to the first page again');
+    await again.getByRole('button', { name: 'Restore' }).click();
+    await again.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(again), 'closed');
+  }],
+
   ['a folder window opens again where it was left, after a restart too', async () => {
     const drafts = await open('Drafts');
     // Each pull begins once the window system has drawn the one before;

@@ -127,7 +127,7 @@ function listBox(c, label, ctx) {
     const id = `${ctx.prefix}-${c.hwnd}-row${item.id}`;
     const row = element('div', {
       id, class: item.selected ? 'row selected' : 'row', role: 'option', 'aria-selected': item.selected ? 'true' : 'false',
-      'data-item': item.id,
+      'data-item': item.id, title: item.text, 'aria-setsize': c.itemCount ?? null, 'aria-posinset': item.id + 1,
     }, item.text);
     row.style.top = `${py(item.id * LIST_ROW)}px`;
     row.style.height = `${py(LIST_ROW)}px`;

@@ -22,6 +22,7 @@ const desktopEl = document.getElementById('desktop');
 const windowsEl = document.getElementById('windows');
 const menusEl = document.getElementById('menus');
 const statusEl = document.getElementById('status');
+const alertEl = document.getElementById('alert');
 const toneEl = document.getElementById('tone');
 const noticeEl = document.getElementById('notice');
 
@@ -36,8 +37,28 @@ let sizedTo = null;
 let lastWanted = null;
 let dragStatus = '';
 
+let kept = '';              // why the last drop was refused, shown until the next action
+
 function say(text) {
   statusEl.textContent = text;
+}
+
+// The alarm heard as well as seen: its reason, where the page was told one,
+// said at once by a screen reader.
+function announce(text) {
+  alertEl.textContent = '';
+  // A new node each time, so the same reason twice is said twice.
+  alertEl.append(element('span', {}, text));
+}
+
+// The next thing the person does ends what a refused drop left on the
+// status line.
+for (const type of ['keydown', 'pointerdown']) {
+  document.addEventListener(type, () => {
+    if (!kept || layer.drag) return;
+    if (statusEl.textContent === kept) say('');
+    kept = '';
+  }, { capture: true, passive: true });
 }
 
 const topModal = () => modals[modals.length - 1] || null;
@@ -51,16 +72,20 @@ function input(message) {
 
 /* ---- Frames ---------------------------------------------------------------- */
 
+// What a screen reader is told a frame is: a window that runs modally is a
+// dialog (a message box an alert), any other a region named by its title.
+const frameRole = (kind) => (kind === 'msgbox' ? 'alertdialog' : kind === 'view' ? 'region' : 'dialog');
+
 function frameRecord(hwnd, kind) {
   let record = frames.get(hwnd);
   if (record) {
     if (kind !== 'view' && record.kind !== kind) {
       record.kind = kind;
-      record.frame.el.setAttribute('role', kind === 'msgbox' ? 'alertdialog' : 'dialog');
+      record.frame.el.setAttribute('role', frameRole(kind));
     }
     return record;
   }
-  const frame = makeFrame(hwnd, kind === 'msgbox' ? 'alertdialog' : 'dialog');
+  const frame = makeFrame(hwnd, frameRole(kind));
   if (kind === 'view') frame.el.classList.add('view');
   record = { hwnd, kind, frame, geom: null, content: null, iconView: null };
   frames.set(hwnd, record);
@@ -245,8 +270,11 @@ function drawDrag() {
     else text = d.why || 'No drop here';
   }
   if (text !== dragStatus) {
+    // A drop let go where it was refused leaves its reason in sight.
+    const refused = !d && dragStatus && !dragStatus.startsWith('Drop allowed');
+    if (refused) kept = dragStatus;
     dragStatus = text;
-    if (text || d === null) say(text);
+    if (text || (d === null && !refused)) say(text);
   }
 }
 
@@ -341,6 +369,8 @@ export function alarmArrived(m) {
   if (top) where = top.kind === 'menu' ? top.el : frames.get(top.hwnd)?.frame.el;
   else if (layer.active) where = frames.get(layer.active)?.frame.el;
   sound(m.type, where || desktopEl, layer.tone);
+  const refused = layer.drag && layer.drag.answer !== 'drop' ? dragStatus : kept;
+  announce(refused ? `Alarm: ${refused}` : 'Alarm');
 }
 
 export function copiedArrived(m) {
@@ -452,8 +482,13 @@ document.addEventListener('paste', (e) => {
   const text = e.clipboardData?.getData('text/plain') ?? '';
   if (text) input({ root: keyRoot(), key: 'Paste', text });
 }, true);
+// An on-screen keyboard may insert text with no key the page could read:
+// that text is one input too, judged as a paste is.
 document.addEventListener('beforeinput', (e) => {
-  if (e.target.closest?.('input.entry') && e.cancelable) e.preventDefault();
+  if (!e.target.closest?.('input.entry')) return;
+  if (e.cancelable) e.preventDefault();
+  if (e.inputType === 'insertText' && e.data && !e.isComposing && !e.target.dataset.composing && noticeEl.hidden)
+    input({ root: keyRoot(), key: 'Paste', text: e.data });
 }, true);
 document.addEventListener('compositionstart', (e) => {
   if (e.target.matches?.('input.entry')) e.target.dataset.composing = 'yes';

@@ -60,7 +60,12 @@ function iconOf(state, item, view, prefix) {
   const key = `${item.text}|${item.cls}|${item.locked}`;
   if (icon.dataset.key !== key) {
     icon.dataset.key = key;
-    icon.setAttribute('aria-label', firstLine(item.text));
+    // Named by every line it shows (a locked folder's "<Private>" too), and
+    // the whole title on hover, where the cell cuts it off.
+    const shown = item.text.split('\n').join(' ');
+    icon.setAttribute('aria-label', shown);
+    icon.dataset.name = firstLine(item.text);
+    icon.title = shown;
     const lines = item.text.split('\n').map((line) => element('span', { class: 'line' }, line));
     icon.replaceChildren(element('img', { src: `/icon/${encodeURIComponent(item.cls || 'WPObject')}.png`, alt: '', draggable: 'false' }),
       element('span', { class: 'title' }, ...lines));
@@ -95,8 +100,12 @@ export function drawIconView(state, view, prefix, drag) {
   canvas.style.width = `${px(view.perRow * view.cellCx)}px`;
   const keep = new Set();
   let before = canvas.firstElementChild;
-  for (const item of view.items) {
+  // Only a slice is drawn: each icon says where it stands among them all.
+  const first = view.firstItem || 0;
+  for (const [n, item] of view.items.entries()) {
     const icon = iconOf(state, item, view, prefix);
+    icon.setAttribute('aria-setsize', String(view.itemCount ?? view.items.length));
+    icon.setAttribute('aria-posinset', String(first + n + 1));
     icon.toggleAttribute('data-focused', !!view.focused && !!item.cursored);
     icon.tabIndex = item.cursored ? 0 : -1;
     keep.add(icon);

@@ -41,12 +41,16 @@ function showHere() {
 }
 
 on('layer', (m) => {
+  const back = away;
   if (away) {
     away = false;
     resetModals();
     noticeGone();
   }
   layerArrived(m);
+  // A page that takes the desktop over gives the window system its own
+  // size at once: what it reported while another page showed it was not heard.
+  if (back) measureAndReport();
 });
 on('desktop', desktopArrived);
 on('view', viewArrived);

@@ -1,0 +1,180 @@
+// access.mjs: the desktop as a screen reader and a finger have it.  The
+// accessibility checker (axe-core, pinned in package.json) runs on every
+// state a person reaches, at 800 x 600 with a mouse and at 390 x 844 with
+// touch, and any violation fails; what it could not decide is listed.
+// Then what the ear hears of what the eye sees: the alarm and its reason,
+// the icons' places in a folder of 200, and a password typed by an
+// on-screen keyboard, which inserts text without keys.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import {
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, makeHome, runAll,
+  serve, session, typePassword, until, visible, windowNamed,
+} from './harness.mjs';
+
+const launch = await browserOrSkip();
+const require = createRequire(import.meta.url);
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const home = makeHome();
+// A folder of 200 inside Drafts, and a lock-up password for the cover.
+session(home, ['create WPFolder Many <DRAFTS> OBJECTID=<MANY>', ...Array.from({ length: 200 }, (_, i) => `create WPObject Item${i + 1} <MANY>`)]);
+execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+const server = serve(home);
+const browser = await launch();
+const errors = [];
+let page;
+
+// Whatever the checker finds wrong on the page as it stands fails the
+// test; what it could not decide (colours over pictures) is listed.
+async function check(state) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, {
+    rules: { 'label-content-name-mismatch': { enabled: true } },
+  }));
+  for (const v of result.incomplete) console.log(`        to check by eye (${state}): ${v.id}, ${v.nodes.length} element(s)`);
+  const found = result.violations.map((v) => `${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert(found.length === 0, `no violation on ${state}, found: ${found.join('; ')}`);
+}
+
+async function newPage(options) {
+  const context = await browser.newContext(options);
+  page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
+  await page.goto(address);
+  // The page before it may not have let go yet: this one then asks.
+  const takeOver = page.getByRole('button', { name: 'Show the desktop here' });
+  await until(async () => (await takeOver.isVisible()) || (await desktopIcon(page, 'Letters').isVisible()), 'the desktop or the offer');
+  if (await takeOver.isVisible()) await takeOver.click();
+  await desktopIcon(page, 'Letters').waitFor();
+}
+
+const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
+
+// Every state a person reaches, each checked as it shows.
+async function everyState(size) {
+  await check(`the desktop at ${size}`);
+  await desktopIcon(page, 'Drafts').dblclick();
+  const drafts = windowNamed(page, 'Drafts');
+  await until(() => visible(drafts), 'the Drafts window');
+  await check(`a folder window at ${size}`);
+  await drafts.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(drafts), 'the window closed');
+
+  await desktopIcon(page, 'Letters').click({ button: 'right' });
+  await page.getByRole('menu', { name: 'Letters' }).waitFor();
+  await check(`a pop-up menu at ${size}`);
+  await page.getByRole('menuitem', { name: 'Lock access', exact: true }).click();
+  await until(() => page.locator('#desktop .icon[data-locked]').count(), 'Letters locked');
+  await check(`a locked folder at ${size}`);
+
+  await desktopIcon(page, 'Letters').dblclick();
+  await until(() => visible(prompt()), 'the prompt');
+  await check(`the prompt at ${size}`);
+  await page.keyboard.type('wrong');
+  await page.keyboard.press('Enter');
+  const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+  await until(() => visible(box), 'the message box');
+  await check(`a message box at ${size}`);
+  await page.keyboard.press('Enter');
+  await until(() => gone(box), 'the box closed');
+
+  await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Settings');
+  const settings = windowNamed(page, 'Drafts Settings');
+  await until(() => visible(settings), 'the Settings');
+  const tabs = await settings.getByRole('tab').count();
+  for (let i = 0; i < tabs; ++i) {
+    const tab = settings.getByRole('tab').nth(i);
+    await tab.click();
+    await until(async () => (await tab.getAttribute('aria-selected')) === 'true', 'the page turned');
+    await check(`the Settings page ${await tab.getAttribute('aria-label')} at ${size}`);
+  }
+  await settings.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(settings), 'the Settings closed');
+
+  await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
+  const target = windowNamed(page, 'Copy Drafts');
+  await until(() => visible(target), 'the target dialog');
+  await check(`the target dialog at ${size}`);
+  await page.keyboard.press('Escape');
+  await until(() => gone(target), 'the target dialog cancelled');
+
+  const spot = await desktopSpot(page);
+  await page.mouse.click(spot.x, spot.y, { button: 'right' });
+  await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+  const lock = page.getByRole('dialog', { name: 'Desktop locked' });
+  await until(() => visible(lock), 'the lock-up dialog');
+  await check(`the lock-up cover at ${size}`);
+  await page.keyboard.type('moonlit');
+  await page.keyboard.press('Enter');
+  await until(() => gone(lock), 'the lock-up ended');
+}
+
+const tests = [
+  ['no violation on any state with a mouse at 800 x 600', async () => {
+    await newPage({ viewport: { width: 800, height: 600 } });
+    await everyState('800 x 600');
+  }],
+
+  ['no violation on any state by touch at 390 x 844', async () => {
+    await page.context().close();
+    await newPage({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+    assert(await page.evaluate(() => document.documentElement.clientWidth) === 390, 'laid out at the device\'s width');
+    await desktopIcon(page, 'Letters').dblclick();
+    await until(() => visible(prompt()), 'the prompt');
+    // Text inserted with no key, as an on-screen keyboard may.
+    await page.keyboard.insertText('tulipbed');
+    await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).inputValue()).length === 8,
+      'the inserted text taken');
+    await page.keyboard.press('Enter');
+    await until(() => visible(windowNamed(page, 'Letters')), 'Letters opened by the inserted password');
+    // A finger's target: the close button answers 44 pixels across and down.
+    const reach = await windowNamed(page, 'Letters').locator('button.close').evaluate((b) => {
+      const r = b.getBoundingClientRect();
+      const x = r.left + r.width / 2, y = r.top + r.height / 2;
+      const hits = [[x, y - 21], [x, y + 21]].map(([px, py]) => document.elementFromPoint(px, py) === b);
+      return { width: r.width, hits };
+    });
+    assert(reach.width >= 44 && reach.hits.every(Boolean), `a close button of 44 x 44 (${JSON.stringify(reach)})`);
+    await windowNamed(page, 'Letters').getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(windowNamed(page, 'Letters')), 'the window closed');
+    await everyState('390 x 844');
+  }],
+
+  ['what the eye sees, the ear hears', async () => {
+    await page.context().close();
+    await newPage({ viewport: { width: 1024, height: 768 } });
+    // A drop the locked folder refuses: the alarm and its reason said at
+    // once, the reason kept in the status line after the release.
+    await until(() => page.locator('#desktop .icon[data-locked]').count(), 'Letters locked');
+    const release = await dragTo(page, await desktopIcon(page, 'Drafts').boundingBox(),
+      await desktopIcon(page, 'Letters').boundingBox().then((b) => ({ x: b.x + b.width / 2, y: b.y + 16 })));
+    await until(async () => (await page.locator('#status').textContent()).includes('Letters'), 'the reason in the status line');
+    await release();
+    await until(async () => (await page.getByRole('alert').textContent()).includes('Letters'), 'the alarm said with its reason');
+    assert((await page.locator('#status').textContent()).includes('Letters'), 'the reason kept after the release');
+    await page.keyboard.press('Shift');
+    await until(async () => (await page.locator('#status').textContent()) === '', 'the reason gone at the next action');
+
+    // A folder of 200 sounds like 200, though a slice is drawn.
+    await desktopIcon(page, 'Drafts').dblclick();
+    await windowNamed(page, 'Drafts').getByRole('option', { name: 'Many' }).dblclick();
+    const many = windowNamed(page, 'Many');
+    await until(() => visible(many), 'the folder of 200');
+    const first = many.getByRole('option').first();
+    assert((await first.getAttribute('aria-setsize')) === '200', 'a set of 200');
+    assert((await first.getAttribute('aria-posinset')) === '1', 'the first of them first');
+    const drawn = await many.getByRole('option').count();
+    assert(drawn < 200, `a slice drawn, not all (${drawn})`);
+    const icon = many.getByRole('option', { name: 'Item5', exact: true });
+    assert((await icon.getAttribute('title')) === 'Item5', 'the full title on hover');
+    // Only one page shows the desktop: leave it on the next one's terms.
+    await many.getByRole('button', { name: 'Close' }).click();
+    await windowNamed(page, 'Drafts').getByRole('button', { name: 'Close' }).click();
+  }],
+];
+
+const failed = await runAll(tests, () => page);
+await endRun(failed, errors, browser, server, home);
