@@ -446,12 +446,6 @@ void shownRows(const Window &w, int &firstRow, int &rows) {
     rows = rowsShown(w) + 2 * kMargin + 1;
 }
 
-ULONG recordAt(const Window &w, int x, int y) {
-    if (!w.container || x < 0 || y < 0 || x >= perRow(w) * kCellCx) return 0;
-    size_t i = static_cast<size_t>(y / kCellCy) * static_cast<size_t>(perRow(w)) + static_cast<size_t>(x / kCellCx);
-    return i < w.container->records.size() ? w.container->records[i].id : 0;
-}
-
 void setDropTarget(HWND container, ULONG record) {
     Guard g(tableMutex());
     if (ContainerData *c = dataOf(container)) c->dropTarget = record;
