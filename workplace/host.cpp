@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <map>
 
+#include "lockstate.h"
 #include "pm/frontend.h"
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
@@ -147,7 +149,31 @@ void Host::stop() {
     std::cout.flush();
 }
 
+/* Locking a folder (from its menu, by "Always locked" as its last view
+** closes, a lock-up) closes what is inside it at any depth.  It is the
+** locking that closes: a folder seen unlocked at the last event and locked
+** now.  A view opened later through a shadow outside stays, as a shadow
+** opens its original. */
+void Host::closeViewsInsideLocked() {
+    if (!shell_.mayServe()) return;
+    std::map<ULONG, bool> now;
+    for (const OpenedViews::View &v : openViews()) {
+        if (!views_.isOpen(v.hwnd)) continue;   // closed with another
+        bool justLocked = false;
+        for (WPFolder *f = folderOf(v.obj); f != nullptr; f = folderOf(f)) {
+            ULONG handle = handleOf(f);
+            auto [at, fresh] = now.try_emplace(handle, false);
+            if (fresh) at->second = lockedByItsClass(f);
+            auto before = lockSeen_.find(handle);
+            justLocked = justLocked || (at->second && before != lockSeen_.end() && !before->second);
+        }
+        if (justLocked) shell_.closeView(v.obj, v.hwnd);
+    }
+    lockSeen_ = std::move(now);
+}
+
 void Host::endOfEvent() {
+    closeViewsInsideLocked();
     shell_.endOfEvent();
     std::cout.flush();
 }

@@ -13,6 +13,7 @@
 #define WORKPLACE_HOST_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,7 +87,8 @@ public:
     ** host's own front end; nothing when the home records none. */
     void resumeLockUp();
 
-    /* The end of one event: the deferred saves. */
+    /* The end of one event: the views of objects inside a locked folder
+    ** closed, the deferred saves. */
     void endOfEvent();
     /* Closes the views of every object. */
     void closeAllViews();
@@ -110,6 +112,11 @@ public:
 
 private:
     bool complainAsleep(std::string_view word, std::string_view text);
+    void closeViewsInsideLocked();
+    /* The folders above the open views, by handle: locked at the last
+    ** event's end. */
+    std::map<ULONG, bool> lockSeen_;
+
     HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
     OpenedViews views_;

@@ -66,4 +66,10 @@ bool alwaysLockedByItsClass(WPObject *obj) {
     return query != nullptr && flagOf(query, obj, &KivroInfo::fCloseLock);
 }
 
+WPFolder *lockedAround(WPFolder *folder) {
+    for (WPFolder *f = folder; f != nullptr; f = folderOf(f))
+        if (lockedByItsClass(f)) return f;
+    return nullptr;
+}
+
 } // namespace workplace

@@ -8,7 +8,7 @@
 #ifndef WORKPLACE_LOCKSTATE_H
 #define WORKPLACE_LOCKSTATE_H
 
-#include "wpobject.h"
+#include "wpfolder.h"
 
 namespace workplace {
 
@@ -21,6 +21,10 @@ bool lockedByItsClass(WPObject *obj);
 /* Whether the object locks itself again whenever its last view closes
 ** ("Always locked"), as its class's record says; false for any other. */
 bool alwaysLockedByItsClass(WPObject *obj);
+
+/* The folder itself, or the nearest folder it is in, that is locked; null
+** when none is. */
+WPFolder *lockedAround(WPFolder *folder);
 
 } // namespace workplace
 

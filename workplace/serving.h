@@ -5,7 +5,7 @@
 ** handed its request over within its deadline is dropped, and so is the
 ** oldest when too many arrive at once.  A whole request runs when the
 ** shell may serve (between events); inside a modal dialog it is answered
-** at once: a command that only reads (list, info, classes, address) runs,
+** at once: a command that only reads (list, info, classes, address, cat) runs,
 ** anything else (every platform call too) is refused, "a dialog is open
 ** on the desktop".  A command runs on the host's shell as a one-shot run
 ** would run it, its connection watched all the while, so that a client

@@ -107,6 +107,7 @@ void printHelp(bool inSession) {
     std::cout << (inSession ? "Commands, one a line:\n" : "usage: workplace [COMMAND [ARGUMENTS]]\n\n");
     for (const Command &c : commands()) {
         if (inSession && c.run == nullptr) continue;   /* runs only on its own */
+        if (c.internal) continue;
         std::string line = std::string("  ") + c.name;
         if (*c.synopsis != '\0') line += std::string(" ") + c.synopsis;
         std::cout << line << "\n      " << c.summary << '\n';

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "prf.h"
 #include "prf/alarmtone.h"
 #include "prf/autolockup.h"
 
@@ -27,6 +28,16 @@ std::chrono::milliseconds idleMinute() {
         return std::chrono::milliseconds(ms);
     }();
     return minute;
+}
+
+std::uint64_t maxFileBytes() {
+    constexpr unsigned long kDefaultMB = 4096, kLargestMB = 1048576;
+    char text[24] = "";
+    PrfQueryProfileString(HINI_USERPROFILE, "Workplace", "MaxFileMB", "", text, sizeof text);
+    char *end = nullptr;
+    unsigned long mb = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || mb == 0 || mb > kLargestMB) mb = kDefaultMB;
+    return static_cast<std::uint64_t>(mb) << 20;
 }
 
 } // namespace workplace

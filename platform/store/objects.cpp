@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int64_t kLastHandle = 0xFFFFFFFFll;
 
-const char kSelectObjects[] = "SELECT handle, class, folder, title, style, object_id, state FROM object ";
+const char kSelectObjects[] = "SELECT handle, class, folder, title, style, object_id, state, content FROM object ";
 
 /* The statements one save needs, fetched once per transaction. */
 struct SaveStatements {
@@ -26,10 +26,11 @@ struct SaveStatements {
 base::Result<SaveStatements> prepareSave(Database &db)
 {
     auto upsert = db.statement(
-        "INSERT INTO object(handle, class, folder, title, style, object_id, state) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+        "INSERT INTO object(handle, class, folder, title, style, object_id, state, content) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
         "ON CONFLICT(handle) DO UPDATE SET class=excluded.class, folder=excluded.folder, "
-        "title=excluded.title, style=excluded.style, object_id=excluded.object_id, state=excluded.state");
+        "title=excluded.title, style=excluded.style, object_id=excluded.object_id, state=excluded.state, "
+        "content=excluded.content");
     if (!upsert)
         return upsert.error();
     auto raise = db.statement("UPDATE meta SET value=max(value, ?1 + 1) WHERE name='next_handle'");
@@ -55,9 +56,15 @@ Statement &bindRow(Statement &st, const ObjectRecord &object)
         .bind(6, object.objectId);
 }
 
+/* The row's columns with its state and content file (?7, ?8). */
+Statement &bindWhole(Statement &st, const ObjectRecord &object)
+{
+    return bindRow(st, object).bindBlob(7, std::string_view(object.state.bytes())).bind(8, object.content);
+}
+
 base::Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
 {
-    int rc = bindRow(st.upsert, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+    int rc = bindWhole(st.upsert, object).run();
     if (rc != SQLITE_DONE)
         return db.fail(rc, "saving an object");
     return {};
@@ -86,6 +93,7 @@ base::Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out
         object.title = st.text(3);
         object.style = static_cast<std::uint32_t>(st.integer(4));
         object.objectId = st.text(5);
+        object.content = st.text(7);
         std::optional<SavedState> state = SavedState::fromBytes(st.blobBytes(6));
         if (state) {
             object.state = std::move(*state);
@@ -151,13 +159,13 @@ base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, Objec
         std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
         if (handle < 1 || handle > kLastHandle)
             return base::Error{db_->label() + ": no more object handles are left"};
-        auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state) "
-                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state, "
+                                     "content) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         if (!insert)
             return insert.error();
         ObjectRecord row = object;
         row.handle = static_cast<ObjectHandle>(handle);
-        int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
+        int rc = bindWhole(*insert, row).run();
         if ((rc & 0xFF) == SQLITE_CONSTRAINT)
             return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
                          std::to_string(handle) + ", which is there already)"};
@@ -210,11 +218,11 @@ base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<cons
     base::Status s = db_->write(what, [&]() -> base::Status {
         gone.clear();
         auto update = db_->statement("UPDATE object SET class=?2, folder=?3, title=?4, style=?5, object_id=?6, "
-                                     "state=?7 WHERE handle=?1");
+                                     "state=?7, content=?8 WHERE handle=?1");
         if (!update)
             return update.error();
         for (const ObjectRecord &object : objects) {
-            int rc = bindRow(*update, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+            int rc = bindWhole(*update, object).run();
             if (rc != SQLITE_DONE)
                 return db_->fail(rc, what);
             if (db_->changes() == 0)
@@ -292,6 +300,26 @@ base::Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
         }
         return {};
     });
+}
+
+base::Result<std::set<std::string>> ObjectStore::contentFiles()
+{
+    std::set<std::string> names;
+    base::Status s = db_->read("reading the content files' names", [&]() -> base::Status {
+        names.clear();
+        auto st = db_->statement("SELECT content FROM object WHERE content<>''");
+        if (!st)
+            return st.error();
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            names.insert(st->text(0));
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the content files' names");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return names;
 }
 
 base::Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)

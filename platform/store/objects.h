@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct ObjectRecord {
     std::uint32_t style = 0;
     std::string objectId;
     SavedState state;
+    /* A data file's content file (contentfiles.h), which the row names;
+    ** empty for every other object. */
+    std::string content;
 
     bool operator==(const ObjectRecord &) const = default;
 };
@@ -78,6 +82,8 @@ public:
     /* Removes all the objects in one transaction, or none: refused when
     ** a row that is not among them lies in one of them. */
     base::Status deleteObjects(std::span<const ObjectHandle> handles);
+    /* The content files that rows name, from one snapshot. */
+    base::Result<std::set<std::string>> contentFiles();
     /* How many rows are of the class. */
     base::Result<std::uint64_t> countOfClass(std::string_view className);
 

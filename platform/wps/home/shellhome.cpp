@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "wps/classes/objcore.h"
+#include "wps/classes/procs.h"
 #include "store/current.h"
 
 namespace wps {
@@ -35,6 +36,7 @@ store::ObjectRecord recordOf(const SavedObject &saved) {
     if (auto v = valueAt(saved.state, kKeyTitle); v && v->isText()) record.title = v->text;
     if (auto v = valueAt(saved.state, kKeyStyle); v && !v->isText()) record.style = v->number;
     if (auto v = valueAt(saved.state, kKeyObjectId); v && v->isText()) record.objectId = v->text;
+    if (auto v = saved.state.lookup(kDataFileClassKey, kKeyContent); v && v->isText()) record.content = v->text;
     record.state = saved.state;
     return record;
 }
@@ -73,6 +75,8 @@ base::Result<std::unique_ptr<ShellHome>> ShellHome::open(std::optional<std::file
         shellHome->viewsRecorded_.insert(open->begin(), open->end());
     }
     if (auto lockedUp = shellHome->home_.objects().lockedUp()) shellHome->lockedUp_ = *lockedUp;
+    shellHome->sweepContents();
+    setContentHome(shellHome->home_.directory());
     store::setCurrentHome(&shellHome->home_);
     return shellHome;
 }
@@ -87,7 +91,18 @@ base::Result<std::unique_ptr<ShellHome>> ShellHome::openInMemory() {
 
 ShellHome::~ShellHome() {
     flush();
+    setContentHome(std::nullopt);
     store::setCurrentHome(nullptr);
+}
+
+/* What a kill left (a draft, a content file whose row never came, the old
+** contents of a change) goes: the names come from the rows alone, so no
+** state is read.  A home opened for reading keeps its files. */
+void ShellHome::sweepContents() {
+    if (!home_.whyNotWritable().empty()) return;
+    auto named = home_.objects().contentFiles();
+    if (!named) return;
+    (void)store::ContentFiles(home_.directory()).sweep(*named);   // what stays is swept next time
 }
 
 void ShellHome::setReport(Report report) {

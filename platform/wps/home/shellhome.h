@@ -139,6 +139,8 @@ public:
 
 private:
     ShellHome(std::shared_ptr<hold::HomeLock> held, store::HomeDatabase home);
+    /* Removes the content files that no row names. */
+    void sweepContents();
     /* What to tell once the lock is let go: a failure, or a notice. */
     struct Told {
         std::optional<std::string> failure, notice;

@@ -227,7 +227,18 @@ bool ShellCore::deleteTree(WPObject *root) {
     if (WPObject *obj = forbidding(tree)) return refuse(obj, "its style forbids it");
     std::string why;
     if (!forgetTree(tree, why)) return refuse(nullptr, why);
+    forgetContents(tree);
     return destroy(root);
+}
+
+/* The content files of a tree that left the home go after its rows: a
+** kill between leaves them to the next start's sweep. */
+void ShellCore::forgetContents(const std::vector<WPObject *> &tree) {
+    std::optional<store::ContentFiles> files = homeContentFiles();
+    if (!files) return;
+    for (WPObject *obj : tree)
+        if (std::optional<DataFileFacts> facts = dataFileFacts(obj); facts && !facts->content.empty())
+            files->remove(facts->content);
 }
 
 /* The home forgets the objects of a tree in one transaction. */
@@ -243,8 +254,10 @@ bool ShellCore::forgetTree(const std::vector<WPObject *> &tree, std::string &why
 
 bool ShellCore::discardTree(WPObject *root) {
     std::string why;
-    bool forgotten = forgetTree(treeOf(root), why);
+    std::vector<WPObject *> tree = treeOf(root);
+    bool forgotten = forgetTree(tree, why);
     if (!forgotten) report(why);
+    else forgetContents(tree);
     return destroy(root) && forgotten;
 }
 
@@ -255,7 +268,7 @@ Shell::Refusal ShellCore::takeRefusal() {
 
 /* The copy is the object's class woken from the object's state as a save
 ** collects it now, without the object id, which stays the original's. */
-WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
+WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder, const Prepare &prepare) {
     if (!save(shareCore(obj), false)) return nullptr;
     StateRecord state;
     std::string recordedAs;
@@ -268,7 +281,7 @@ WPObject *ShellCore::copyOf(WPObject *obj, WPFolder *folder) {
     }
     state.erase(StateKey{kObjectClassKey, kKeyObjectId});
     SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
-    return make(cls, folder, 0, &state, {}, recordedAs);
+    return make(cls, folder, 0, &state, {}, recordedAs, {}, prepare);
 }
 
 WPObject *ShellCore::shadowOf(WPObject *obj, WPFolder *folder) {

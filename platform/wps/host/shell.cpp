@@ -7,6 +7,7 @@
 ** folder asks the folder first as a drop would, so that a folder that
 ** refuses drops cannot be filled another way.
 */
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,27 @@ DragResult Shell::dragOver(std::span<WPObject *const> objects, WPObject *target,
 WPObject *Shell::linkOf(WPObject *shadow) const {
     ULONG handle = shadowLink(shadow);
     return handle != 0 ? byHandle(handle) : nullptr;
+}
+
+/* ---- Data files --------------------------------------------------------- */
+
+std::optional<Shell::DataFile> Shell::dataFile(WPObject *obj) const {
+    std::optional<DataFileFacts> facts = dataFileFacts(obj);
+    if (!facts) return std::nullopt;
+    return DataFile{facts->content, facts->size, facts->type, facts->changed};
+}
+
+std::optional<store::ContentFiles> Shell::contentFiles() const { return homeContentFiles(); }
+
+WPObject *Shell::createDataFile(WPFolder *folder, std::string_view title, const store::Stored &stored,
+                                CreateRefusal *why) {
+    if (core_ == nullptr) {
+        if (why != nullptr) *why = CreateRefusal::NotMade;
+        return nullptr;
+    }
+    DataFileFacts facts{stored.name, stored.size, stored.type, static_cast<std::int64_t>(std::time(nullptr))};
+    return createObject(*core_, "WPDataFile", {}, folder, why, title,
+                        [&](WPObject *obj) { setDataFileFacts(obj, facts); });
 }
 
 /* ---- Saves -------------------------------------------------------------- */

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include "basedos.h"
+#include "store/contentfiles.h"
+#include "store/contentmove.h"
 #include "store/savedstate.h"
 #include "wpfolder.h"
 
@@ -371,6 +374,26 @@ public:
                         USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
     WPObject *linkOf(WPObject *shadow) const;
+
+    /* ---- Data files (contents in the home's content files) ----
+    ** The bytes never pass through the shell: whoever moves them stores a
+    ** whole content file (store/contentmove.h) and the shell then makes
+    ** the object in one save. */
+    struct DataFile {
+        std::string   content;   /* the content file; empty: none */
+        std::uint64_t size = 0;
+        std::string   type;
+        std::int64_t  changed = 0;
+    };
+    /* Nullopt for any object but a data file. */
+    std::optional<DataFile> dataFile(WPObject *obj) const;
+    /* The home's content files; nullopt for a home in memory. */
+    std::optional<store::ContentFiles> contentFiles() const;
+    /* A new data file in the folder, which is asked as for create, holding
+    ** the stored file; null, with why, when it was not made (the caller
+    ** removes the stored file then). */
+    WPObject *createDataFile(WPFolder *folder, std::string_view title, const store::Stored &stored,
+                             CreateRefusal *why = nullptr);
 
     /* ---- Pop-up menu, views, Settings notebook ---- */
     /* Where wpModifyPopupMenu is asked to put a class's items: after

@@ -99,9 +99,10 @@ public:
     /* A tree that must not stay (a copy that could not be completed): it
     ** leaves the home and memory whatever its styles say. */
     bool      discardTree(WPObject *root);
+    void      forgetContents(const std::vector<WPObject *> &tree);
     Shell::Refusal takeRefusal();
     /* Another object of the same class and state (without the object id). */
-    WPObject *copyOf(WPObject *obj, WPFolder *folder);
+    WPObject *copyOf(WPObject *obj, WPFolder *folder, const Prepare &prepare = {});
     WPObject *shadowOf(WPObject *obj, WPFolder *folder);
     /* Makes objectId the object's id, unique in the shell; an empty id
     ** lets the object's id go.  False when another object holds it. */

@@ -49,6 +49,13 @@ constexpr USHORT  kTitleLabelId = 10;
 constexpr USHORT  kTitleFieldId = 11;
 /* The longest title the General page edits (the entry field's limit). */
 constexpr USHORT  kTitleFieldLimit = 255;
+/* A data file's General page: the title, then its size, type and change. */
+constexpr USHORT  kDataFilePageDlg = 7;
+constexpr USHORT  kFileSizeId = 12;
+constexpr USHORT  kFileTypeId = 13;
+constexpr USHORT  kFileChangedId = 14;
+/* The data file's icon, a pointer of the shell's own module. */
+constexpr ULONG   kDataFileIconId = 1;
 
 /* ---- The desktop's lock-up (lockup.cpp) ---- */
 
@@ -124,6 +131,8 @@ struct WindowViewHost::State {
         bool      folderView = false;
         HWND      notebook = NULLHANDLE;   /* Settings views */
         HWND      container = NULLHANDLE;  /* folder views: the icons */
+        HWND      data = NULLHANDLE;       /* a data file's contents */
+        bool      dataLines = false;       /* ... as a list box of lines */
         PFNWP     below = nullptr;         /* the frame's own procedure */
         std::map<ULONG, Page> pages;       /* by page id */
     };
@@ -146,6 +155,12 @@ struct WindowViewHost::State {
 MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 /* The records of a view's container from its folder's contents. */
 void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> &inUse);
+
+/* A data file's contents in the frame (dataview.cpp): a list box of a
+** text's lines, else a line of its size and type; 0 when none was made. */
+HWND makeDataView(HWND frame, WPObject *obj, bool &lines);
+/* What it shows, a line each. */
+std::string dataViewShows(HWND client, bool lines);
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);
