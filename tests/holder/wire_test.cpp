@@ -180,7 +180,8 @@ TEST_F(Wire, ACommandWhoseClientGaveUpBeforeItStartedNeverRuns) {
     ASSERT_TRUE(holder.process().waitForOutput("Password", 20s));
     // Waits for the dialog to end; killed before that.
     Process waiting(argv({"delete", "Spared"}), env);
-    std::this_thread::sleep_for(300ms);
+    // Connected, its request sent, it waits for the holder to take it.
+    ASSERT_TRUE(eventually([&] { return testwait::waitsOnASocket(waiting.pid()); }));
     ::kill(waiting.pid(), SIGKILL);
     EXPECT_EQ(waiting.finish().status, 128 + SIGKILL);
     holder.process().write(std::string(kDefaultPassword) + "\n");
@@ -223,9 +224,11 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
     ASSERT_NO_FATAL_FAILURE(holderIdle());
     limitTo(freeDescriptor(holder.pid(), 0));
     Process waiting(argv({"info", "Letters"}), env);
-    std::this_thread::sleep_for(200ms);
+    // Its connection could not be taken (the holder says so) and waits.
+    ASSERT_TRUE(holder.process().waitForError("cannot be taken", 20s)) << holder.process().errSoFar();
+    ASSERT_TRUE(eventually([&] { return testwait::waitsOnASocket(waiting.pid()); }));
     double before = cpuSeconds(holder.pid());
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s);   // not a wait: the span over which a spinning holder would show
     EXPECT_LT(cpuSeconds(holder.pid()) - before, 0.5);
     limitTo(was.rlim_cur);
     Outcome served = waiting.finish();

@@ -3,7 +3,10 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import {
+  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
+  settled, until,
+} from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -122,13 +125,14 @@ const tests = [
     const box = await onDesktop('Drafts').boundingBox();
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
-    await page.waitForTimeout(200);
+    // Keys typed after the clicks are taken after them: once they show,
+    // whatever the clicks did has been drawn.
+    await page.keyboard.type('abc');
+    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
+    await nextFrame(page);
     assert(await gone(page.getByRole('menu')), 'no menu behind the prompt');
     assert(await gone(page.locator('section.frame.view')), 'no window behind the prompt');
     assert(await visible(prompt()), 'the prompt still there');
-    await page.keyboard.type('abc');
-    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
-    await page.waitForTimeout(100);
     await shot('prompt.png');
     for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
     await until(async () => (await prompt().getByRole('textbox').inputValue()) === '', 'an empty field');
@@ -238,7 +242,7 @@ const tests = [
     await until(() => page.evaluate(() => document.body.classList.contains('nodrop')), 'the "no drop" pointer');
     await shot('drag-no-drop.png');
     await page.mouse.up();
-    await page.waitForTimeout(200);
+    await settled(page);
     assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
     assert((await titleOf('Letters')) === 'Letters <Private>', 'Letters still locked');
   }],
@@ -317,12 +321,7 @@ tests.push(
     const during = execFileSync(bin('workplace'), ['info', 'Letters'], { env: home.env, encoding: 'utf8' });
     assert(during.includes('<Private>'), `Letters locked while the desktop is locked up, not ${during}`);
     await shot('lockup.png');
-    await page.keyboard.type('wrong');
-    await page.keyboard.press('Enter');
-    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
-    await until(() => visible(box), 'the wrong lock-up password refused');
-    await page.keyboard.press('Enter');
-    await until(() => gone(box), 'the box closed');
+    await refusedLockupPassword(page);
     assert(await visible(lock), 'still locked');
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');
