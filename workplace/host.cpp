@@ -15,6 +15,7 @@
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
 #include "pmwin.h"
+#include "lockstate.h"
 #include "text.h"
 #include "wpfolder.h"
 #include "somcall.hpp"
@@ -122,6 +123,7 @@ bool Host::start() {
     if (front_.notices) config.notice = [](std::string_view message) { complain(message); };
     else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
+    config.alwaysLocked = alwaysLockedByItsClass;
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
         ++faults_;

@@ -212,7 +212,13 @@ const tests = [
     await page.keyboard.press('Enter');
     await until(() => gone(lock), 'the lock-up ended');
     await onDesktop(page, 'Letters').waitFor();
-    assert(await gone(page.locator('section.frame.view')), 'the windows behind closed by the lock-up');
+    // Plain folders: their windows were left as they were under the cover.
+    await until(async () => (await page.locator('section.frame.view').evaluateAll((els) => els.map((e) => Number(e.dataset.hwnd))))
+      .sort().join() === [...behind].sort().join(), 'the windows behind shown again as they were');
+    for (const name of ['Bin', 'Crowd']) {
+      await page.getByRole('region', { name, exact: true }).getByRole('button', { name: 'Close' }).click();
+      await until(async () => (await page.getByRole('region', { name, exact: true }).count()) === 0, `the window of ${name} closed`);
+    }
   }],
 ];
 

@@ -5,7 +5,7 @@ import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
   artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
-  settled, until, waitedOnBy,
+  settled, until,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -301,20 +301,25 @@ tests.push(
     await until(() => gone(settings), 'the Settings closed');
   }],
 
-  ['lock-up closes every window and relocks', async () => {
+  ['lock-up covers every window, closes "Always locked" ones and relocks', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    await until(() => visible(page.getByRole('region', { name: 'Letters', exact: true })), 'the Letters window');
+    const letters = page.getByRole('region', { name: 'Letters', exact: true });
+    const drafts = page.getByRole('region', { name: 'Drafts', exact: true });
+    await until(() => visible(letters), 'the Letters window');
     await onDesktop('Drafts').dblclick();
-    await until(() => visible(page.getByRole('region', { name: 'Drafts', exact: true })), 'the Drafts window');
+    await until(() => visible(drafts), 'the Drafts window');
     assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
     await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
     const lock = page.getByRole('dialog', { name: 'Desktop locked' });
     await until(() => visible(lock), 'the lock-up dialog');
     assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
-    await until(() => gone(page.locator('section.frame.view')), 'every window closed');
+    await until(() => gone(page.locator('section.frame.view')), 'no window shown over the cover');
     assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
+    // Locked again at once, not when the lock-up ends (a command reads it).
+    const during = execFileSync(bin('workplace'), ['info', 'Letters'], { env: home.env, encoding: 'utf8' });
+    assert(during.includes('<Private>'), `Letters locked while the desktop is locked up, not ${during}`);
     await shot('lockup.png');
     await refusedLockupPassword(page);
     assert(await visible(lock), 'still locked');
@@ -323,6 +328,10 @@ tests.push(
     await until(() => gone(lock), 'the lock-up ended');
     await until(async () => !(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
+    assert(await gone(letters), 'the Letters window closed');
+    await until(() => visible(drafts), 'the Drafts window as it was');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'the Drafts window closed');
   }],
 
   ['speed of a key in the prompt against a bare echo', async () => {
@@ -401,19 +410,19 @@ tests.push(
     await until(async () => (await titleOf('Jotted')) === 'Jotted <Private>', 'the lock the script made');
   }],
 
-  ['a script\'s command waits while a modal dialog runs', async () => {
+  ['a script\'s command is answered at once while a modal dialog runs', async () => {
     await onDesktop('Letters').dblclick();
     await until(() => visible(prompt()), 'the password prompt');
-    let done = null;
-    const child = execFile(bin('workplace'), ['info', 'Drafts'], { env: home.env, encoding: 'utf8' },
-      (error, stdout) => { done = { code: error ? error.code : 0, stdout }; });
-    // Connected, it waits on the desktop's socket to be taken.
-    await until(() => waitedOnBy(child.pid).some((at) => at.startsWith('socket:')), 'the command waiting on the socket');
-    assert(done === null, 'the command waiting for the dialog to end');
+    const run = (args) => new Promise((resolve) => execFile(bin('workplace'), args, { env: home.env, encoding: 'utf8' },
+      (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr })));
+    const read = await run(['info', 'Drafts']);
+    assert(read.code === 0 && read.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(read)}`);
+    const changed = await run(['rename', 'Drafts', 'Notes']);
+    assert(changed.code === 2 && changed.stderr.includes('a dialog is open on the desktop'), `rename refused, not ${JSON.stringify(changed)}`);
+    assert(await visible(prompt()), 'the prompt still open');
     await page.keyboard.press('Escape');
-    await until(() => done !== null, 'the command carried out once the dialog ended', 10000);
-    assert(done.code === 0 && done.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(done)}`);
-    child.unref();
+    await until(() => gone(prompt()), 'the prompt cancelled');
+    assert(await visible(onDesktop('Drafts')), 'Drafts kept its title');
   }],
 
   ['a newer page takes over and the older one says so', async () => {

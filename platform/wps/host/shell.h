@@ -264,6 +264,11 @@ struct ShellConfig {
     ** that a start leaves out (unreadable, of a class that cannot be had).
     ** Default: report. */
     std::function<void(std::string_view message)> notice;
+    /* Whether the object locks itself again when its last view closes (a
+    ** class's own setting the shell cannot read): the lock-up closes the
+    ** views of such folders and of everything inside them.  Default:
+    ** none does. */
+    std::function<bool(WPObject *obj)> alwaysLocked;
 };
 
 /* Why create made nothing. */

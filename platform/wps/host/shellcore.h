@@ -48,6 +48,7 @@ public:
     /* Tells the host what is no failure (ShellConfig::notice). */
     void notice(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
+    bool alwaysLocked(WPObject *obj) const { return config_.alwaysLocked && config_.alwaysLocked(obj); }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 
     /* ---- Classes (shellclasses.cpp) ---- */
