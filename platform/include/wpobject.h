@@ -67,6 +67,8 @@ typedef struct _VIEWITEM {
 #define WPMENUID_SHADOW     0x000B
 #define WPMENUID_CREATEANOTHER 0x000C   /* "Create ~another...": an object of the same class */
 #define WPMENUID_NEWFOLDER  0x000D   /* "~New folder...": a folder inside this one */
+#define WPMENUID_WINDOWLIST 0x000E   /* the desktop's "~Window list" */
+#define WPMENUID_HELP       0x000F   /* the desktop's "~Help" */
 
 /* wpDelete's confirmations: with either, the shell asks before it deletes
 ** (and says why when it would refuse); without, it deletes at once. */

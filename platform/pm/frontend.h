@@ -64,6 +64,7 @@ struct WindowView {
     bool sizeable = false;      // a sizing border: resized from its edges and corners
     bool closeButton = false;   // a system menu: its title bar closes it
     bool maxButton = false;     // its title bar maximizes and restores it
+    bool hideButton = false;    // its title bar puts it aside until it is picked from the window list
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
 
@@ -120,6 +121,7 @@ enum class Key {
     Sized,       // the front end shows `target` (a container, or the desktop) `x` by `y` units
     ContextMenu, // the pointer asks for the pop-up menu of what is under it (an icon, a
                  // view's background or a folder window's title bar: the folder's own)
+    F1,          // the help of the window that has the keyboard (WM_HELP)
 };
 
 // Modifier keys held with an input.
@@ -128,7 +130,7 @@ constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4;
 // What part of a window a pointer event landed on.
 enum class Hit {
     None,        // the window itself (a control, a container's background)
-    TitleBar, CloseButton, MaxButton,
+    TitleBar, CloseButton, MaxButton, HideButton,
     SizeBorder,  // `edges` says which
     Item,        // a list box's or container's item `item` (its icon)
     ItemText,    // the item's title
@@ -233,6 +235,16 @@ PLATFORM_API ULONG runMenu(HWND menu);
 // remembers.  HWND_DESKTOP stands for the desktop (also as `from`); a
 // window that runs modally is kept.
 PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
+// The window list (Ctrl+Esc between events, or asked for by the shell): a
+// modal dialog of every top-level window but the dialogs, by title, the
+// hidden ones marked, to switch to one (activated and raised, shown again
+// if it was hidden) or to close one (WM_CLOSE once the list has ended).
+// The window picked, NULLHANDLE when none was; nothing while another
+// window runs modally.
+PLATFORM_API HWND runWindowList();
+// Puts a top-level frame aside (its title bar's Hide button): hidden, and
+// listed as hidden by the window list until it is picked there.
+PLATFORM_API void hideWindow(HWND frame);
 
 // ---- The window layer --------------------------------------------------
 // A frame's x, y, cx, cy are its client area; a frame with a title bar

@@ -129,6 +129,7 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
         v.sizeable = (w.style & FS_SIZEBORDER) != 0;
         v.closeButton = (w.frameFlags & FCF_SYSMENU) != 0;
         v.maxButton = (w.frameFlags & FCF_MAXBUTTON) != 0 && v.sizeable;
+        v.hideButton = (w.frameFlags & FCF_HIDEBUTTON) != 0 && !w.isDialog;
         v.maximized = w.maximized;
         v.modal = w.modalDepth > 0;
     }

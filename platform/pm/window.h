@@ -115,6 +115,7 @@ struct Window {
 
     // Top-level frames: the place to go back to from maximized.
     bool maximized = false;
+    bool putAside = false;          // hidden by its Hide button, listed until picked
     int16_t restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
 
     // Buttons.

@@ -94,6 +94,13 @@ async function everyState(size) {
   await settings.getByRole('button', { name: 'Close' }).click();
   await until(() => gone(settings), 'the Settings closed');
 
+  await page.getByRole('button', { name: 'Window list' }).click();
+  const list = windowNamed(page, 'Window list');
+  await until(() => visible(list), 'the window list');
+  await check(`the window list at ${size}`);
+  await page.keyboard.press('Escape');
+  await until(() => gone(list), 'the window list cancelled');
+
   await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
   const target = windowNamed(page, 'Copy Drafts');
   await until(() => visible(target), 'the target dialog');

@@ -2,7 +2,9 @@
 // headless Chromium: one click on a lower window's close button closes it
 // (an "Always locked" folder locks again), a click activates a window and
 // its keys go to it, frames move, size and maximize and stay on the page,
-// a message box over the lock-up dialog is on top and whole, and a folder
+// Hide puts a window aside and the window list (Ctrl+Esc, the status line,
+// the desktop's menu) switches to one or brings one back, a message box
+// over the lock-up dialog is on top and whole, and a folder
 // window opens again where it was left after a restart.  Skips (77) like
 // run.mjs.
 import { execFileSync } from 'node:child_process';
@@ -147,6 +149,45 @@ const tests = [
     await page.setViewportSize({ width: 1280, height: 800 });
     await drafts.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(drafts), 'closed');
+  }],
+
+  ['the window list switches to a window behind another and brings back a hidden one', async () => {
+    // Tray first: Drafts, as the last test left it, covers the Tray icon.
+    const tray = await open('Tray');
+    await tray.getByRole('button', { name: 'Hide' }).click();
+    await until(() => gone(tray), 'Tray put aside');
+    const drafts = await open('Drafts');
+    const list = windowNamed(page, 'Window list');
+    const lines = list.getByRole('listbox', { name: 'Windows:' });
+    // Ctrl+Esc: the hidden one listed as such, brought back on top.
+    await page.keyboard.press('Control+Escape');
+    await until(() => visible(list), 'the window list on Ctrl+Esc');
+    const rows = await lines.getByRole('option').allTextContents();
+    assert(rows.includes('Drafts') && rows.includes('Tray (hidden)'), `the windows listed: ${rows}`);
+    await lines.getByRole('option', { name: 'Tray (hidden)' }).click();
+    await list.getByRole('button', { name: 'Switch to' }).click();
+    await until(() => gone(list), 'the list ended');
+    const back = windowNamed(page, 'Tray');
+    await until(() => visible(back), 'Tray shown again');
+    await until(() => isActive(back), 'and active');
+    // The status line's button: Drafts, behind Tray, raised above it.
+    await page.getByRole('button', { name: 'Window list' }).click();
+    await until(() => visible(list), 'the window list from the status line');
+    await lines.getByRole('option', { name: 'Drafts' }).click();
+    await page.keyboard.press('Enter');
+    await until(() => isActive(drafts), 'Drafts active');
+    const zOf = (win) => win.evaluate((w) => Number(w.style.zIndex));
+    assert((await zOf(drafts)) > (await zOf(back)), 'Drafts raised above Tray');
+    // The desktop's menu: close one from the list.
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Window list' }).click();
+    await until(() => visible(list), 'the window list from the desktop\'s menu');
+    await lines.getByRole('option', { name: 'Tray' }).click();
+    await list.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(back), 'Tray closed from the list');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'Drafts closed');
   }],
 
   ['a message box over the lock-up dialog is on top, its OK inside its frame', async () => {

@@ -97,7 +97,9 @@ std::vector<Snapshot> snapshots(Host &host, IconCache &icons) {
     d.message = {{"t", "desktop"}, {"lockedUp", false}, {"desktop", handleOf(shell.desktop())}, {"hwnd", d.icons}};
     if (d.icons != NULLHANDLE) d.message["icons"] = iconView(host, icons, d.icons, d.handles);
     out.push_back(std::move(d));
-    for (const OpenedViews::View &v : host.openViews()) out.push_back(viewSnapshot(host, icons, v));
+    /* A window put aside is not on the page until it is picked again. */
+    for (const OpenedViews::View &v : host.openViews())
+        if (WinIsWindowVisible(v.hwnd)) out.push_back(viewSnapshot(host, icons, v));
     return out;
 }
 

@@ -37,7 +37,7 @@ const char *kindName(Kind kind) {
     return "other";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 33> kKeys{{
+constexpr std::array<std::pair<std::string_view, Key>, 34> kKeys{{
     {"Char", Key::Char}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BackTab", Key::BackTab},
     {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
     {"Close", Key::Close}, {"Activate", Key::Activate}, {"EndOfInput", Key::EndOfInput},
@@ -47,11 +47,12 @@ constexpr std::array<std::pair<std::string_view, Key>, 33> kKeys{{
     {"PointerDown", Key::PointerDown}, {"PointerMove", Key::PointerMove}, {"PointerUp", Key::PointerUp},
     {"Delete", Key::Delete}, {"F2", Key::F2}, {"F4", Key::F4}, {"Paste", Key::Paste},
     {"PointerDouble", Key::PointerDouble}, {"Wheel", Key::Wheel}, {"Scrolled", Key::Scrolled},
-    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu},
+    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu}, {"F1", Key::F1},
 }};
 
-constexpr std::array<std::pair<std::string_view, pm::Hit>, 6> kHits{{
+constexpr std::array<std::pair<std::string_view, pm::Hit>, 7> kHits{{
     {"TitleBar", pm::Hit::TitleBar}, {"CloseButton", pm::Hit::CloseButton}, {"MaxButton", pm::Hit::MaxButton},
+    {"HideButton", pm::Hit::HideButton},
     {"SizeBorder", pm::Hit::SizeBorder}, {"Item", pm::Hit::Item}, {"ItemText", pm::Hit::ItemText},
 }};
 
@@ -109,6 +110,7 @@ nlohmann::json frameJson(const pm::WindowView &view) {
     unlessDefault(j, "sizeable", view.sizeable);
     unlessDefault(j, "closeButton", view.closeButton);
     unlessDefault(j, "maxButton", view.maxButton);
+    unlessDefault(j, "hideButton", view.hideButton);
     unlessDefault(j, "maximized", view.maximized);
     unlessDefault(j, "modal", view.modal);
     return j;

@@ -22,7 +22,7 @@ namespace {
 constexpr int kMaxMenuDepth = 16;
 
 /* Which objects an item is for. */
-enum class For { Any, Folders, NotDesktop };
+enum class For { Any, Folders, NotDesktop, Desktop };
 
 struct ShellItem {
     USHORT      id;
@@ -47,6 +47,7 @@ constexpr ShellItem kTrailingItems[] = {
     {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
     {WPMENUID_SHADOW, "Create ~shadow...", 0, OBJSTYLE_NOLINK},
     {WPMENUID_DELETE, "~Delete...", 0, OBJSTYLE_NODELETE},
+    {WPMENUID_WINDOWLIST, "~Window list", 0, 0, For::Desktop},
 };
 
 bool isA(WPObject *obj, SOMClass *cls) {
@@ -57,6 +58,7 @@ bool offered(const ShellItem &item, WPObject *obj) {
     switch (item.only) {
     case For::Folders: return isFolder(obj);
     case For::NotDesktop: return !isA(obj, WPDesktopClassData.classObject) && !isA(obj, WPShadowClassData.classObject);
+    case For::Desktop: return isA(obj, WPDesktopClassData.classObject);
     default: return true;
     }
 }
@@ -255,6 +257,9 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_NEWFOLDER:
         if (!isFolder(somSelf)) return FALSE;
         return createByDialog("New folder", "WPFolder", somSelf, "New folder");
+    case WPMENUID_WINDOWLIST:
+        pm::runWindowList();
+        return TRUE;
     case WPMENUID_CREATEANOTHER:
         return createByDialog("Create another", classNameOf(somSelf), WPS_CALL(WPObject, wpQueryFolder, somSelf),
                               nameOf(somSelf));

@@ -78,7 +78,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     /* A folder's window opens where it was left (the window system fits it
     ** to a smaller desktop); any other cascades from the last one. */
     ULONG style = WS_VISIBLE | FS_SIZEBORDER | (placed.known ? 0 : FS_SHELLPOSITION);
-    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MAXBUTTON, 0, 0};
+    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MAXBUTTON | FCF_HIDEBUTTON, 0, 0};
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, text.c_str(), style, placed.known ? placed.x : 0,
                                  placed.known ? placed.y : 0, placed.known ? placed.cx : kViewCx,
                                  placed.known ? placed.cy : kViewCy, NULLHANDLE, HWND_TOP, view, &fcd, nullptr);

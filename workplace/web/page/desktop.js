@@ -511,6 +511,10 @@ menusEl.addEventListener('mousedown', (e) => {
 });
 
 toneEl.addEventListener('change', () => send({ t: 'tone', on: toneEl.checked }));
+// The status line's buttons are the window system's keys, sent to the
+// desktop: Ctrl+Esc the window list, F1 the help.
+document.getElementById('windowlist').addEventListener('click', () => input({ root: 0, key: 'Escape', mods: 2 }));
+document.getElementById('help').addEventListener('click', () => input({ root: 0, key: 'F1', mods: 0 }));
 
 /* ---- Notices of the page itself ---------------------------------------------- */
 
