@@ -100,6 +100,12 @@ async function everyState(size) {
   await check(`the window list at ${size}`);
   await page.keyboard.press('Escape');
   await until(() => gone(list), 'the window list cancelled');
+  await page.getByRole('button', { name: 'Help' }).click();
+  const help = page.getByRole('alertdialog', { name: 'Help' });
+  await until(() => visible(help), 'the help');
+  await check(`the help at ${size}`);
+  await page.keyboard.press('Enter');
+  await until(() => gone(help), 'the help closed');
 
   await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
   const target = windowNamed(page, 'Copy Drafts');

@@ -190,6 +190,28 @@ const tests = [
     await until(() => gone(drafts), 'Drafts closed');
   }],
 
+  ['F1 and the desktop\'s "Help" show the keys and what the lock does', async () => {
+    const help = page.getByRole('alertdialog', { name: 'Help' });
+    const drafts = await open('Drafts');
+    // From a folder window as from the desktop.
+    await page.keyboard.press('F1');
+    await until(() => visible(help), 'the help on F1');
+    const text = await help.textContent();
+    for (const words of ['Ctrl+Esc: the window list', 'Shift+F10', 'Always locked', 'Lockup now'])
+      assert(text.includes(words), `the help names ${words}: ${text}`);
+    await page.keyboard.press('Enter');
+    await until(() => gone(help), 'closed by Enter');
+    await until(() => isActive(drafts), 'Drafts active again');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'Drafts closed');
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Help' }).click();
+    await until(() => visible(help), 'the help from the desktop\'s menu');
+    await page.keyboard.press('Escape');
+    await until(() => gone(help), 'closed by Escape');
+  }],
+
   ['a message box over the lock-up dialog is on top, its OK inside its frame', async () => {
     const spot = await desktopSpot(page);
     await page.mouse.click(spot.x, spot.y, { button: 'right' });

@@ -42,14 +42,17 @@ TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
     };
     struct Case {
         WPObject *obj;
-        bool newFolder, another;
+        bool newFolder, another, desktop;
     };
-    const Case cases[] = {{plain, false, true}, {closed, false, true}, {link, false, false},
-                          {shell.desktop(), true, false}};
+    const Case cases[] = {{plain, false, true, false}, {closed, false, true, false}, {link, false, false, false},
+                          {shell.desktop(), true, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(titleOf(c.obj));
         EXPECT_EQ(has(c.obj, "~New folder..."), c.newFolder);
         EXPECT_EQ(has(c.obj, "Create ~another..."), c.another);
+        /* The desktop's menu alone opens the window list and the help. */
+        EXPECT_EQ(has(c.obj, "~Window list"), c.desktop);
+        EXPECT_EQ(has(c.obj, "~Help"), c.desktop);
     }
 }
 

@@ -48,6 +48,7 @@ constexpr ShellItem kTrailingItems[] = {
     {WPMENUID_SHADOW, "Create ~shadow...", 0, OBJSTYLE_NOLINK},
     {WPMENUID_DELETE, "~Delete...", 0, OBJSTYLE_NODELETE},
     {WPMENUID_WINDOWLIST, "~Window list", 0, 0, For::Desktop},
+    {WPMENUID_HELP, "~Help", 0, 0, For::Desktop},
 };
 
 bool isA(WPObject *obj, SOMClass *cls) {
@@ -259,6 +260,9 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
         return createByDialog("New folder", "WPFolder", somSelf, "New folder");
     case WPMENUID_WINDOWLIST:
         pm::runWindowList();
+        return TRUE;
+    case WPMENUID_HELP:
+        showHelp();
         return TRUE;
     case WPMENUID_CREATEANOTHER:
         return createByDialog("Create another", classNameOf(somSelf), WPS_CALL(WPObject, wpQueryFolder, somSelf),

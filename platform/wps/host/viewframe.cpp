@@ -187,6 +187,9 @@ MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (seen.desktop || pm::runsModally(hwnd)) break;
         closeView(seen.obj, hwnd);
         return nullptr;
+    case WM_HELP:
+        showHelp();
+        return nullptr;
     case WM_MOVE:
     case WM_SIZE:
         placed(hwnd, seen);
