@@ -404,6 +404,8 @@ typedef struct _CNRDRAGINFO {
     USHORT usOperation;  /* DO_* */
     USHORT usAnswer;     /* out: DOR_* */
     CHAR   szWhy[128];   /* out: why a refused target refuses */
+    LONG   xDrop, yDrop; /* CN_DROP: where it was let go, in the target's content (top-left, y down) */
+    LONG   dx, dy;       /* CN_DROP: how far from the press (the source's content units) */
 } CNRDRAGINFO, *PCNRDRAGINFO;
 
 /* ---- Window positions -------------------------------------------------- */

@@ -35,6 +35,7 @@ struct ItemView {
     bool link = false;          // containers: a shadow, its title drawn as a link's
     bool target = false;        // containers: the drag's target, which takes the drop
     bool source = false;        // containers: being dragged
+    size_t index = 0;           // containers: its place in the records' order (0 the first)
 };
 
 // One window as a front end sees it.  Texts are UTF-8.
@@ -74,9 +75,11 @@ struct WindowView {
 
     // List boxes and containers: `itemCount` items in all, of which `items`
     // holds those from `firstItem` on that the window can show now (with a
-    // margin), in order.
+    // margin), in order; a container with records the person placed
+    // (`placed`) then lists the placed ones in sight, each with its index.
     std::vector<ItemView> items;
     size_t itemCount = 0, firstItem = 0;
+    bool placed = false;
     // Containers, in dialog units: the cell of one icon, icons per row, the
     // content's height, the part shown (its size and how far it is
     // scrolled down), and the selection rectangle being drawn, if any.

@@ -9,7 +9,7 @@
 // run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
   windowNamed,
 } from './harness.mjs';
 
@@ -303,6 +303,49 @@ const tests = [
     await desktopIcon(page, 'Drafts').waitFor();
     const restarted = await open('Drafts');
     await until(async () => JSON.stringify(await box(restarted)) === JSON.stringify(left), `where it was left: ${JSON.stringify(left)}`);
+  }],
+
+  ['a drop lies where it was let go, after a restart too, and Arrange and Sort flow the icons again', async () => {
+    const left = windowNamed(page, 'Drafts');
+    if (await visible(left)) {
+      await left.getByRole('button', { name: 'Close' }).click();
+      await until(() => gone(left), 'Drafts closed');
+    }
+    const tray = () => desktopIcon(page, 'Tray');
+    const flowed = await box(tray());
+    // An empty place low on the desktop.
+    const to = { x: 900, y: 560 };
+    const grabbed = { x: flowed.x + flowed.width / 2, y: flowed.y + 16 };
+    const release = await dragTo(page, flowed, to);
+    await release();
+    const near = (a, b) => Math.abs(a.x - b.x) <= 4 && Math.abs(a.y - b.y) <= 4;
+    const want = { x: flowed.x + to.x - grabbed.x, y: flowed.y + to.y - grabbed.y };
+    await until(async () => near(await box(tray()), want), `Tray where it was let go: ${JSON.stringify(want)}`);
+    const placed = await box(tray());
+    server.child.kill('SIGTERM');
+    await server.exited;
+    await page.close();
+    server = serve(home);
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(await server.address);
+    await tray().waitFor();
+    await until(async () => near(await box(tray()), placed), 'Tray where it was left after a restart');
+    const spot = await desktopSpot(page);
+    const desktopMenu = async (item) => {
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: item, exact: true }).click();
+    };
+    await desktopMenu('Arrange');
+    await until(async () => near(await box(tray()), flowed), 'Tray flowed into its cell again');
+    await desktopMenu('Sort by name');
+    const order = () => page.locator('#desktop .icon').evaluateAll((icons) => icons
+      .sort((a, b) => Number(a.getAttribute('aria-posinset')) - Number(b.getAttribute('aria-posinset')))
+      .map((i) => i.dataset.name));
+    await until(async () => {
+      const names = await order();
+      return JSON.stringify(names) === JSON.stringify([...names].sort((a, b) => a.toUpperCase() < b.toUpperCase() ? -1 : 1));
+    }, 'the icons in the order of their names');
   }],
 ];
 

@@ -80,8 +80,10 @@ void unlessDefault(nlohmann::json &j, const char *name, const T &value) {
     if (value != T{}) j[name] = value;
 }
 
-nlohmann::json itemJson(const pm::ItemView &item) {
+nlohmann::json itemJson(const pm::ItemView &item, bool placed) {
     nlohmann::json j = {{"id", item.id}, {"text", item.text}};
+    /* Among placed icons the slice is not in order: each says its place. */
+    if (placed) j["at"] = item.index;
     unlessDefault(j, "level", item.level);
     unlessDefault(j, "x", item.x);
     unlessDefault(j, "y", item.y);
@@ -135,7 +137,7 @@ nlohmann::json toJson(const pm::WindowView &view) {
     case Kind::ListBox:
     case Kind::Container: {
         nlohmann::json items = nlohmann::json::array();
-        for (const pm::ItemView &item : view.items) items.push_back(itemJson(item));
+        for (const pm::ItemView &item : view.items) items.push_back(itemJson(item, view.placed));
         j["items"] = std::move(items);
         j["itemCount"] = view.itemCount;
         j["firstItem"] = view.firstItem;

@@ -5,6 +5,7 @@
 ** a module's menu template through the window system's template source.
 ** WPObject's wpMenuItemSelected carries out the shell's own commands.
 */
+#include <optional>
 #include <string>
 
 #include "actions.h"
@@ -42,6 +43,9 @@ constexpr ShellItem kLeadingItems[] = {
 };
 constexpr ShellItem kTrailingItems[] = {
     {WPMENUID_NEWFOLDER, "~New folder...", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_SORTNAME, "Sort by ~name", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_SORTCLASS, "Sort by c~lass", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_ARRANGE, "~Arrange", 0, OBJSTYLE_NODROP, For::Folders},
     {WPMENUID_CREATEANOTHER, "Create ~another...", 0, 0, For::NotDesktop},
     {WPMENUID_MOVE, "~Move...", 0, OBJSTYLE_NOMOVE},
     {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
@@ -206,6 +210,12 @@ using namespace wps;
 ** plain object adds none. */
 BOOL wpobj_wpModifyPopupMenu(WPObject *, HWND, HWND, ULONG) { return TRUE; }
 
+std::string wps::classNameOf(WPObject *obj) {
+    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
+    const char *name = cls != nullptr ? WPS_CALL(SOMClass, somGetName, cls) : nullptr;
+    return name != nullptr ? name : "";
+}
+
 namespace {
 
 /* Move, copy or link into the folder the person picks. */
@@ -232,10 +242,19 @@ BOOL createByDialog(const char *caption, std::string_view className, WPFolder *f
     return FALSE;
 }
 
-std::string classNameOf(WPObject *obj) {
-    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
-    const char *name = cls != nullptr ? WPS_CALL(SOMClass, somGetName, cls) : nullptr;
-    return name != nullptr ? name : "";
+/* Sort and Arrange: the places the person gave the folder's icons are
+** dropped and they flow again, sorted as asked (Arrange keeps the order). */
+BOOL arrangeIcons(WPObject *folder, std::optional<ObjectCore::IconOrder> order) {
+    if (!isFolder(folder)) return FALSE;
+    {
+        ObjectCore &core = coreOf(folder);
+        std::lock_guard guard(core.lock);
+        core.iconPlaces.clear();
+        if (order) core.iconOrder = *order;
+    }
+    if (ShellCore *shell = ShellCore::active()) shell->touch();
+    WPS_CALL(WPObject, wpSaveDeferred, folder);
+    return TRUE;
 }
 
 } // namespace
@@ -261,6 +280,9 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_WINDOWLIST:
         pm::runWindowList();
         return TRUE;
+    case WPMENUID_SORTNAME: return arrangeIcons(somSelf, ObjectCore::IconOrder::Name);
+    case WPMENUID_SORTCLASS: return arrangeIcons(somSelf, ObjectCore::IconOrder::Class);
+    case WPMENUID_ARRANGE: return arrangeIcons(somSelf, std::nullopt);
     case WPMENUID_HELP:
         showHelp();
         return TRUE;

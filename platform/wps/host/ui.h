@@ -96,6 +96,8 @@ std::optional<std::string> askTitle(const char *caption, std::string_view propos
 ** nothing when no lock-up password is set. */
 void lockUpDesktop();
 bool desktopLockedUp();
+/* The name of the object's class (menus.cpp). */
+std::string classNameOf(WPObject *obj);
 /* The keys and what the lock does (help.cpp). */
 void showHelp();
 

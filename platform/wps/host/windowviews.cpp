@@ -8,7 +8,9 @@
 ** takes them away again unless another source has been put in front
 ** since.
 */
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "wps/classes/calls.h"
@@ -137,11 +139,35 @@ void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> 
     if (shell == nullptr) return;
     std::vector<pm::Record> records;
     std::vector<WPObject *> contents = shell->contents(folder);
+    std::map<ULONG, std::pair<int, int>> places;
+    ObjectCore::IconOrder order = ObjectCore::IconOrder::Own;
+    {
+        ObjectCore &core = coreOf(folder);
+        std::lock_guard guard(core.lock);
+        places = core.iconPlaces;
+        order = core.iconOrder;
+    }
     records.reserve(contents.size());
+    std::vector<std::string> keys;
     for (WPObject *obj : contents) {
         PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
         ULONG emphasis = (inUse.contains(obj) ? CRA_INUSE : 0) | (shadowLink(obj) != 0 ? CRA_LINK : 0);
-        records.push_back(pm::Record{handleOf(obj), title != nullptr ? title : "", emphasis});
+        pm::Record r{handleOf(obj), title != nullptr ? title : "", emphasis};
+        if (auto at = places.find(r.id); at != places.end()) r.x = at->second.first, r.y = at->second.second;
+        if (order != ObjectCore::IconOrder::Own)
+            keys.push_back((order == ObjectCore::IconOrder::Class ? classNameOf(obj) + '\n' : std::string()) +
+                           upperAscii(r.text));
+        records.push_back(std::move(r));
+    }
+    if (!keys.empty()) {
+        /* Sorted by name, or by class and then name; alike ones keep their order. */
+        std::vector<size_t> by(records.size());
+        for (size_t i = 0; i < by.size(); ++i) by[i] = i;
+        std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        std::vector<pm::Record> sorted;
+        sorted.reserve(records.size());
+        for (size_t i : by) sorted.push_back(std::move(records[i]));
+        records = std::move(sorted);
     }
     pm::setRecords(container, std::move(records));
 }
