@@ -13,7 +13,8 @@ using wps::PopupItem;
 using MenuTest = UiTest;
 
 const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~New folder...", "Sort by ~name", "Sort by c~lass",
-                                              "~Arrange", "Create ~another...", "~Move...", "~Copy...",
+                                              "~Arrange", "Open as ~tree view", "Open as ~details view",
+                                              "Create ~another...", "~Move...", "~Copy...",
                                               "Create ~shadow...", "~Delete..."};
 
 TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
@@ -23,7 +24,8 @@ TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     std::vector<ULONG> ids;
     for (const PopupItem &item : menu) ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<ULONG>{WPMENUID_OPEN, WPMENUID_PROPERTIES, WPMENUID_NEWFOLDER, WPMENUID_SORTNAME,
-                                       WPMENUID_SORTCLASS, WPMENUID_ARRANGE, WPMENUID_CREATEANOTHER, WPMENUID_MOVE,
+                                       WPMENUID_SORTCLASS, WPMENUID_ARRANGE, WPMENUID_OPENTREE, WPMENUID_OPENDETAILS,
+                                       WPMENUID_CREATEANOTHER, WPMENUID_MOVE,
                                        WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE}));
     for (const PopupItem &item : menu) EXPECT_TRUE(item.enabled) << item.text;
 }
@@ -65,16 +67,17 @@ TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {
         ULONG style;
         std::vector<std::string> items;
     };
-    const std::string n = "~New folder...", sn = "Sort by ~name", sc = "Sort by c~lass", ar = "~Arrange",
-                      a = "Create ~another...";
+    const std::string t = "Open as ~tree view", d = "Open as ~details view", n = "~New folder...";
+    const std::string sn = "Sort by ~name", sc = "Sort by c~lass", ar = "~Arrange", a = "Create ~another...";
     const Case cases[] = {
-        {OBJSTYLE_NODELETE, {"~Open", "~Settings", n, sn, sc, ar, a, "~Move...", "~Copy...", "Create ~shadow..."}},
-        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", n, sn, sc, ar, a, "~Move...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", n, sn, sc, ar, a, "~Copy...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOLINK, {"~Open", "~Settings", n, sn, sc, ar, a, "~Move...", "~Copy...", "~Delete..."}},
+        {OBJSTYLE_NODELETE, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "~Copy...", "Create ~shadow..."}},
+        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOLINK, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "~Copy...", "~Delete..."}},
         /* A folder that takes no drop (a locked one) shows nothing to sort. */
-        {OBJSTYLE_NODROP, {"~Open", "~Settings", a, "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE, {"~Open", "~Settings", n, sn, sc, ar, a}},
+        {OBJSTYLE_NODROP, {"~Open", "~Settings", t, d, a, "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE,
+         {"~Open", "~Settings", n, sn, sc, ar, t, d, a}},
         {OBJSTYLE_NOSETTINGS, kFolderMenu},
     };
     for (const Case &c : cases) {
@@ -93,9 +96,10 @@ TEST_F(MenuTest, ClassItemsGoWhereTheShellSays) {
     std::vector<PopupItem> menu = shell.popupMenu(latch);
     EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info", "~New folder...",
                                                        "Sort by ~name", "Sort by c~lass", "~Arrange",
+                                                       "Open as ~tree view", "Open as ~details view",
                                                        "Create ~another...", "~Move...", "~Copy...",
                                                        "Create ~shadow...", "~Delete..."}));
-    ASSERT_EQ(menu.size(), 13u);
+    ASSERT_EQ(menu.size(), 15u);
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_LATCH);
     EXPECT_EQ(menu[3].id, IDM_LATCHINFO);
 }

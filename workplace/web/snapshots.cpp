@@ -50,6 +50,8 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
         m["children"] = std::move(children);
     } else if (isFolder(v.obj) && client != NULLHANDLE) {
         m["kind"] = "folder";
+        if (v.view == OPEN_TREE) m["as"] = "Tree view";
+        if (v.view == OPEN_DETAILS) m["as"] = "Details view";
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
     } else {

@@ -46,6 +46,8 @@ constexpr ShellItem kTrailingItems[] = {
     {WPMENUID_SORTNAME, "Sort by ~name", 0, OBJSTYLE_NODROP, For::Folders},
     {WPMENUID_SORTCLASS, "Sort by c~lass", 0, OBJSTYLE_NODROP, For::Folders},
     {WPMENUID_ARRANGE, "~Arrange", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_OPENTREE, "Open as ~tree view", 0, 0, For::Folders},
+    {WPMENUID_OPENDETAILS, "Open as ~details view", 0, 0, For::Folders},
     {WPMENUID_CREATEANOTHER, "Create ~another...", 0, 0, For::NotDesktop},
     {WPMENUID_MOVE, "~Move...", 0, OBJSTYLE_NOMOVE},
     {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
@@ -266,6 +268,11 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_DEFAULT, 0) != NULLHANDLE;
+    case WPMENUID_OPENTREE:
+    case WPMENUID_OPENDETAILS:
+        if (!isFolder(somSelf)) return FALSE;
+        return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, ulMenuId == WPMENUID_OPENTREE ? OPEN_TREE : OPEN_DETAILS,
+                        0) != NULLHANDLE;
     case WPMENUID_PROPERTIES:
         if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
         return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_SETTINGS, 0) != NULLHANDLE;

@@ -190,7 +190,9 @@ function drawNow() {
     // A window that runs modally shows once its loop has drawn it.
     if (!record.geom || (record.kind !== 'view' && !record.content)) continue;
     const z = order.has(record.hwnd) ? order.get(record.hwnd) : layer.frames.length + modals.findIndex((m) => m.hwnd === record.hwnd);
-    placeFrame(record.frame, record.geom, layer.size.cy, z, record.content?.kind === 'settings' ? ' Settings' : '');
+    // A notebook, and a folder's tree and details views, are named as such.
+    const as = record.content?.kind === 'settings' ? 'Settings' : record.content?.as;
+    placeFrame(record.frame, record.geom, layer.size.cy, z, as ? ` ${as}` : '');
     record.frame.el.hidden = false;
   }
   // Nothing below the window that runs modally on top takes input.
