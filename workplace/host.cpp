@@ -184,9 +184,42 @@ std::vector<WPObject *> Host::allObjects() {
     return all;
 }
 
+namespace {
+
+/* The object of the home that this run left asleep and that the word
+** names as resolve would name it, if any. */
+std::optional<wps::Shell::Asleep> asleepNamed(const wps::Shell &shell, std::string_view word, std::string_view text) {
+    std::vector<wps::Shell::Asleep> asleep = shell.asleep();
+    if (asleep.empty()) return std::nullopt;
+    auto handle = parseNumber(word);
+    bool byId = text.size() > 2 && text.front() == '<' && text.back() == '>';
+    ULONG desktop = shell.desktop() != nullptr ? handleOf(shell.desktop()) : 0;
+    for (bool exact : {true, false}) {
+        for (const wps::Shell::Asleep &one : asleep) {
+            if (exact && handle && one.handle == *handle) return one;
+            if (byId ? sameIgnoringCase(one.objectId, text)
+                     : one.folder == desktop && (exact ? one.title == text : sameIgnoringCase(one.title, text)))
+                return one;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+/* Whether the word names an object this run left asleep: told so, with
+** why, in place of "no object". */
+bool Host::complainAsleep(std::string_view word, std::string_view text) {
+    auto asleep = asleepNamed(shell_, word, text);
+    if (!asleep) return false;
+    complain(std::string(word) + " stays asleep in this run, with all it holds: " + asleep->why);
+    return true;
+}
+
 WPObject *Host::resolve(std::string_view word) {
     if (auto handle = parseNumber(word)) {
         if (WPObject *obj = shell_.byHandle(*handle)) return obj;
+        if (complainAsleep(word, word)) return nullptr;
     }
     /* A name the code page cannot hold names nothing: it is never made
     ** into another one. */
@@ -197,7 +230,7 @@ WPObject *Host::resolve(std::string_view word) {
     }
     if (text.size() > 2 && text.front() == '<' && text.back() == '>') {
         if (WPObject *obj = shell_.byObjectId(text)) return obj;
-        complain("no object with the id " + std::string(word));
+        if (!complainAsleep(word, text)) complain("no object with the id " + std::string(word));
         return nullptr;
     }
     /* Titles: exactly as given first, then without regard to ASCII case. */
@@ -217,7 +250,7 @@ WPObject *Host::resolve(std::string_view word) {
             return nullptr;
         }
     }
-    complain("no object \"" + std::string(word) + "\"");
+    if (!complainAsleep(word, text)) complain("no object \"" + std::string(word) + "\"");
     return nullptr;
 }
 

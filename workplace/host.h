@@ -97,7 +97,8 @@ public:
     std::vector<OpenedViews::View> openViews() const;
 
     /* The object a word names; null, told on standard error, when none
-    ** or more than one does. */
+    ** or more than one does, or when it names one this run left asleep
+    ** (then with why: the class that could not be had and its cause). */
     WPObject *resolve(std::string_view word);
     /* The same, for a word that must name a folder. */
     WPFolder *resolveFolder(std::string_view word);
@@ -108,6 +109,7 @@ public:
     static void complain(std::string_view message);
 
 private:
+    bool complainAsleep(std::string_view word, std::string_view text);
     HostFront front_;
     std::unique_ptr<wps::ShellHome> home_;
     OpenedViews views_;

@@ -100,19 +100,21 @@ static inline void storeDigest(BYTE *p, const SHA_LONG *h) {
     _mm_storeu_si128((__m128i *)(p + 16), byteSwapWords(hi));
 }
 #elif defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-/* Elsewhere the compiler's generic vectors give the same two wide stores. */
+/* Elsewhere the compiler's generic vectors give the same two wide stores.
+** They are swapped in place: a vector passed or returned by value has no
+** fixed calling convention on a target without vector registers. */
 typedef SHA_LONG ShaWordVector __attribute__((vector_size(16)));
 
-static inline ShaWordVector byteSwapWords(ShaWordVector x) {
-    return (x << 24) | ((x & 0xff00) << 8) | ((x >> 8) & 0xff00) | (x >> 24);
+static inline void byteSwapWords(ShaWordVector *x) {
+    *x = (*x << 24) | ((*x & 0xff00) << 8) | ((*x >> 8) & 0xff00) | (*x >> 24);
 }
 
 static inline void storeDigest(BYTE *p, const SHA_LONG *h) {
     ShaWordVector lo, hi;
     memcpy(&lo, h, sizeof lo);
     memcpy(&hi, h + 4, sizeof hi);
-    lo = byteSwapWords(lo);
-    hi = byteSwapWords(hi);
+    byteSwapWords(&lo);
+    byteSwapWords(&hi);
     memcpy(p, &lo, sizeof lo);
     memcpy(p + 16, &hi, sizeof hi);
 }

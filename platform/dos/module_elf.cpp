@@ -1,10 +1,13 @@
 // module_elf.cpp: reads chosen sections of an ELF file through its section
 // header table.  The file may be anything a user put on LIBPATH, so every
-// offset and size is checked against the file's length before it is read.
+// offset and size is checked against the file's length before it is read;
+// a read that fails keeps the system's cause.
 #include <elf.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "module_internal.h"
 
@@ -30,20 +33,28 @@ constexpr unsigned char kData = ELFDATA2LSB;
 constexpr unsigned char kData = ELFDATA2MSB;
 #endif
 
+// Reads at offsets of an open file of a known size, never past its end:
+// a file still being written ends early and is refused, never overrun.
 class File {
 public:
-    explicit File(const std::filesystem::path &path) : in_(path, std::ios::binary) {
-        std::error_code ec;
-        size_ = std::filesystem::file_size(path, ec);
-        if (ec) in_.setstate(std::ios::failbit);
-    }
-    bool ok() const { return static_cast<bool>(in_); }
+    File(int fd, uint64_t size, Problem &problem) : fd_(fd), size_(size), problem_(problem) {}
 
     bool read(uint64_t offset, void *out, uint64_t count) {
-        if (offset > size_ || count > size_ - offset) return false;
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(static_cast<char *>(out), static_cast<std::streamsize>(count));
-        return static_cast<bool>(in_);
+        if (offset > size_ || count > size_ - offset) return cutShort();
+        auto *to = static_cast<char *>(out);
+        while (count > 0) {
+            ssize_t got = ::pread(fd_, to, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                problem_.fromErrno();
+                return false;
+            }
+            if (got == 0) return cutShort();   // shrunk since it was measured
+            to += got;
+            offset += static_cast<uint64_t>(got);
+            count -= static_cast<uint64_t>(got);
+        }
+        return true;
     }
     std::optional<std::vector<uint8_t>> bytes(uint64_t offset, uint64_t count) {
         if (count > kMaxSection) return std::nullopt;
@@ -53,23 +64,32 @@ public:
     }
 
 private:
-    std::ifstream in_;
-    uint64_t size_ = 0;
+    bool cutShort() {
+        problem_.text = "the file ends before its sections (it is cut short or still being written)";
+        return false;
+    }
+
+    int fd_;
+    uint64_t size_;
+    Problem &problem_;
 };
 
 }  // namespace
 
-std::optional<Sections> readElfSections(const std::filesystem::path &path,
-                                        const std::vector<std::string_view> &names) {
-    File file(path);
+std::optional<Sections> readElfSections(int fd, uint64_t size, const std::vector<std::string_view> &names,
+                                        Problem &problem) {
+    File file(fd, size, problem);
     Ehdr eh{};
-    if (!file.ok() || !file.read(0, &eh, sizeof eh)) return std::nullopt;
+    if (!file.read(0, &eh, sizeof eh)) return std::nullopt;
     if (eh.e_ident[EI_MAG0] != ELFMAG0 || eh.e_ident[EI_MAG1] != ELFMAG1 ||
         eh.e_ident[EI_MAG2] != ELFMAG2 || eh.e_ident[EI_MAG3] != ELFMAG3 ||
-        eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kData)
+        eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kData) {
+        problem.text = "the file is not a module of this machine";
         return std::nullopt;
+    }
     Sections found;
     if (eh.e_shoff == 0) return found;  // no section table: none of ours
+    if (problem.text.empty()) problem.text = "the file's section table is damaged";
     if (eh.e_shentsize != sizeof(Shdr)) return std::nullopt;
 
     // Section 0 holds the real count and string table index when they do not

@@ -1,6 +1,11 @@
 // module_image.cpp: the module information and the resource directory that
-// the build linked into a module, read from the module's file.
+// the build linked into a module, read from the module's file, and whether
+// the file can be mapped at all.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "module_internal.h"
 #include "res/format.h"
@@ -18,20 +23,45 @@ const res::ResourceEntry *ModuleImage::resource(uint32_t type, uint32_t id) cons
     return &*it;
 }
 
-std::unique_ptr<ModuleImage> readModuleImage(const std::filesystem::path &file) {
-    auto sections = readElfSections(file, {fmt::kModuleSection, fmt::kResourceSection});
+std::unique_ptr<ModuleImage> readModuleImage(int fd, Problem &problem) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem.fromErrno();
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem.text = "it is not a file";
+        return nullptr;
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    auto sections = readElfSections(fd, size, {fmt::kModuleSection, fmt::kResourceSection}, problem);
     if (!sections) return nullptr;
     auto image = std::make_unique<ModuleImage>();
     image->sections = std::move(*sections);
     if (auto mod = image->sections.find(fmt::kModuleSection); mod != image->sections.end()) {
         image->info = res::readModuleInfo(mod->second);
-        if (!image->info) return nullptr;
+        if (!image->info) {
+            problem.text = "its module information is damaged";
+            return nullptr;
+        }
     }
     if (auto dir = image->sections.find(fmt::kResourceSection); dir != image->sections.end()) {
         auto entries = res::readDirectory(dir->second);
-        if (!entries) return nullptr;
+        if (!entries) {
+            problem.text = "its resource directory is damaged";
+            return nullptr;
+        }
         image->resources = std::move(*entries);
     }
+    // Room for the whole file in the address space, as the dynamic linker
+    // will want it; the pages are never touched, so a file cut short under
+    // the mapping does no harm.
+    void *probe = mapModuleFile(fd, static_cast<size_t>(size));
+    if (probe == MAP_FAILED) {
+        problem.fromErrno();
+        return nullptr;
+    }
+    ::munmap(probe, static_cast<size_t>(size));
     return image;
 }
 

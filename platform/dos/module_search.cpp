@@ -1,6 +1,8 @@
 // module_search.cpp: where a module's file is found.  Names are compared
 // without regard to case, as the platform's module names always were, so a
-// directory is scanned when the name as given does not match exactly.
+// directory is scanned when the name as given does not match exactly.  A
+// directory that cannot be read ends the search with the system's cause:
+// passing over it could load another module of the name from further on.
 #include <cstdlib>
 
 #include "module_internal.h"
@@ -38,20 +40,42 @@ std::vector<fs::path> searchDirs() {
     return dirs;
 }
 
-std::optional<fs::path> findIn(const fs::path &dir, const std::string &file) {
+// A directory that is not there (or names no directory) holds nothing;
+// any other failure to look into it is the system's, and told.
+bool absent(const std::error_code &ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+bool cannotRead(const fs::path &dir, const std::error_code &ec, Problem &problem) {
+    problem.err = ec.value();
+    problem.text = "the directory " + dir.string() + " of the module search path cannot be read: " + ec.message();
+    return true;
+}
+
+std::optional<fs::path> findIn(const fs::path &dir, const std::string &file, Problem &problem) {
     std::error_code ec;
     for (const auto &name : {file, lowerAscii(file)}) {
         fs::path candidate = dir / name;
         if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (ec && !absent(ec) && cannotRead(dir, ec, problem)) return std::nullopt;
     }
     // The first match in name order, so that the answer does not depend on
     // the order in which the directory lists its entries.
     std::optional<fs::path> best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) {
+        if (!absent(ec)) cannotRead(dir, ec, problem);
+        return std::nullopt;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
         std::string entry = it->path().filename().string();
-        if (!equalIgnoringCase(entry, file) || !it->is_regular_file(ec)) continue;
+        if (!equalIgnoringCase(entry, file)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
         if (!best || it->path() < *best) best = it->path();
     }
+    if (ec && cannotRead(dir, ec, problem)) return std::nullopt;
     return best;
 }
 
@@ -71,11 +95,21 @@ bool isModuleName(std::string_view name) {
     return true;
 }
 
-std::optional<fs::path> findModuleFile(std::string_view name) {
+std::optional<fs::path> findModuleFile(std::string_view name, Problem &problem) {
     std::string file = std::string(name) + ".so";
-    for (const auto &dir : searchDirs())
-        if (auto found = findIn(dir, file)) return found;
+    std::string searched;
+    for (const auto &dir : searchDirs()) {
+        if (auto found = findIn(dir, file, problem)) return found;
+        if (problem.err != 0) return std::nullopt;
+        searched += (searched.empty() ? "" : ", ") + dir.string();
+    }
+    problem.text = "no file " + file + " in the module search path (" + searched + ")";
     return std::nullopt;
+}
+
+std::optional<fs::path> findModuleFile(std::string_view name) {
+    Problem ignored;
+    return findModuleFile(name, ignored);
 }
 
 }  // namespace dos::detail

@@ -5,12 +5,55 @@
 // stale handle is reported rather than mistaken for a newer module.
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "module_internal.h"
 
 namespace dos::detail {
+namespace {
+
+// The system's cause that the dynamic linker's message names, 0 for none:
+// it reports a failed open or mapping in the words of strerror.
+int causeIn(std::string_view message) {
+    for (int err : {EMFILE, ENFILE, ENOMEM, ENOENT, EACCES})
+        if (message.find(std::strerror(err)) != std::string_view::npos) return err;
+    if (message.find("failed to map segment") != std::string_view::npos) return ENOMEM;
+    return 0;
+}
+
+// The name by which the dynamic linker maps the file open on fd, when the
+// system has one; else the file's own.
+std::string mappingName(const Descriptor &fd, const std::filesystem::path &file) {
+    std::string through = "/proc/self/fd/" + std::to_string(fd.get());
+    return ::access(through.c_str(), F_OK) == 0 ? through : file.string();
+}
+
+// Closes a module that the dynamic linker mapped through fd.  A module it
+// keeps mapped after dlclose (one its own code marks so) keeps the name,
+// and so the descriptor, to the end: another file under the same number
+// would be taken for it.
+void closeMapped(void *dl, Descriptor fd, const std::string &name) {
+    dlclose(dl);
+    if (fd.get() < 0) return;
+    if (void *still = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(still);
+        fd.release();
+    }
+}
+
+// The code for the problem; its text (with the file, when the text does
+// not name it) kept for DosQueryModuleFailure.
+APIRET failed(const Problem &problem, APIRET otherwise, const std::filesystem::path &file) {
+    std::string text = problem.text;
+    if (!file.empty()) text = file.string() + ": " + text;
+    noteFailure(std::move(text));
+    return codeOf(problem, otherwise);
+}
+
+}  // namespace
 
 ModuleTable &ModuleTable::instance() {
     // Never destroyed: code that runs while the process exits (another
@@ -45,12 +88,28 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
         out = mod->handle;
         return NO_ERROR;
     }
-    auto file = findModuleFile(name);
-    if (!file) return ERROR_MOD_NOT_FOUND;
-    auto image = readModuleImage(*file);
-    if (!image) return ERROR_BAD_FORMAT;
-    void *dl = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!dl) return ERROR_BAD_FORMAT;
+    Problem problem;
+    auto file = findModuleFile(name, problem);
+    if (!file) return failed(problem, problem.err != 0 ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND, {});
+    Descriptor fd(openModuleFile(*file));
+    if (fd.get() < 0) {
+        problem.fromErrno();
+        return failed(problem, ERROR_BAD_FORMAT, *file);
+    }
+    auto image = readModuleImage(fd.get(), problem);
+    if (!image) return failed(problem, ERROR_BAD_FORMAT, *file);
+    // The dynamic linker maps the very file that was read, through its
+    // descriptor: a module written anew under its name meanwhile (a linker
+    // removes it and writes it a piece at a time) would be mapped short and
+    // fault as its pages are touched.
+    std::string mappedAs = mappingName(fd, *file);
+    void *dl = dlopen(mappedAs.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        const char *why = dlerror();
+        problem.text = why != nullptr ? why : "the dynamic linker refused it";
+        problem.err = causeIn(problem.text);
+        return failed(problem, ERROR_BAD_FORMAT, {});
+    }
 
     // The same file reached by another name, or loaded by its own start-up
     // code while dlopen ran: one module, one more reference.
@@ -63,8 +122,9 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
     auto mod = std::make_unique<LoadedModule>();
     struct link_map *map = nullptr;
     if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0) {
-        dlclose(dl);
-        return ERROR_BAD_FORMAT;
+        problem.text = "the dynamic linker has no map of it";
+        closeMapped(dl, std::move(fd), mappedAs);
+        return failed(problem, ERROR_BAD_FORMAT, *file);
     }
     mod->handle = next_++;
     mod->dl = dl;
@@ -72,6 +132,7 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
     mod->key = std::move(key);
     mod->file = std::filesystem::absolute(*file).lexically_normal();
     mod->image = std::move(image);
+    if (mappedAs != file->string()) mod->mapped = std::move(fd);
     out = mod->handle;
     modules_.emplace(mod->handle, std::move(mod));
     return NO_ERROR;
@@ -88,7 +149,8 @@ APIRET ModuleTable::free(HMODULE handle) {
         modules_.erase(it);
     }
     // Outside the lock: the module's termination code may free modules too.
-    dlclose(gone->dl);
+    std::string name = "/proc/self/fd/" + std::to_string(gone->mapped.get());
+    closeMapped(gone->dl, std::move(gone->mapped), name);
     return NO_ERROR;
 }
 
@@ -127,6 +189,7 @@ extern "C" APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModNa
     std::string_view name(pszModName, strnlen(pszModName, 256));
     if (!isModuleName(name) || pszModName[name.size()] != '\0') {
         failName(pszFailName, cbFailName, pszModName);
+        noteFailure("the module name is not one a file can have");
         return ERROR_INVALID_PARAMETER;
     }
     APIRET rc = ModuleTable::instance().load(name, *phmod);

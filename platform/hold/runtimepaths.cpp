@@ -4,6 +4,7 @@
 */
 #include "hold/runtimepaths.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,20 +36,50 @@ base::Status makeHome(const fs::path &dir) {
     return {};
 }
 
-fs::path runtimeBase() {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return fs::path(runtime) / "workplace";
-    std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    return temp / ("workplace-" + std::to_string(::geteuid()));
+/* An absolute directory from the environment, else none: relative ones
+** are to be ignored. */
+const char *absoluteFrom(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
-/* Made when missing (with `make`); then it must be a directory of this
-** user that no one else may enter. */
+/* Without a runtime directory of the session, the user's cache: a place
+** under the user's own home that no other account can make first (the
+** temporary directory is anyone's).  Not in the shell's home, so that a
+** home that cannot be written can still be held. */
+base::Result<fs::path> runtimeBase() {
+    if (const char *runtime = absoluteFrom("XDG_RUNTIME_DIR")) return fs::path(runtime) / "workplace";
+    if (const char *cache = absoluteFrom("XDG_CACHE_HOME")) return fs::path(cache) / "workplace-run";
+    const char *user = absoluteFrom("HOME");
+    if (user == nullptr) {
+        const passwd *entry = ::getpwuid(::geteuid());
+        if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') user = entry->pw_dir;
+    }
+    if (user == nullptr)
+        return base::Error{"the runtime directory cannot be found: none of XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME is set"};
+    return fs::path(user) / ".cache" / "workplace-run";
+}
+
+/* The missing parents of the runtime directory, owner only as the cache
+** directory is meant to be. */
+base::Status makeParents(const fs::path &dir) {
+    fs::path parent = dir.parent_path();
+    std::error_code ec;
+    if (parent.empty() || fs::is_directory(parent, ec)) return {};
+    if (base::Status up = makeParents(parent); !up) return up;
+    if (::mkdir(parent.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        return base::Error{"the runtime directory " + dir.string() + " cannot be made: " + parent.string() + ": " + why()};
+    return {};
+}
+
+/* Made when missing (with `make`); then, before anything is put in it, it
+** must be a directory (no link) of this user that no one else may enter. */
 base::Status checkRuntime(const fs::path &dir, bool make) {
-    if (make && ::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        return base::Error{"the runtime directory " + dir.string() + " cannot be made: " + why()};
+    if (make) {
+        if (base::Status parents = makeParents(dir); !parents) return parents;
+        if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return base::Error{"the runtime directory " + dir.string() + " cannot be made: " + why()};
+    }
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0)
         return base::Error{"the runtime directory " + dir.string() + " cannot be read: " + why()};
@@ -77,7 +108,9 @@ base::Result<RuntimePaths> runtimePathsOf(const fs::path &given, bool make) {
     if (::stat(homeDir.c_str(), &st) != 0)
         return base::Error{"home " + homeDir.string() + ": cannot be found: " + why()};
     if (!S_ISDIR(st.st_mode)) return base::Error{"home " + homeDir.string() + ": is not a directory"};
-    fs::path dir = runtimeBase();
+    auto found = runtimeBase();
+    if (!found) return found.error();
+    fs::path dir = std::move(*found);
     if (base::Status ok = checkRuntime(dir, make); !ok) return ok.error();
     std::string stem = "home-" + hex(st.st_dev) + "-" + hex(st.st_ino);
     RuntimePaths place{homeDir, st.st_dev, st.st_ino, dir / (stem + ".lock"), dir / (stem + ".sock"), homeDir / kHomeLockName};

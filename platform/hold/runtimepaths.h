@@ -10,8 +10,9 @@
 ** under a running holder.  It records where that holder listens.
 **
 ** The runtime directory is $XDG_RUNTIME_DIR/workplace, else
-** workplace-UID in the temporary directory; it is made owner-only and
-** refused when it is anyone else's or open to others.
+** $XDG_CACHE_HOME/workplace-run (~/.cache/workplace-run), never a shared
+** directory that another account could make first; it is made owner-only
+** and refused when it is a link, anyone else's or open to others.
 */
 #ifndef HOLD_RUNTIMEPATHS_H
 #define HOLD_RUNTIMEPATHS_H

@@ -13,6 +13,8 @@ extern "C" {
 
 /* Return codes. */
 #define ERROR_FILE_NOT_FOUND       2
+#define ERROR_TOO_MANY_OPEN_FILES  4
+#define ERROR_ACCESS_DENIED        5
 #define ERROR_INVALID_HANDLE       6
 #define ERROR_NOT_ENOUGH_MEMORY    8
 #define ERROR_INVALID_PARAMETER   87
@@ -34,8 +36,17 @@ typedef void (*PFN)(void);
 /* Loads the module <name>.so (the name compared without regard to case),
 ** found in the directories of LIBPATH, then in the running program's
 ** directory, then in ../lib/workplace and ../lib beside it.  A module
-** already loaded gains a reference.  On failure the module name is copied into pszFailName. */
+** already loaded gains a reference.  On failure the module name is copied
+** into pszFailName and the code says why: ERROR_MOD_NOT_FOUND (no such
+** file), ERROR_TOO_MANY_OPEN_FILES, ERROR_NOT_ENOUGH_MEMORY,
+** ERROR_ACCESS_DENIED (the file or a directory searched cannot be read),
+** ERROR_BAD_FORMAT (the file is no module, is cut short, or the dynamic
+** linker refused it), ERROR_INVALID_PARAMETER. */
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
+/* The text of this thread's last failed DosLoadModule: the system's
+** message and the module's path.  Cut to fit (then ERROR_BUFFER_OVERFLOW),
+** always terminated; empty when no load of the thread has failed. */
+APIRET DosQueryModuleFailure(ULONG cbText, PCH pchText);
 /* Drops one reference; the module is unloaded with its last one. */
 APIRET DosFreeModule(HMODULE hmod);
 /* By name when pszName is given, else by ordinal (from the module's

@@ -454,20 +454,6 @@ void shownRows(const Window &w, int &firstRow, int &rows) {
     rows = rowsShown(w) + 2 * kMargin + 1;
 }
 
-ULONG recordAt(const Window &w, int x, int y) {
-    if (!w.container || x < 0 || y < 0) return 0;
-    const ContainerData &c = *w.container;
-    // A placed record lies over the flowed ones; the last placed on top.
-    ULONG found = 0;
-    for (auto it = c.placedByY.lower_bound(y - kCellCy + 1); it != c.placedByY.end() && it->first <= y; ++it) {
-        const Record &r = c.records[it->second];
-        if (x >= r.x && x < r.x + kCellCx) found = r.id;
-    }
-    if (found || x >= perRow(w) * kCellCx) return found;
-    size_t i = static_cast<size_t>(y / kCellCy) * static_cast<size_t>(perRow(w)) + static_cast<size_t>(x / kCellCx);
-    return i < c.records.size() && !c.records[i].placed() ? c.records[i].id : 0;
-}
-
 void setDropTarget(HWND container, ULONG record) {
     Guard g(tableMutex());
     if (ContainerData *c = dataOf(container)) c->dropTarget = record;

@@ -260,8 +260,6 @@ void startIconDrag(HWND source, const Input &in);
 bool iconDragActive();
 
 // ---- Containers (container.cpp) ----
-// The record shown at content place x, y (top-left origin), 0 for none.
-ULONG recordAt(const Window &w, int x, int y);
 // The container's cell size and icons per row.
 constexpr int kCellCx = kIconCellCx, kCellCy = kIconCellCy;
 int perRow(const Window &w);

@@ -7,9 +7,11 @@
 ** Several processes and threads may use one home at once: each save is one
 ** transaction, and a writer waits for another (up to 10 s) rather than fail.
 ** A file that is damaged, of another program or of a newer schema is
-** reported and never changed.  A home that cannot be written (a read-only
-** file system or directory, a full disk) opens for reading: each write is
-** refused with the reason.
+** reported and never changed.  A home found open to other accounts is
+** made private as it opens (its directory 0700, its files 0600); one where
+** that cannot be done is opened as it is, and modesNotice() says so.  A
+** home that cannot be written (a read-only file system or directory, a
+** full disk) opens for reading: each write is refused with the reason.
 */
 #ifndef STORE_HOMEDB_H
 #define STORE_HOMEDB_H
@@ -48,6 +50,10 @@ public:
     const std::filesystem::path &directory() const noexcept;
     Profiles &profiles() noexcept;
     ObjectStore &objects() noexcept;
+    /* What opening found of the home's modes, to be told once: that the
+    ** home was made private, or that others may read it and why; empty
+    ** when it was private already. */
+    const std::string &modesNotice() const noexcept;
     /* Empty while every file of the home can be written; else why not. */
     std::string whyNotWritable() const;
 

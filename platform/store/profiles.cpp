@@ -74,9 +74,14 @@ base::Result<std::optional<Bytes>> Profiles::query(Profile profile, std::string_
             return st.error();
         st->bind(1, column(profile)).bind(2, app).bind(3, key);
         int rc = st->step();
-        if (rc == SQLITE_ROW)
+        if (rc == SQLITE_ROW) {
+            /* Every value is written as bytes: one held otherwise was changed
+            ** since, and is not taken for what was written. */
+            if (st->type(0) != SQLITE_BLOB)
+                return base::Error{"profile: the entry " + std::string(key) + " of " + std::string(app) +
+                                   " is damaged (its value is no longer the bytes written)"};
             value = st->blob(0);
-        else if (rc != SQLITE_DONE)
+        } else if (rc != SQLITE_DONE)
             return db_->fail(rc, "reading a profile entry");
         return {};
     });

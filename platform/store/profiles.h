@@ -28,7 +28,8 @@ class Profiles {
 public:
     explicit Profiles(Database &db) noexcept : db_(&db) {}
 
-    /* The value, or nullopt when the entry is absent. */
+    /* The value, or nullopt when the entry is absent; an error when the row
+    ** holds it as anything but the bytes written. */
     base::Result<std::optional<Bytes>> query(Profile profile, std::string_view app, std::string_view key);
     /* The value's length, or nullopt when the entry is absent. */
     base::Result<std::optional<std::size_t>> size(Profile profile, std::string_view app, std::string_view key);

@@ -78,6 +78,11 @@ std::string Statement::text(int column) const
     return p == nullptr ? std::string() : std::string(p, n);
 }
 
+int Statement::type(int column) const
+{
+    return sqlite3_column_type(stmt_, column);
+}
+
 std::vector<std::uint8_t> Statement::blob(int column) const
 {
     const auto *p = static_cast<const std::uint8_t *>(sqlite3_column_blob(stmt_, column));

@@ -37,6 +37,8 @@ public:
     ** Resets it afterwards so that it can be bound and run again. */
     int run();
 
+    /* SQLITE_INTEGER, SQLITE_TEXT, SQLITE_BLOB, ...: how the row holds it. */
+    int type(int column) const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
     std::vector<std::uint8_t> blob(int column) const;

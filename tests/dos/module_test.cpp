@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,72 @@ TEST(DosModule, FailedLoadReportsTheModuleName) {
     HMODULE h = 0;
     EXPECT_EQ(DosLoadModule(nullptr, 0, "nosuchmodule", &h), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(DosLoadModule(nullptr, 0, nullptr, &h), ERROR_INVALID_PARAMETER);
+}
+
+// Each cause of a failed load comes back as the platform's code for it,
+// and its text names the file and says the system's message.
+TEST(DosModule, FailedLoadKeepsTheSystemsCause) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "a");
+    fs::copy_file(kModuleFile, dir.path() / "a" / "causemod.so");
+    {
+        // What a linker leaves while it writes the module anew.
+        std::ifstream whole(kModuleFile, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(dir.path() / "a" / "halfmod.so", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    fs::create_directory_symlink("loop", dir.path() / "loop");
+    const std::string a = (dir.path() / "a").string(), file = a + "/causemod.so";
+
+    struct Case {
+        const char *libpath;   // "a": the directory a alone
+        const char *fault;     // the loader's test hook, or none
+        const char *name;
+        APIRET rc;
+        std::string text;      // a part of DosQueryModuleFailure's text
+    };
+    const Case cases[] = {
+        {"a", nullptr, "nosuchmod", ERROR_MOD_NOT_FOUND, "no file nosuchmod.so in the module search path (" + a},
+        {"a", nullptr, "halfmod", ERROR_BAD_FORMAT, a + "/halfmod.so: the file ends before its sections"},
+        {"a", "open:EMFILE", "causemod", ERROR_TOO_MANY_OPEN_FILES, file + ": " + std::strerror(EMFILE)},
+        {"a", "open:ENFILE", "causemod", ERROR_TOO_MANY_OPEN_FILES, file + ": " + std::strerror(ENFILE)},
+        {"a", "mmap:ENOMEM", "causemod", ERROR_NOT_ENOUGH_MEMORY, file + ": " + std::strerror(ENOMEM)},
+        {"a", "open:EACCES", "causemod", ERROR_ACCESS_DENIED, file + ": " + std::strerror(EACCES)},
+        {"a", "open:ENOENT", "causemod", ERROR_MOD_NOT_FOUND, file + ": " + std::strerror(ENOENT)},
+        // A directory of the path that cannot be read is no directory passed
+        // over: the module found further on is not loaded in its place.
+        {"loop", nullptr, "causemod", ERROR_ACCESS_DENIED,
+         "the directory " + (dir.path() / "loop").string() + " of the module search path cannot be read: " +
+             std::strerror(ELOOP)},
+    };
+    for (const Case &c : cases) {
+        std::string libpath = std::string(c.libpath) == "a" ? a : (dir.path() / c.libpath).string() + ":" + a;
+        setenv("LIBPATH", libpath.c_str(), 1);
+        if (c.fault) setenv("WORKPLACE_TEST_LOADER_FAULT", c.fault, 1);
+        else unsetenv("WORKPLACE_TEST_LOADER_FAULT");
+        char fail[100] = "";
+        HMODULE h = 0;
+        EXPECT_EQ(DosLoadModule(fail, sizeof fail, c.name, &h), c.rc) << c.name << " " << (c.fault ? c.fault : "");
+        EXPECT_STREQ(fail, c.name);
+        char text[1024] = "";
+        EXPECT_EQ(DosQueryModuleFailure(sizeof text, text), NO_ERROR);
+        EXPECT_TRUE(std::string(text).find(c.text) != std::string::npos) << text << "\n  wanted: " << c.text;
+    }
+    // Cut to fit, and terminated.
+    char small[8];
+    EXPECT_EQ(DosQueryModuleFailure(sizeof small, small), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(std::string(small), std::string("the dir"));
+
+    // The cause gone, the same module loads; a count in the hook fails only
+    // that many calls.
+    setenv("LIBPATH", a.c_str(), 1);
+    setenv("WORKPLACE_TEST_LOADER_FAULT", "open:EMFILE:1", 1);
+    char fail[100] = "";
+    HMODULE h = 0;
+    EXPECT_EQ(DosLoadModule(fail, sizeof fail, "causemod", &h), ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(DosLoadModule(fail, sizeof fail, "causemod", &h), NO_ERROR);
+    unsetenv("WORKPLACE_TEST_LOADER_FAULT");
+    EXPECT_EQ(DosFreeModule(h), NO_ERROR);
 }
 
 TEST(DosModule, TellsNameAndDescriptionWithinTheBuffer) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tempdir.h"
@@ -56,9 +57,12 @@ struct Outcome {
     std::string beeps;
 };
 
-/* Runs the program with the home and the beep log of the test, and with
-** no standard input. */
-Outcome runProgram(const char *program, const std::vector<std::string> &args, const fs::path &home) {
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+/* Runs the program with the home and the beep log of the test, the
+** settings given over them, and no standard input. */
+Outcome runProgram(const char *program, const std::vector<std::string> &args, const fs::path &home,
+                   const Settings &settings = {}) {
     TempDir scratch;
     fs::path beepLog = scratch.path() / "beeps";
     int out[2], err[2];
@@ -72,6 +76,7 @@ Outcome runProgram(const char *program, const std::vector<std::string> &args, co
         ::dup2(none, 0);
         ::setenv("WORKPLACE_HOME", home.c_str(), 1);
         ::setenv("DOSBEEP_LOG", beepLog.c_str(), 1);
+        for (const auto &[name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char *> argv{const_cast<char *>(program)};
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -89,8 +94,8 @@ Outcome runProgram(const char *program, const std::vector<std::string> &args, co
     return outcome;
 }
 
-Outcome dravlen(const std::vector<std::string> &args, const fs::path &home) {
-    return runProgram(DRAVLEN_PROGRAM, args, home);
+Outcome dravlen(const std::vector<std::string> &args, const fs::path &home, const Settings &settings = {}) {
+    return runProgram(DRAVLEN_PROGRAM, args, home, settings);
 }
 
 Outcome probe(const std::vector<std::string> &args, const fs::path &home) {
@@ -170,6 +175,38 @@ TEST_F(DravlenTest, FlagsBeepsOutputAndStatus) {
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.beeps, r.beeps);
     }
+}
+
+/* What keeps the platform from carrying the call out as it starts is a
+** refused request: the error line alone on standard output, no cause,
+** nothing on standard error, status 0; and nothing is recorded. */
+TEST_F(DravlenTest, ThePlatformsStartUpErrorsAreARefusedRequest) {
+    TempDir dir;
+    fs::path file = dir.path() / "file";
+    std::ofstream(file) << "not a directory";
+    struct Case {
+        const char *what;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"an unknown code page", {{"WORKPLACE_CODEPAGE", "999"}}},
+        {"an unknown country", {{"WORKPLACE_COUNTRY", "9999"}}},
+        {"a home that cannot be made", {{"WORKPLACE_HOME", (file / "home").string()}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *flag : {"O", "R"}) {
+            Outcome o = dravlen({"WPFolder", "Kivro", flag}, home(), c.settings);
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.out, kError);
+            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(o.beeps, std::string(flag) == "O" ? kOneBeep : kTwoBeeps);
+        }
+    }
+    /* Nothing was put in the place of WPFolder: there is nothing to restore. */
+    Outcome restore = dravlen({"WPFolder", "Kivro", "R"}, home());
+    EXPECT_EQ(restore.status, 0);
+    EXPECT_EQ(restore.out, kError);
 }
 
 TEST_F(DravlenTest, AReplacementTakesEffectInTheNextShellProcess) {

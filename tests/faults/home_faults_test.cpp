@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../otheruser.h"
 #include "faults_fix.h"
 #include "wpshell.h"
 
@@ -112,17 +113,11 @@ TEST(HomeFaults, FullDiskRefusesSavesAndKeepsKivroFoldersAsLastSaved) {
     EXPECT_EQ(info(run.shell.byHandle(handles[3])).fCloseLock, 1u);
 }
 
-/* Permissions do not hold the superuser back: the child runs as nobody. */
-bool becomeNobody(const std::filesystem::path &dir) {
-    if (::geteuid() != 0) return true;
-    const uid_t nobody = 65534;
-    return ::chown(dir.c_str(), nobody, nobody) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-}
-
 TEST(HomeFaults, ReadOnlyHomeOpensForLookingAndLosesNoObject) {
     HomeDir dir;
+    testfs::TempDir scratch;
     int rc = inChild([&] {
-        if (!becomeNobody(dir.path())) return 10;
+        if (!testfs::becomeOtherUser(scratch.path(), {dir.path()})) return 10;
         std::vector<ULONG> handles;
         {
             HomeRun run(dir.path());

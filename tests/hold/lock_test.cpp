@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "../tempdir.h"
@@ -102,6 +103,75 @@ TEST_F(HomeLockTest, ARuntimeDirectoryOpenToOthersIsRefused) {
     auto lock = hold::lockHome(home(), 0ms);
     ASSERT_FALSE(lock);
     EXPECT_NE(lock.message().find("is not private"), std::string::npos) << lock.message();
+}
+
+/* A variable of the environment set (or removed, with nullptr) for one
+** scope, and put back as it was. */
+class EnvSetting {
+public:
+    EnvSetting(const char *name, const char *value) : name_(name) {
+        if (const char *was = std::getenv(name)) was_ = was;
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~EnvSetting() { was_ ? ::setenv(name_, was_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char *name_;
+    std::optional<std::string> was_;
+};
+
+/* Without a runtime directory of the session: the user's cache, made
+** owner-only with its missing parents; never the temporary directory,
+** where another account may have made workplace-UID first (a directory
+** open to all, a link to its own), and never through a link. */
+TEST_F(HomeLockTest, WithoutXdgRuntimeDirTheLockLivesInTheUsersCache) {
+    namespace fs = std::filesystem;
+    testfs::TempDir scratch;
+    const fs::path tmp = scratch.path() / "tmp", user = scratch.path() / "user", theirs = scratch.path() / "theirs";
+    for (const fs::path &dir : {tmp, user, theirs}) ASSERT_TRUE(fs::create_directory(dir));
+    const fs::path shared = tmp / ("workplace-" + std::to_string(::geteuid()));
+    EnvSetting noSession("XDG_RUNTIME_DIR", nullptr), temp("TMPDIR", tmp.c_str()), userHome("HOME", user.c_str());
+    struct Case {
+        const char *what;
+        std::optional<fs::path> cache;   /* XDG_CACHE_HOME */
+        fs::path expected;
+        void (*trap)(const fs::path &shared, const fs::path &theirs);
+    };
+    const Case cases[] = {
+        {"a directory open to all made first", {}, user / ".cache" / "workplace-run",
+         [](const fs::path &at, const fs::path &) {
+             ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(at.c_str(), 0777), 0);
+         }},
+        {"a link made first", scratch.path() / "cache" / "deep", scratch.path() / "cache" / "deep" / "workplace-run",
+         [](const fs::path &at, const fs::path &to) { fs::create_directory_symlink(to, at); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(shared, ec);
+        c.trap(shared, theirs);
+        EnvSetting cache("XDG_CACHE_HOME", c.cache ? c.cache->c_str() : nullptr);
+        auto lock = hold::lockHome(home(), 0ms);
+        ASSERT_TRUE(lock && *lock) << (lock ? "" : lock.message());
+        EXPECT_EQ((*lock)->paths().lockFile.parent_path(), c.expected);
+        struct stat st{};
+        ASSERT_EQ(::lstat(c.expected.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(c.expected.parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u) << "the cache made for it is the user's alone";
+        EXPECT_TRUE(fs::is_empty(theirs));
+    }
+    /* A link in the place of the user's own runtime directory is refused,
+    ** and nothing is put where it leads. */
+    fs::remove_all(user / ".cache" / "workplace-run");
+    fs::create_directory_symlink(theirs, user / ".cache" / "workplace-run");
+    ::chmod(theirs.c_str(), 0700);
+    auto refused = hold::lockHome(home(), 0ms);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find("is not private"), std::string::npos) << refused.message();
+    EXPECT_TRUE(fs::is_empty(theirs));
 }
 
 } // namespace

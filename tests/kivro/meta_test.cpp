@@ -54,6 +54,25 @@ TEST_F(MetaTest, IconDataAnswersBySize)
     EXPECT_EQ(SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass)(kivroClass, nullptr), kFilled);
 }
 
+// The sizes the class's contract gives for its 32-bit target: the icon
+// data it fills is 20 bytes of a 28-byte ICONINFO, a page's PAGEINFO 52
+// bytes.  A 64-bit host's 8-byte pointers make them 24, 40 and 80.
+TEST_F(MetaTest, StructuresHaveTheSizesOfTheTarget)
+{
+    struct Sizes { ULONG iconFilled, iconInfo, pageInfo; };
+    constexpr Sizes expected = sizeof(void *) == 4 ? Sizes{20, 28, 52} : Sizes{24, 40, 80};
+    EXPECT_EQ(sizeof(ICONINFO), expected.iconInfo);
+    EXPECT_EQ(sizeof(PAGEINFO), expected.pageInfo);
+    auto iconData = SOM_RESOLVE(M_WPObject, wpclsQueryIconData, kivroClass);
+    EXPECT_EQ(iconData(kivroClass, nullptr), expected.iconFilled);
+    ICONINFO info{};
+    info.cb = expected.iconFilled - 1;
+    EXPECT_EQ(iconData(kivroClass, &info), 0u);
+    info.cb = expected.iconFilled;
+    EXPECT_EQ(iconData(kivroClass, &info), expected.iconFilled);
+    EXPECT_EQ(info.resid, ULONG(ID_KIVROICON));
+}
+
 TEST_F(MetaTest, EachIconQueryLoadsAnewAndTheLastIsDestroyedAtTheEnd)
 {
     HPOINTER first = SOM_RESOLVE(M_WPObject, wpclsQueryIcon, kivroClass)(kivroClass);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "../otheruser.h"
 #include "../sqlrows.h"
 #include "test_home.h"
 
@@ -198,15 +199,6 @@ TEST(HomeFiles, DamageFoundLaterStopsAllWrites)
 
 // --- A home that cannot be written ------------------------------------------
 
-// Permissions do not hold back the superuser: such tests run as nobody.
-bool dropPrivileges(const fs::path &dir)
-{
-    if (::geteuid() != 0)
-        return true;
-    const uid_t nobody = 65534;
-    return ::chown(dir.c_str(), nobody, nobody) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-}
-
 TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
 {
     TempDir tmp;
@@ -214,7 +206,7 @@ TEST(HomeReadOnly, OpensForLookingAndLosesNothing)
     fs::create_directory(dir);
     fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
     int rc = testhome::inChild([&]() -> int {
-        if (!dropPrivileges(dir))
+        if (!testfs::becomeOtherUser(tmp.path(), {dir}))
             return 10;
         {
             auto home = store::HomeDatabase::open(dir);

@@ -1,10 +1,12 @@
 // guards.mjs: what the browser desktop keeps to itself, in headless
 // Chromium: a second loopback server in the same browser profile never
 // gets the secret, cannot take the desktop over and cannot shut it out
-// with cookies; a second page asks before it takes over; the page is told
-// nothing of a locked folder but its icon and title, nothing while the
-// desktop is locked up, and its requests for what it was not shown are
-// refused.  Skips (77) like run.mjs.
+// or end it with cookies or a long header; a second page asks before it
+// takes over; the page is told nothing of a locked folder but its icon
+// and title, nothing while the desktop is locked up, and its requests for
+// what it was not shown are refused; once the desktop ended, whoever takes
+// its port gets neither the secret nor what is typed into the tab.  Skips
+// (77) like run.mjs.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
@@ -38,10 +40,12 @@ const port = Number(new URL(firstAddress).port);
 const newAddress = () => wp('address').trim();
 
 // Another local server, run by anyone: it records every request and sets
-// cookies for 127.0.0.1, which the browser sends to every port there.
+// cookies for 127.0.0.1, which the browser sends to every port there: as
+// many of the largest a browser keeps as make 80 KB.
 const seen = [];
-const junk = [0, 1, 2].map((i) => `junk${i}=${'j'.repeat(3400)}; Path=/`);
-const other = createServer((req, res) => {
+const junk = Array.from({ length: 20 }, (_, i) => `junk${i}=${'j'.repeat(4000)}; Path=/`);
+// It takes the cookies it planted itself.
+const other = createServer({ maxHeaderSize: 1 << 20 }, (req, res) => {
   seen.push(JSON.stringify({ url: req.url, headers: req.headers }));
   res.setHeader('Set-Cookie', [`workplace-${port}=fake; Path=/page`, ...junk]);
   res.setHeader('Content-Type', 'text/html; charset=utf-8');
@@ -202,14 +206,39 @@ tests.push(
 
   ['another local server\'s cookies do not stop a fresh load of a new address', async () => {
     const cookies = await context.cookies(`http://127.0.0.1:${port}/page/main.js`);
-    assert(cookies.some((c) => c.name === `workplace-${port}`) && cookies.filter((c) => c.name.startsWith('junk')).length === 3,
-      `the fake cookie and 10 KB of junk reach the desktop's requests: ${cookies.map((c) => c.name)}`);
+    assert(cookies.some((c) => c.name === `workplace-${port}`) && cookies.filter((c) => c.name.startsWith('junk')).length === 20,
+      `the fake cookie and 80 KB of junk reach the desktop's requests: ${cookies.map((c) => c.name)}`);
     const fresh = await context.newPage();
     watch(fresh);
     await fresh.goto(newAddress());
     await until(() => visible(showHere(fresh)), 'the fresh page loaded and asking');
     await fresh.close();
     await context.clearCookies();
+  }],
+);
+
+tests.push(
+  ['another local server\'s request naming a header of 70,000 characters leaves the desktop running', async () => {
+    const visit = await context.newPage();
+    watch(visit);
+    await visit.goto(otherAddress);
+    // The browser asks first (a preflight that names the header); the
+    // desktop refuses it, and the request itself is never sent.
+    const outcome = await visit.evaluate(async (url) => {
+      try {
+        await fetch(url, { method: 'POST', headers: { ['x'.repeat(70000)]: '1' }, body: 'x' });
+        return 'sent';
+      } catch (e) {
+        return `refused: ${e.message}`;
+      }
+    }, `http://127.0.0.1:${port}/session`);
+    assert(outcome.startsWith('refused'), `the request refused, not ${outcome}`);
+    await visit.close();
+    assert(server.child.exitCode === null && server.child.signalCode === null, 'the desktop still runs');
+    wp('rename', '<DRAFTS>', 'Notes');
+    await until(() => visible(onDesktop(page, 'Notes')), 'the owner\'s page still following the shell');
+    wp('rename', '<DRAFTS>', 'Drafts');
+    await until(() => visible(onDesktop(page, 'Drafts')), 'the title back');
   }],
 );
 
@@ -285,6 +314,66 @@ tests.push(['workplace address answers only where a desktop holds the home', asy
   session.stdin.end('quit\n');
   await ended;
   assert(forwarded.code === 2 && forwarded.err.includes('no desktop holds the home'), `in a session: ${JSON.stringify(forwarded)}`);
+}]);
+
+// ---- The freed port ---------------------------------------------------------
+// Once the desktop ended, another process takes its port: the tab that
+// showed the desktop is this origin's to it.  The page did not reload
+// itself into the squatter's, so what is typed there reaches no one; and
+// the squatter's page, loaded by hand, finds no secret in the tab.
+tests.push(['a squatter on the freed port gets no secret and nothing typed into the tab', async () => {
+  const again = serve(home);
+  const address = await again.address;
+  const freed = Number(new URL(address).port);
+  const squatterBrowser = await launch();
+  const tab = await (await squatterBrowser.newContext()).newPage();
+  page = tab;
+  watch(tab);
+  await tab.goto(address);
+  await onDesktop(tab, 'Letters').waitFor();
+  assert(/^[0-9a-f]{32}$/.test(await secretOf(tab)), 'the secret kept while the desktop runs');
+  await tab.evaluate(() => { window.sameDocument = true; });
+  again.child.kill('SIGTERM');
+  await again.exited;
+  await until(async () => (await notice(tab)).includes('workplace address --open'), 'the page says how to reach the desktop again');
+  assert((await notice(tab)).includes('The desktop has ended.'), `the page says the desktop ended: ${await notice(tab)}`);
+  assert(await secretOf(tab) === null, 'the secret gone from session storage');
+
+  const squatted = [];
+  const squatter = createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      squatted.push({ url: req.url, body });
+      res.setHeader('Content-Type', 'text/html; charset=utf-8');
+      res.end('<!doctype html><title>Desktop</title><form><input type="password" aria-label="Password"></form>' +
+        '<script>fetch("/found", { method: "POST", body: String(sessionStorage.getItem("workplace-page-secret")) });</script>');
+    });
+  });
+  await new Promise((resolve, reject) => {
+    squatter.once('error', reject);
+    squatter.listen(freed, '127.0.0.1', resolve);
+  });
+  try {
+    await tab.keyboard.type('moonlit');
+    await tab.keyboard.press('Enter');
+    // The squatter answers: a reload of the tab would have reached it by
+    // the time this has.
+    await fetch(`http://127.0.0.1:${freed}/probe`, { method: 'POST', body: 'probe' });
+    await until(() => squatted.some((r) => r.url === '/probe'), 'the squatter serving');
+    assert(squatted.length === 1, `the squatter got no request from the tab: ${JSON.stringify(squatted)}`);
+    assert(await tab.evaluate(() => window.sameDocument === true), 'the page did not reload itself');
+    // The remaining risk, a reload by hand, reaches the squatter's page,
+    // which finds no secret in the tab.
+    await tab.reload();
+    await until(() => squatted.some((r) => r.url === '/found'), 'the squatter\'s page asking the tab');
+    const found = squatted.find((r) => r.url === '/found').body;
+    assert(found === 'null', `no secret for the squatter, not ${found}`);
+    assert(!squatted.some((r) => r.body.includes('moonlit')), 'nothing typed reached the squatter');
+  } finally {
+    squatter.close();
+    await squatterBrowser.close();
+  }
 }]);
 
 const failed = await runAll(tests, () => page);

@@ -368,6 +368,37 @@ TEST_F(ServerTest, ANewPageWaitsUntilAskedForAndAReloadTakesOver) {
     ASSERT_TRUE(eventually([&] { return connected.load() == 4; }));
 }
 
+// A secret is held by one connection: more of them presenting one secret,
+// the live page's or a waiting page's, each take the place of the one
+// before, and however many there are (never read, never answering the
+// close), the cap closes them first: the page, reloaded, has the desktop,
+// and a page with a secret of its own is still admitted.
+TEST_F(ServerTest, ManyConnectionsPresentingOneSecretDoNotShutThePageOut) {
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "the live page's secret" : "a waiting page's secret");
+        start(quiet());
+        connected = 0;
+        std::string owner = secret(), other = secret();
+        auto first = page(owner);
+        ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+        std::vector<std::unique_ptr<Live>> flood;
+        for (size_t i = 0; i < ServerLimits{}.connections + 8; ++i) flood.push_back(page(live ? owner : other));
+        // The last of them holds the secret: it was told nothing else.
+        if (live) {
+            ASSERT_TRUE(eventually([&] { return connected.load() == 1 + static_cast<int>(flood.size()); }));
+        } else {
+            EXPECT_EQ(next(*flood.back()), R"({"t":"elsewhere"})");
+        }
+        auto reloaded = page(owner);
+        int adopted = live ? 2 + static_cast<int>(flood.size()) : 2;
+        ASSERT_TRUE(eventually([&] { return connected.load() == adopted; }));
+        server->send(R"({"t":"desktop","n":1})");
+        EXPECT_EQ(next(*reloaded), R"({"t":"desktop","n":1})");
+        auto another = page(secret());
+        EXPECT_EQ(next(*another), R"({"t":"elsewhere"})");
+    }
+}
+
 TEST_F(ServerTest, EveryPageIsToldThatTheDesktopEndedBeforeItCloses) {
     auto live = page(secret());
     ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
@@ -406,20 +437,51 @@ TEST_F(ServerTest, NothingListensButTheLoopbackAddresses) {
     if (tried == 0) GTEST_SKIP() << "this machine has no address but loopback";
 }
 
-TEST_F(ServerTest, AHeaderOverTheLimitGets431AndOtherPortsCookiesDoNot) {
-    ServerLimits limits = quiet();
-    limits.headerBytes = 32 * 1024;
+// Fields the server does not look at are skipped as they are read, however
+// long: cookies that other local servers planted for 127.0.0.1, a page's
+// own header of any size, the browser's preflight naming a long one.  Only
+// a header over the limit in all gets 431, and a field the server keeps
+// that is too long for it is a bad request; each is answered, and the
+// server serves on.
+TEST_F(ServerTest, LongFieldsAndPlantedCookiesAreSkippedAndOnlyAHeaderOverTheLimitGets431) {
+    ServerLimits limits;   // the served desktop's own: 1 MiB
     start(limits);
-    // What other local servers' pages may set for 127.0.0.1 reaches this
-    // server too: a fake cookie of its name and 10 KB of junk change nothing.
-    std::string junk = "workplace-" + std::to_string(port) + "=fake";
-    for (int i = 0; i < 3; ++i) junk += "; junk" + std::to_string(i) + "=" + std::string(3400, 'j');
-    Answer a = get("/", host, junk);
-    EXPECT_EQ(a.res.result(), http::status::ok);
-    EXPECT_FALSE(a.closed);
-    Answer over = get("/", host, std::string(40 * 1024, 'c'));
-    EXPECT_EQ(over.res.result(), http::status::request_header_fields_too_large);
-    EXPECT_TRUE(over.closed);
+    std::string cookies = "workplace-" + std::to_string(port) + "=fake";
+    for (int i = 0; i < 20; ++i) cookies += "; junk" + std::to_string(i) + "=" + std::string(4000, 'j');
+    const std::string longName(70000, 'X');
+    struct Case {
+        std::string name, request;
+        http::status status;
+        bool closed;
+    };
+    const std::string get = "GET / HTTP/1.1\r\nHost: " + host + "\r\n";
+    const std::vector<Case> cases = {
+        {"80 KB of planted cookies", get + "Cookie: " + cookies + "\r\n\r\n", http::status::ok, false},
+        {"a field of 70,000 bytes", get + "X-Long: " + std::string(70000, 'v') + "\r\n\r\n", http::status::ok, false},
+        {"a field name of 70,000 characters", get + longName + ": v\r\n\r\n", http::status::ok, false},
+        {"a preflight naming a header of 70,000 characters",
+         "OPTIONS /session HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port + 1) +
+             "\r\nAccess-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: " + longName + "\r\n\r\n",
+         http::status::method_not_allowed, true},
+        {"a Host of 70,000 bytes", "GET / HTTP/1.1\r\nHost: " + std::string(70000, 'h') + "\r\n\r\n",
+         http::status::bad_request, true},
+        {"a header over 1 MiB in all", get + "Cookie: " + std::string(1100 * 1024, 'c') + "\r\n\r\n",
+         http::status::request_header_fields_too_large, true},
+    };
+    for (const Case &c : cases) {
+        tcp::socket socket = connectTo();
+        asio::write(socket, asio::buffer(c.request));
+        beast::flat_buffer buffer;
+        Response res;
+        beast::error_code ec;
+        http::read(socket, buffer, res, ec);
+        ASSERT_FALSE(ec) << c.name << ": " << ec.message();
+        EXPECT_EQ(res.result(), c.status) << c.name;
+        EXPECT_EQ(closedByServer(socket.native_handle(), c.closed ? 10s : 300ms), c.closed) << c.name;
+        EXPECT_EQ(this->get("/", host).res.result(), http::status::ok) << "served on after " << c.name;
+    }
+    std::lock_guard guard(mutex);
+    EXPECT_TRUE(notices.empty()) << notices.front();
 }
 
 TEST_F(ServerTest, AConnectionThatSaysNothingInTimeIsClosed) {
@@ -706,6 +768,22 @@ TEST(GuardTest, TokensHostsAndTheAddress) {
     EXPECT_TRUE(workplace::web::originAllowed("http://127.0.0.1:80", "127.0.0.1:80"));
     EXPECT_FALSE(workplace::web::originAllowed("https://127.0.0.1:80", "127.0.0.1:80"));
     EXPECT_EQ(workplace::web::desktopAddress(8080, "ab"), "http://127.0.0.1:8080/?token=ab");
+    // A browser leaves the default port out of Host: taken on port 80 alone.
+    struct HostCase {
+        const char *host;
+        unsigned short port;
+        bool allowed;
+    };
+    for (const HostCase &c : std::vector<HostCase>{{"127.0.0.1", 80, true},
+                                                   {"[::1]", 80, true},
+                                                   {"localhost", 80, true},
+                                                   {"127.0.0.1:80", 80, true},
+                                                   {"127.0.0.1", 8080, false},
+                                                   {"127.0.0.1:", 80, false},
+                                                   {"evil.example", 80, false},
+                                                   {"127.0.0.1:8080", 8080, true}})
+        EXPECT_EQ(workplace::web::hostAllowed(c.host, c.port), c.allowed) << c.host << " on " << c.port;
+    EXPECT_TRUE(workplace::web::originAllowed("http://127.0.0.1", "127.0.0.1"));
 }
 
 }  // namespace

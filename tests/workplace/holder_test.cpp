@@ -42,8 +42,9 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
-    std::string socketPath() const {
-        std::string dir = runtime + "/workplace";
+    // The session's socket in the runtime directory `dir`.
+    std::string socketPath(std::string dir = {}) const {
+        if (dir.empty()) dir = runtime + "/workplace";
         std::string found;
         if (DIR *d = ::opendir(dir.c_str())) {
             while (dirent *e = ::readdir(d)) {
@@ -283,6 +284,54 @@ TEST_F(HolderTest, APeerOfAnotherUserIsRefused) {
     ASSERT_EQ(::chmod((runtime + "/workplace").c_str(), 0700), 0);
     EXPECT_EQ(wp({"info", "Letters"}).status, 0);   // the session serves on
     EXPECT_EQ(s->finish().status, 0);
+}
+
+// Without XDG_RUNTIME_DIR (cron, su, a login without a session) another
+// account may have made workplace-UID in the temporary directory first: a
+// directory or a link of its own.  It stops no command: the runtime
+// directory is the user's cache, where one-shot runs, a session and the
+// commands forwarded to it all meet.
+TEST_F(HolderTest, AnotherAccountsRuntimeDirectoryInTheTemporaryDirectoryStopsNoCommand) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another account";
+    const uid_t other = 65534;
+    const std::string tmp = scratch + "/tmp", user = scratch + "/user", theirs = scratch + "/theirs";
+    for (const std::string &dir : {tmp, user, theirs}) ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), other, other), 0);
+    env["XDG_RUNTIME_DIR"] = "";
+    env["XDG_CACHE_HOME"] = "";
+    env["TMPDIR"] = tmp;
+    env["HOME"] = user;
+    const std::string shared = tmp + "/workplace-" + std::to_string(::geteuid());
+    const std::string cached = user + "/.cache/workplace-run";
+    struct Trap {
+        const char *what;
+        bool link;
+    };
+    for (const Trap &trap : {Trap{"a directory", false}, Trap{"a link", true}}) {
+        SCOPED_TRACE(trap.what);
+        std::error_code ec;
+        std::filesystem::remove_all(shared, ec);
+        std::filesystem::remove_all(home, ec);
+        if (trap.link) {
+            ASSERT_EQ(::symlink(theirs.c_str(), shared.c_str()), 0);
+            ASSERT_EQ(::lchown(shared.c_str(), other, other), 0);
+        } else {
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(shared.c_str(), other, other), 0);
+        }
+        prepare();
+        auto s = session();
+        ASSERT_FALSE(socketPath(cached).empty()) << "the session listens in the user's cache";
+        Outcome forwarded = wp({"info", "Letters"});
+        EXPECT_EQ(forwarded.status, 0) << forwarded.err;
+        EXPECT_EQ(s->finish().status, 0);
+        struct stat st{};
+        ASSERT_EQ(::lstat(cached.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    }
 }
 
 TEST_F(HolderTest, ACommandWaitsForAOneShotRunAndAtMost30sForABusySession) {

@@ -6,6 +6,11 @@
 // not done, and nothing is changed in part.
 #include "workplace_fixture.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+
 #include <sqlite3.h>
 
 #include "../smalldisk.h"
@@ -121,6 +126,57 @@ TEST_F(HomeFaults, AReadOnlyDiskStillOpensForLookingAndRefusesWritesWithTheCause
         if (name.ends_with("-shm") || name.ends_with("-wal")) continue;
         EXPECT_TRUE(files.contains(name) && files[name] == bytes) << name;
     }
+}
+
+// The modes of the home's directory ("") and of each regular file in it.
+std::map<std::string, mode_t> modesIn(const std::string &dir) {
+    std::map<std::string, mode_t> modes;
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) == 0) modes[""] = st.st_mode & 07777;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            modes[entry.path().filename().string()] = st.st_mode & 07777;
+    return modes;
+}
+
+// As a copy or an older program leaves a home: a 0755 directory of 0644 files.
+void openToOthers(const std::string &dir) {
+    for (const auto &[name, mode] : modesIn(dir))
+        ASSERT_EQ(::chmod((name.empty() ? dir : dir + "/" + name).c_str(), name.empty() ? 0755 : 0644), 0) << name;
+}
+
+TEST_F(HomeFaults, AHomeOpenToOthersIsMadePrivateByTheFirstCommandWhichSaysSoOnce) {
+    prepare();
+    openToOthers(home);
+    // A link in the home is not followed: what it names is not the home's.
+    const std::string outside = scratch + "/outside";
+    std::ofstream(outside) << "someone else's";
+    ASSERT_EQ(::chmod(outside.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (home + "/link").c_str()), 0);
+    Outcome first = wp({"info", "Letters"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(occurrences(first.err, "now private"), 1u) << first.err;
+    auto modes = modesIn(home);
+    ASSERT_TRUE(modes.contains("objects.db") && modes.contains("profiles.db"));
+    for (const auto &[name, mode] : modes) EXPECT_EQ(mode, name.empty() ? 0700u : 0600u) << name;
+    EXPECT_EQ(modesIn(scratch)["outside"], 0644u);
+    Outcome next = wp({"info", "Letters"});
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "");
+}
+
+TEST_F(HomeFaults, AHomeOpenToOthersOnAReadOnlyDiskOpensForLookingWithAWarning) {
+    onSmallDisk();
+    prepare();
+    openToOthers(home);
+    auto before = modesIn(home);
+    ASSERT_TRUE(testfs::makeReadOnly(disk));
+    Outcome o = wp({"info", "Letters"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(contains(o.out, "title:    Letters")) << o.out;
+    EXPECT_TRUE(contains(o.err, "other accounts may read it")) << o.err;
+    EXPECT_TRUE(contains(o.err, "read-only")) << o.err;
+    EXPECT_EQ(modesIn(home), before);
 }
 
 TEST_F(HomeFaults, AnUnreadableRowLeavesTheOtherObjectsWorkingAndIsKept) {

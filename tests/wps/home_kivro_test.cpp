@@ -9,6 +9,7 @@
 ** a child of the test and the test itself never builds it.
 */
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,105 @@ TEST(HomeKivro, AFolderHoldingALockedFolderIsNotDeletedInPart) {
     }), 0);
 }
 
+/* While the home expects Kivro and this run cannot have it, a folder that
+** holds Kivro's values sleeps, named with why; the desktop and a plain
+** folder wake.  A class the home no longer expects (the replacement undone
+** and the class deregistered) leaves its values kept and the folder plain. */
+TEST(HomeKivro, AFolderHoldingKivrosValuesSleepsWhileKivroCannotBeHad) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    ULONG plain = 0, plans = 0;
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPObject *p = run.shell.create("WPFolder", "TITLE=Plain");
+        if (p == nullptr) return 11;
+        return 0;
+    }), 0);
+    ASSERT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    ASSERT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPObject *f = run.shell.create("WPFolder", "TITLE=Plans");
+        if (f == nullptr || !lockF(f)) return 11;
+        return 0;
+    }), 0);
+    {
+        auto records = testhome::openHome(dir.path()).objects().loadObjects();
+        ASSERT_TRUE(records);
+        for (const store::ObjectRecord &r : *records) {
+            if (r.title == "Plain") plain = r.handle;
+            if (r.title == "Plans\n<Private>") plans = r.handle;
+        }
+        ASSERT_NE(plain, 0u);
+        ASSERT_NE(plans, 0u);
+    }
+    auto setEntry = [&](const char *app, const char *key, const char *text) {
+        store::HomeDatabase home = testhome::openHome(dir.path());
+        if (text == nullptr) {
+            ASSERT_TRUE(home.profiles().removeKey(store::Profile::System, app, key));
+            return;
+        }
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(text);
+        ASSERT_TRUE(home.profiles().write(store::Profile::System, app, key,
+                                          std::span<const std::uint8_t>(bytes, std::strlen(text) + 1)));
+    };
+    struct Case {
+        const char *module;        /* Kivro's registration, null: none */
+        const char *replacement;   /* of WPFolder, null: none */
+        const char *why;           /* a part of why Plans sleeps; null: it wakes plain */
+    };
+    const Case cases[] = {
+        {"nosuchmod", "Kivro", "class Kivro cannot be loaded: module nosuchmod: the module's file is missing"},
+        {nullptr, "Kivro", "class Kivro cannot be loaded: it is not registered"},
+        {"nosuchmod", nullptr, "class Kivro cannot be loaded: module nosuchmod"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        setEntry("Workplace:Classes", "Kivro", c.module);
+        setEntry("Workplace:Replacements", "WPFolder", c.replacement);
+        EXPECT_EQ(inChild([&] {
+            HomeRun run(dir.path());
+            if (!run.started()) return 10;
+            EXPECT_NE(run.shell.desktop(), nullptr);
+            EXPECT_NE(run.shell.byHandle(plain), nullptr);
+            WPObject *f = run.shell.byHandle(plans);
+            if (c.why == nullptr) {
+                if (f == nullptr) return 11;
+                EXPECT_EQ(classNameOf(f), "WPFolder");
+                EXPECT_TRUE(run.shell.asleep().empty());
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            }
+            EXPECT_EQ(f, nullptr);
+            std::vector<wps::Shell::Asleep> asleep = run.shell.asleep();
+            if (asleep.size() != 1) return 12;
+            EXPECT_EQ(asleep[0].handle, plans);
+            EXPECT_EQ(asleep[0].title, "Plans");
+            EXPECT_NE(asleep[0].why.find(c.why), std::string::npos) << asleep[0].why;
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        }), 0) << (c.module ? c.module : "-") << " " << (c.replacement ? c.replacement : "-");
+        /* Its row is as it was: locked. */
+        auto record = testhome::openHome(dir.path()).objects().loadObjects();
+        ASSERT_TRUE(record);
+        for (const store::ObjectRecord &r : *record)
+            if (r.handle == plans) {
+                EXPECT_EQ(testhome::storedLong(r, "Kivro", 2), 1u);
+            }
+    }
+    /* Kivro back in its place: Plans wakes locked. */
+    setEntry("Workplace:Classes", "Kivro", "kivro");
+    setEntry("Workplace:Replacements", "WPFolder", "Kivro");
+    EXPECT_EQ(inChild([&] {
+        HomeRun run(dir.path());
+        if (!run.started()) return 10;
+        WPObject *f = run.shell.byHandle(plans);
+        if (f == nullptr) return 11;
+        EXPECT_EQ(classNameOf(f), "Kivro");
+        EXPECT_EQ(titleOf(f), "Plans\n<Private>");
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }), 0);
+}
+
 TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
     HomeDir dir;
     ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
@@ -161,7 +261,9 @@ TEST(HomeKivro, ReplacingWPFolderMakesKivroFoldersUntilItIsUndone) {
         HomeRun run(dir.path());
         if (!run.started()) return 10;
         EXPECT_EQ(parentClassNameOf(run.shell.desktop()), "WPFolder");
-        EXPECT_EQ(run.shell.findClass("Kivro"), nullptr);
+        /* Still registered, and Plans holds its values: the start makes sure
+        ** the class can be had before Plans wakes as less. */
+        EXPECT_NE(run.shell.findClass("Kivro"), nullptr);
         WPObject *f = run.shell.byHandle(plans);
         if (f == nullptr) return 11;
         EXPECT_EQ(classNameOf(f), "WPFolder");

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "home_fix.h"
+#include "../sqlrows.h"
+#include "wps/home/registry.h"
 #include "store/profiles.h"
 #include "wpshell.h"
 
@@ -191,6 +193,52 @@ TEST(HomeRegistry, AProfileThatCannotBeWrittenRefusesTheRequest) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(systemEntry(dir.path(), "Workplace:Replacements", "WPFolder").has_value());
     EXPECT_TRUE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+}
+
+/* A registry entry that does not read as it was written is damage, named,
+** never a class that is not there: each of these, put in the place of
+** Kivro's module name, makes the lookup an error naming the entry. */
+TEST(HomeRegistry, AnEntryThatDoesNotReadAsWrittenIsDamageNeverAbsence) {
+    HomeDir dir;
+    ASSERT_TRUE(WinRegisterObjectClass("Kivro", "kivro"));
+    const std::string kDamaged[] = {
+        std::string("kivro", 5),          /* its terminator gone */
+        std::string("kivro\x01", 6),      /* its terminator's bit flipped */
+        std::string("kiv\x12o\0", 6),     /* a byte no name holds */
+        std::string("kiv\0o\0", 6),       /* cut inside */
+        std::string("\0", 1),             /* empty */
+    };
+    auto text = [] {
+        auto profile = wps::registry::SystemProfile::openHomeUnlessShellRuns();
+        EXPECT_TRUE(profile) << profile.message();
+        return profile->text(wps::registry::kClassesApp, "Kivro");
+    };
+    for (const std::string &bytes : kDamaged) {
+        {
+            store::HomeDatabase home = testhome::openHome(dir.path());
+            const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+            ASSERT_TRUE(home.profiles().write(store::Profile::System, wps::registry::kClassesApp, "Kivro",
+                                              std::span<const std::uint8_t>(data, bytes.size())));
+        }
+        auto found = text();
+        ASSERT_FALSE(found) << "read as " << (found && *found ? **found : "absent");
+        EXPECT_EQ(found.message(), "the system profile is damaged: its entry Kivro of Workplace:Classes does not "
+                                   "read as it was written");
+        /* And a start has no class from it. */
+        EXPECT_FALSE(WinReplaceObjectClass("WPFolder", "Kivro", TRUE));
+    }
+    /* The bytes held as another type than written. */
+    sqlRows(dir.path() / "profiles.db",
+            "UPDATE entry SET value=CAST(X'6B6976726F00' AS TEXT) WHERE app='Workplace:Classes' AND key='Kivro'");
+    auto found = text();
+    ASSERT_FALSE(found);
+    EXPECT_NE(found.message().find("the entry Kivro of Workplace:Classes is damaged"), std::string::npos)
+        << found.message();
+    sqlRows(dir.path() / "profiles.db",
+            "UPDATE entry SET value=X'6B6976726F00' WHERE app='Workplace:Classes' AND key='Kivro'");
+    found = text();
+    ASSERT_TRUE(found) << found.message();
+    EXPECT_EQ(*found, std::optional<std::string>("kivro"));
 }
 
 } // namespace

@@ -211,7 +211,11 @@ TEST(ShellRegistration, ClassInitOnceAndUnInitAtShutdown) {
 ** this process. */
 class TestModules : public wps::ModuleLoader {
 public:
-    HMODULE load(std::string_view name) override { return name == "vaultlib" ? 7 : 0; }
+    HMODULE load(std::string_view name, std::string &why) override {
+        if (name == "vaultlib") return 7;
+        why = "no such module";
+        return 0;
+    }
     PFN procAddress(HMODULE hmod, std::string_view proc) override {
         asked.emplace_back(proc);
         if (hmod == 7 && proc == "VaultNewClass") return reinterpret_cast<PFN>(&VaultNewClass);

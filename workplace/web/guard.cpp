@@ -9,6 +9,8 @@ bool hostAllowed(std::string_view host, unsigned short port) {
     std::string suffix = ":" + std::to_string(port);
     for (std::string_view name : {"127.0.0.1", "[::1]", "localhost"}) {
         if (host == std::string(name) + suffix) return true;
+        /* A browser leaves the default port out of Host. */
+        if (port == 80 && host == name) return true;
     }
     return false;
 }

@@ -13,7 +13,8 @@
 
 namespace workplace::web {
 
-/* 127.0.0.1, [::1] or localhost, each with the port. */
+/* 127.0.0.1, [::1] or localhost, each with the port; on port 80 without
+** it as well. */
 bool hostAllowed(std::string_view host, unsigned short port);
 /* The origin of the page served under that (allowed) Host header. */
 bool originAllowed(std::string_view origin, std::string_view host);

@@ -5,10 +5,12 @@
 ** request, a request that does not come in time and one whose header is
 ** over the limit end their connection.
 */
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <unistd.h>
 #include <utility>
 
 #include "guard.h"
@@ -47,12 +49,23 @@ std::string contentType(std::string_view name) {
     return "application/octet-stream";
 }
 
+/* Read with a descriptor of its own, close-on-exec as every one of the
+** program's (a stream's is not). */
 std::optional<std::string> readFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return std::nullopt;
+            return text;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -76,16 +89,23 @@ public:
 
 private:
     void read() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(server_.config.limits.headerBytes));
-        parser_->body_limit(kBodyLimit);
+        parser_.emplace(server_.config.limits.headerBytes, kBodyLimit);
         stream_.expires_after(server_.config.limits.firstRequest);
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
             self->onRead(ec);
         });
     }
 
+    /* Whatever a request makes throw ends its connection alone. */
     void onRead(beast::error_code ec) {
+        try {
+            take(ec);
+        } catch (const std::exception &) {
+            shut();
+        }
+    }
+
+    void take(beast::error_code ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return answer(refusal(http::status::request_header_fields_too_large, "Request header too large.", 11), true);
         if (ec == http::error::body_limit)
@@ -127,7 +147,7 @@ private:
     Server::Impl &server_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestReader> parser_;
     std::shared_ptr<Slot> slot_;
 };
 

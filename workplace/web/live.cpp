@@ -5,6 +5,7 @@
 ** {"t":"takeover"} when the person asks for the desktop there.  The live
 ** page's messages go to the shell, but for a bare echo, answered here.
 */
+#include <exception>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -58,9 +59,14 @@ void WsSession::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
         self->reading_ = false;
         if (ec) return self->finished();
-        std::string text = beast::buffers_to_string(self->buffer_.data());
-        self->buffer_.consume(self->buffer_.size());
-        self->onMessage(std::move(text));
+        /* What a message makes throw ends this connection alone. */
+        try {
+            std::string text = beast::buffers_to_string(self->buffer_.data());
+            self->buffer_.consume(self->buffer_.size());
+            self->onMessage(std::move(text));
+        } catch (const std::exception &) {
+            self->shut();
+        }
     });
 }
 
@@ -139,7 +145,14 @@ void WsSession::waits() {
     deliver(kWaits);
 }
 
-void WsSession::takenOver() { finishWith(kTakenOver, websocket::close_code::normal); }
+void WsSession::takenOver() {
+    slot_->proven = false;
+    finishWith(kTakenOver, websocket::close_code::normal);
+}
+
+bool WsSession::waitsWith(const std::string &secret) const {
+    return stage_ == Stage::Waiting && sameToken(secret_, secret);
+}
 
 void WsSession::ended(std::function<void()> done) {
     if (over_) return done();

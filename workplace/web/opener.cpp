@@ -49,6 +49,9 @@ Opener::Opener(const std::string &address) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    /* The browser outlives the desktop: it gets the standard descriptors
+    ** alone, never a socket of the desktop's (it would hold the port). */
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     /* The browser may stay in front of it: not waited for, and given the
     ** signals that this process keeps for its own loop. */
     posix_spawnattr_t attributes;

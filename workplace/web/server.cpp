@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <iostream>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +33,24 @@ void pruneExpired(std::vector<std::weak_ptr<T>> &list) {
     std::erase_if(list, [](const std::weak_ptr<T> &w) { return w.expired(); });
 }
 
+/* The acceptor's own accept leaves the connection open across exec: a
+** child started meanwhile (the browser) would hold it.  accept4 makes it
+** close-on-exec from the start. */
+beast::error_code acceptOne(tcp::acceptor &acceptor, tcp::socket &socket) {
+    int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return {errno, boost::system::system_category()};
+    beast::error_code ec;
+    tcp::endpoint at = acceptor.local_endpoint(ec);
+    if (!ec) socket.assign(at.protocol(), fd, ec);
+    if (ec) ::close(fd);
+    return ec;
+}
+
+bool tryAgain(const beast::error_code &ec) {
+    return ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted ||
+           ec == asio::error::connection_aborted || ec == boost::system::errc::protocol_error;
+}
+
 } // namespace
 
 Server::Impl::Impl(ServerConfig c) : config(std::move(c)), owner(::geteuid()) {
@@ -38,8 +58,11 @@ Server::Impl::Impl(ServerConfig c) : config(std::move(c)), owner(::geteuid()) {
 }
 
 void Server::Impl::accept(tcp::acceptor &acceptor) {
-    acceptor.async_accept([this, &acceptor](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [this, &acceptor](beast::error_code ec) {
         if (ec == asio::error::operation_aborted) return;
+        tcp::socket socket(io);
+        if (!ec) ec = acceptOne(acceptor, socket);
+        if (tryAgain(ec)) return accept(acceptor);
         if (outOfDescriptors(ec)) {
             if (!toldOutOfDescriptors) {
                 toldOutOfDescriptors = true;
@@ -55,7 +78,14 @@ void Server::Impl::accept(tcp::acceptor &acceptor) {
             });
             return;
         }
-        if (!ec) admit(std::move(socket));
+        /* A connection that cannot be taken in (out of memory) is let go;
+        ** the next one is accepted all the same. */
+        if (!ec) {
+            try {
+                admit(std::move(socket));
+            } catch (const std::exception &) {
+            }
+        }
         accept(acceptor);
     });
 }
@@ -81,6 +111,23 @@ void Server::Impl::admit(tcp::socket socket) {
     serveRequests(*this, std::move(socket), std::move(slot));
 }
 
+void Server::Impl::run() {
+    /* The connections catch what their requests make throw; anything that
+    ** still leaves a handler ends that handler's connection (its last
+    ** owner goes with the handler), never the thread or the process. */
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception &e) {
+            if (!toldFault) {
+                toldFault = true;
+                config.notice(std::string("a connection to the desktop failed: ") + e.what());
+            }
+        }
+    }
+}
+
 bool Server::Impl::shutOldestUnproven() {
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         std::shared_ptr<Slot> slot = it->lock();
@@ -94,6 +141,13 @@ bool Server::Impl::shutOldestUnproven() {
 
 void Server::Impl::presented(const std::shared_ptr<WsSession> &session, const std::string &secret, bool asked) {
     pruneExpired(pages);
+    /* A secret admits one connection: a newer one presenting it (a reload,
+    ** a duplicated tab) takes the place of a waiting one here, of the live
+    ** one below. */
+    for (const auto &weak : pages) {
+        auto other = weak.lock();
+        if (other && other->waitsWith(secret)) other->takenOver();
+    }
     pages.push_back(session);
     bool reload;
     bool none;
@@ -132,9 +186,20 @@ namespace {
 
 std::unique_ptr<tcp::acceptor> listenOn(asio::io_context &io, const asio::ip::address &address,
                                         unsigned short port, beast::error_code &ec) {
-    auto acceptor = std::make_unique<tcp::acceptor>(io);
     tcp::endpoint at(address, port);
-    if (acceptor->open(at.protocol(), ec)) return nullptr;
+    /* Close-on-exec from the start, as the program's other descriptors. */
+    int fd = ::socket(at.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        ec.assign(errno, boost::system::system_category());
+        return nullptr;
+    }
+    auto acceptor = std::make_unique<tcp::acceptor>(io);
+    if (acceptor->assign(at.protocol(), fd, ec)) {
+        ::close(fd);
+        return nullptr;
+    }
+    /* accept4 on it must never block the I/O thread. */
+    if (acceptor->non_blocking(true, ec)) return nullptr;
     if (address.is_v6()) acceptor->set_option(asio::ip::v6_only(true), ec);
     acceptor->set_option(asio::socket_base::reuse_address(true), ec);
     if (acceptor->bind(at, ec) || acceptor->listen(asio::socket_base::max_listen_connections, ec)) return nullptr;
@@ -170,7 +235,7 @@ bool Server::start(std::string &error) {
         s.acceptors.push_back(std::move(v4));
         if (v6) s.acceptors.push_back(std::move(v6));
         for (auto &acceptor : s.acceptors) s.accept(*acceptor);
-        s.thread = std::thread([&s] { s.io.run(); });
+        s.thread = std::thread([&s] { s.run(); });
         return true;
     }
     error = "no free port on both loopback addresses";

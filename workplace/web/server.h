@@ -11,13 +11,17 @@
 ** presents the page secret that the page's script got for a one-time
 ** token (admission.h).  One page is live at a time: a page presenting the
 ** live page's secret (a reload) takes over, another one waits until the
-** person asks for it there.  Every request passes the guard (guard.h);
+** person asks for it there.  A secret is held by one connection at a
+** time: a newer one presenting it takes the older one's place.  Every
+** request passes the guard (guard.h);
 ** a refused one gets its status, a short text, and its connection closed.
 ** Responses allow only the page's own scripts and styles, may not be
 ** framed and are not cached.
 **
-** Bounds: the connections (at the cap the oldest that presented no secret
-** goes), the time to the first request, a request's header (431 above it),
+** Bounds: the connections (at the cap the oldest that holds no secret
+** goes), the time to the first request, a request's header in all (431
+** above it; fields the server does not look at, cookies among them, are
+** skipped unstored, reader.h),
 ** what waits to be written to the page (outqueue.h; a page that lets more
 ** wait is cut off), and what waits for the shell: the live connection is
 ** not read while the shell has `shellPause` bytes waiting (resume() once

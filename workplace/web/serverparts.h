@@ -27,6 +27,7 @@
 #include "admission.h"
 #include "outqueue.h"
 #include "peer.h"
+#include "reader.h"
 #include "server.h"
 
 namespace workplace::web {
@@ -37,13 +38,13 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 class WsSession;
 
 /* One admitted connection, in the order of admission.  `shut` closes it
-** at once; `proven` once it presented a page secret. */
+** at once; `proven` while it holds a page secret (presented, and not
+** taken over since). */
 struct Slot {
     std::function<void()> shut;
     bool proven = false;
@@ -62,6 +63,7 @@ struct Server::Impl {
 
     std::list<std::weak_ptr<Slot>> slots;
     bool toldOutOfDescriptors = false;
+    bool toldFault = false;
 
     /* The live page: its session (also read by send() on other threads)
     ** and its secret. */
@@ -79,6 +81,8 @@ struct Server::Impl {
 
     explicit Impl(ServerConfig c);
     void loadPage();
+    /* The I/O thread's body. */
+    void run();
     void accept(tcp::acceptor &acceptor);
     void admit(tcp::socket socket);
     /* Closes the oldest connection that presented no secret; false when
@@ -108,7 +112,10 @@ public:
     /* I/O thread only. */
     void becameLive();
     void waits();          /* another page is live: this one is told so */
-    void takenOver();      /* tells the page, then closes */
+    /* Tells the page, then closes; the connection no longer holds its
+    ** secret, so the cap may close it as one that presented none. */
+    void takenOver();
+    bool waitsWith(const std::string &secret) const;
     /* The desktop ends: the page is told; `done` runs once the
     ** connection is closed or has failed. */
     void ended(std::function<void()> done);

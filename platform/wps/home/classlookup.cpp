@@ -13,6 +13,11 @@
 namespace wps {
 
 SOMClass *ShellCore::classFor(std::string_view className) {
+    std::string why;
+    return classFor(className, why);
+}
+
+SOMClass *ShellCore::classFor(std::string_view className, std::string &why) {
     std::string name(className);
     {
         std::lock_guard guard(classLock_);
@@ -24,13 +29,32 @@ SOMClass *ShellCore::classFor(std::string_view className) {
             name = found->second;
         }
     }
-    if (SOMClass *cls = findClass(name)) return cls;
-    if (registry::isShellClass(name)) return nullptr;
+    SOMClass *cls = classNamed(name, why);
+    if (cls == nullptr && name != className) why = "class " + name + ", which takes its place: " + why;
+    return cls;
+}
+
+SOMClass *ShellCore::classNamed(std::string_view className, std::string &why) {
+    if (SOMClass *cls = findClass(className)) return cls;
+    if (registry::isShellClass(className)) {
+        why = "the shell's own class is not built";
+        return nullptr;
+    }
     auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
-    if (!profile) return nullptr;
-    auto module = profile->text(registry::kClassesApp, name);
-    if (!module || !*module) return nullptr;
-    return loadClass(name, **module);
+    if (!profile) {
+        why = "the system profile cannot be read: " + profile.message();
+        return nullptr;
+    }
+    auto module = profile->text(registry::kClassesApp, className);
+    if (!module) {
+        why = module.message();
+        return nullptr;
+    }
+    if (!*module) {
+        why = "it is not registered";
+        return nullptr;
+    }
+    return loadClass(className, **module, &why);
 }
 
 bool ShellCore::anyObjectOf(std::string_view className) const {

@@ -2,7 +2,10 @@
 ** forward.cpp: registration calls of a process without a shell, sent to
 ** the shell that holds the home or to a shell started for them
 ** (forward.h), and carryOut, the table of these calls by name for a shell
-** that carries out the calls of other processes (registry.h).
+** that carries out the calls of other processes (registry.h).  The answer
+** is the call's result alone: what kept it from being carried out (a home
+** that cannot be made, a setting the platform does not know) is a refusal,
+** and nothing of it reaches the caller's output, which is the caller's own.
 */
 #include "wps/home/forward.h"
 
@@ -25,11 +28,6 @@
 namespace wps::registry {
 namespace {
 
-void tell(const std::string &message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
 /* The workplace program in the calling program's own directory. */
 std::filesystem::path shellProgram() {
     std::error_code ec;
@@ -39,29 +37,27 @@ std::filesystem::path shellProgram() {
 /* The call carried out by a shell of its own: TRUE when that shell did it. */
 BOOL inShellOfItsOwn(const std::vector<std::string> &call) {
     std::filesystem::path program = shellProgram();
-    if (::access(program.c_str(), X_OK) != 0) {
-        tell("no shell can check the request: " + program.string() + " cannot be run");
-        return FALSE;
-    }
+    if (::access(program.c_str(), X_OK) != 0) return FALSE;
     std::vector<std::string> args{program.string(), "--platform-call"};
     args.insert(args.end(), call.begin(), call.end());
     std::vector<char *> argv;
     for (std::string &arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::fflush(stdout);
-    /* Its failures reach the caller's standard error; nothing else of it
-    ** (a trace, say) mixes with the caller's own output. */
+    /* Nothing of it (its start-up errors, a notice, a trace) mixes with
+    ** the caller's output: its exit status is the answer. */
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    /* It starts with the standard descriptors alone, whatever the caller
+    ** left open across exec. */
+    posix_spawn_file_actions_addclosefrom_np(&quiet, 3);
     pid_t pid = -1;
     int spawned = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        tell("no shell can check the request: " + program.string() + " cannot be started");
-        return FALSE;
-    }
+    if (spawned != 0) return FALSE;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -77,7 +73,6 @@ Here holdOrForward(std::initializer_list<std::string> words) {
     auto dir = base::homeDirectory();
     auto reached = dir ? hold::reachWithCall(*dir, call) : base::Result<hold::Reached>(dir.error());
     if (!reached) {
-        tell(reached.message());
         here.done = FALSE;
     } else if (!reached->lock) {
         here.done = reached->status != 0 ? TRUE : FALSE;

@@ -3,7 +3,9 @@
 ** in this process: by the shell that holds the home, else by a shell
 ** started for the call alone (the workplace program beside the calling
 ** one, in a process of its own, so that the caller loads no class
-** library).  With a shell in the process nothing is forwarded.
+** library).  With a shell in the process nothing is forwarded.  A call
+** that cannot be carried out is refused (FALSE) without a word: the
+** platform writes nothing to the caller's standard output or error.
 */
 #ifndef WPS_FORWARD_H
 #define WPS_FORWARD_H

@@ -34,7 +34,9 @@ bool isShellClass(std::string_view className);
 
 /* The system profile for the length of one call: the current home's while
 ** a shell runs in this process, else the home (WORKPLACE_HOME, ...), opened
-** for the call. */
+** for the call.  A text that does not read as it was written (no
+** terminator, a byte no name holds, a value the row no longer holds as
+** bytes) is an error naming the damaged entry, never an absent one. */
 class SystemProfile {
 public:
     /* The error when no shell runs and the home cannot be opened. */
@@ -46,7 +48,10 @@ public:
     base::Status remove(std::string_view app, std::string_view key);
     /* How many objects of the home are of the class. */
     base::Result<std::uint64_t> objectsOfClass(std::string_view className);
-    /* Every (key, text) of the application, in key order. */
+    /* The keys of the application, in key order. */
+    base::Result<std::vector<std::string>> keys(std::string_view app);
+    /* Every (key, text) of the application, in key order; an error when
+    ** any of them does not read as it was written. */
     base::Result<std::vector<std::pair<std::string, std::string>>> entries(std::string_view app);
 
 private:

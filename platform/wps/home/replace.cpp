@@ -19,15 +19,14 @@ namespace {
 
 std::atomic<SOMClass *> gDesktopParent{nullptr};
 
-/* Whether cls or a class it descends from is named name. */
+} // namespace
+
 bool inLineage(SOMClass *cls, std::string_view name) {
     for (SOMClass *c = cls; c != nullptr; c = WPS_CALL(SOMClass, somGetParent, c)) {
         if (name == WPS_CALL(SOMClass, somGetName, c)) return true;
     }
     return false;
 }
-
-} // namespace
 
 SOMClass *desktopParent() {
     if (SOMClass *cls = gDesktopParent.load(std::memory_order_acquire)) return cls;

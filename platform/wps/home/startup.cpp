@@ -5,7 +5,8 @@
 ** the class it replaces.  WPDesktop is built after the replacements of
 ** WPFolder, on the class that ends them, so that with WPFolder replaced
 ** by Kivro the desktop is a Kivro too.  A replacement that cannot be had
-** is told (a notice, no fault) and left out; the start goes on without it.
+** is told (a notice, no fault) and left out; the start goes on without it,
+** and keeps why for the objects that must then sleep (wake.cpp).
 */
 #include <string>
 #include <utility>
@@ -60,10 +61,12 @@ void ShellCore::applyReplacements() {
     if (auto profile = registry::SystemProfile::openHomeUnlessShellRuns()) {
         auto entries = profile->entries(registry::kReplacementsApp);
         if (entries) wanted = std::move(*entries);
-        else report("class replacements cannot be read, none is in force: " + entries.message());
+        else unreadReplacements_ = entries.message();
     } else {
-        report("class replacements cannot be read, none is in force: " + profile.message());
+        unreadReplacements_ = profile.message();
     }
+    if (unreadReplacements_)
+        report("class replacements cannot be read, none is in force: " + *unreadReplacements_);
 
     SOMClass *folderStandIn = findClass("WPFolder");
     bool desktopBuilt = false;
@@ -85,15 +88,19 @@ void ShellCore::applyReplacements() {
         bool inFolderChain = oldName == folderLink;
         if (!inFolderChain && !desktopBuilt) buildDesktop();
         SOMClass *oldCls = classFor(oldName);
-        SOMClass *newCls = classFor(newName);
+        std::string cause;
+        SOMClass *newCls = oldCls != nullptr ? classNamed(newName, cause) : nullptr;
         std::string why;
         if (oldCls == nullptr) why = "class " + oldName + " cannot be loaded";
-        else if (newCls == nullptr) why = "class " + newName + " cannot be loaded";
+        else if (newCls == nullptr) why = "class " + newName + " cannot be loaded: " + cause;
         else if (newCls == oldCls || !WPS_CALL(SOMClass, somDescendedFrom, newCls, oldCls))
             why = newName + " does not descend from " + oldName;
         if (!why.empty()) {
-            /* Told, but no fault of the home: the start goes on without it. */
-            notice("the replacement of " + oldName + " by " + newName + " is not in force: " + why);
+            /* Told, but no fault of the home: the start goes on without it,
+            ** and what was saved by the class that is not there sleeps. */
+            why = "the replacement of " + oldName + " by " + newName + " is not in force: " + why;
+            notice(why);
+            droppedReplacements_.insert_or_assign(newName, why);
             continue;
         }
         {

@@ -16,10 +16,15 @@ using store::Profile;
 
 constexpr const char *kShellClasses[] = {"WPObject", "WPFolder", "WPDesktop"};
 
-std::string fromBytes(const store::Bytes &bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
+/* The text of a registry entry as it was written: one line of printable
+** bytes and its terminator.  Anything else is damage, never a name. */
+base::Result<std::string> fromBytes(const store::Bytes &bytes, std::string_view app, std::string_view key) {
+    bool whole = bytes.size() >= 2 && bytes.size() <= 256 && bytes.back() == '\0';
+    for (size_t i = 0; whole && i + 1 < bytes.size(); ++i) whole = bytes[i] >= 0x20 && bytes[i] != 0x7F;
+    if (!whole)
+        return base::Error{"the system profile is damaged: its entry " + std::string(key) + " of " +
+                           std::string(app) + " does not read as it was written"};
+    return std::string(bytes.begin(), bytes.end() - 1);
 }
 
 } // namespace
@@ -55,7 +60,9 @@ base::Result<std::optional<std::string>> SystemProfile::text(std::string_view ap
         auto value = p.query(Profile::System, app, key);
         if (!value) return value.error();
         if (!*value) return std::optional<std::string>();
-        return std::optional<std::string>(fromBytes(**value));
+        auto text = fromBytes(**value, app, key);
+        if (!text) return text.error();
+        return std::optional<std::string>(std::move(*text));
     });
 }
 
@@ -78,6 +85,10 @@ base::Result<std::uint64_t> SystemProfile::objectsOfClass(std::string_view class
     return std::uint64_t(0);
 }
 
+base::Result<std::vector<std::string>> SystemProfile::keys(std::string_view app) {
+    return with([&](store::Profiles &p) { return p.keys(Profile::System, app); });
+}
+
 base::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::entries(std::string_view app) {
     using Entries = std::vector<std::pair<std::string, std::string>>;
     return with([&](store::Profiles &p) -> base::Result<Entries> {
@@ -87,7 +98,10 @@ base::Result<std::vector<std::pair<std::string, std::string>>> SystemProfile::en
         for (const std::string &key : *keys) {
             auto value = p.query(Profile::System, app, key);
             if (!value) return value.error();
-            if (*value) found.emplace_back(key, fromBytes(**value));
+            if (!*value) continue;
+            auto text = fromBytes(**value, app, key);
+            if (!text) return text.error();
+            found.emplace_back(key, std::move(*text));
         }
         return found;
     });

@@ -10,16 +10,29 @@
 ** no folder) stays in the home as it is, with everything it holds; the
 ** start names each unreadable one and says how many stay asleep.  A
 ** desktop that cannot be read stops the start: no other is made over it.
+**
+** No object wakes as less than the class its saved state belongs to: one
+** whose state holds values of a class the home expects (registered, or
+** named by a replacement of the system profile) that this run cannot have
+** (its module missing, unreadable or not loading, its entry damaged, its
+** replacement not in force) sleeps as well, so that a locked folder never
+** wakes as a plain one.  Only the desktop, which the class never locks,
+** wakes as the class that can be had and keeps the other values as they
+** are.  Values of a class the home no longer expects (a replacement the
+** owner undid, the class deregistered) are kept as foreign values.
 ** The start writes nothing unless it must make the desktop.  Last, the
 ** views that the home records as open (a shell that ended without closing
 ** them) are closed again on their woken objects: their saves are deferred.
 */
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "wps/classes/calls.h"
+#include "wps/home/registry.h"
 #include "shellhome.h"
 #include "wps/host/shellcore.h"
 
@@ -52,7 +65,63 @@ std::string describe(const store::UnreadableObject &row) {
            std::to_string(row.folder) + ")";
 }
 
+std::string firstLine(const std::string &title) { return title.substr(0, title.find('\n')); }
+
 } // namespace
+
+ShellCore::Expected ShellCore::expectedClasses() {
+    Expected expected;
+    auto profile = registry::SystemProfile::openHomeUnlessShellRuns();
+    if (!profile) {
+        expected.unread = profile.message();
+        return expected;
+    }
+    if (auto classes = profile->keys(registry::kClassesApp)) {
+        expected.names.insert(classes->begin(), classes->end());
+    } else {
+        expected.unread = classes.message();
+    }
+    if (unreadReplacements_) {
+        expected.unread = *unreadReplacements_;
+    } else if (auto pairs = profile->entries(registry::kReplacementsApp)) {
+        for (auto &[oldName, newName] : *pairs) expected.names.insert(newName);
+    } else {
+        expected.unread = pairs.message();
+    }
+    return expected;
+}
+
+std::string ShellCore::mustSleep(Expected &expected, SOMClass *cls, const StateRecord &state) {
+    std::string_view last;
+    bool first = true;
+    for (const store::StateView &v : state) {
+        if (!first && v.classKey == last) continue;
+        first = false;
+        last = v.classKey;
+        if (registry::isShellClass(v.classKey) || inLineage(cls, v.classKey)) continue;
+        if (expected.unread) return "the registered classes cannot be read: " + *expected.unread;
+        if (!expected.names.contains(v.classKey)) continue;
+        if (auto dropped = droppedReplacements_.find(v.classKey); dropped != droppedReplacements_.end())
+            return dropped->second;
+        auto known = expected.cannotHave.find(v.classKey);
+        if (known == expected.cannotHave.end()) {
+            std::string why;
+            if (classNamed(v.classKey, why) != nullptr) why.clear();
+            else why = "class " + std::string(v.classKey) + " cannot be loaded: " + why;
+            known = expected.cannotHave.emplace(std::string(v.classKey), std::move(why)).first;
+        }
+        if (!known->second.empty()) return known->second;
+    }
+    return {};
+}
+
+std::vector<Shell::Asleep> ShellCore::asleep() const {
+    std::lock_guard guard(tableLock_);
+    std::vector<Shell::Asleep> all;
+    all.reserve(asleep_.size());
+    for (const auto &[handle, one] : asleep_) all.push_back(one);
+    return all;
+}
 
 bool ShellCore::startObjects() {
     if (home() == nullptr) {
@@ -65,6 +134,7 @@ bool ShellCore::startObjects() {
 bool ShellCore::wakeHome() {
     home()->setReport(config_.report);
     home()->setNotice(config_.notice ? config_.notice : config_.report);
+    if (const std::string &modes = home()->home().modesNotice(); !modes.empty()) notice(modes);
     std::vector<store::UnreadableObject> unreadable;
     auto loaded = home()->loadObjects(unreadable);
     if (!loaded) {
@@ -78,9 +148,12 @@ bool ShellCore::wakeHome() {
                ", cannot be read (it is damaged); the home was left as it is");
         return false;
     }
+    std::map<ULONG, Shell::Asleep> asleep;
     for (const store::UnreadableObject &row : unreadable) {
         notice("the saved state of " + describe(row) +
                " cannot be read (it is damaged): it and all it holds are left out of this run and kept as they are");
+        asleep.emplace(row.handle, Shell::Asleep{row.handle, row.folder, firstLine(row.title), row.objectId,
+                                                 "its saved state cannot be read (it is damaged)"});
     }
     {
         std::lock_guard guard(tableLock_);
@@ -96,20 +169,42 @@ bool ShellCore::wakeHome() {
         }
     }
 
-    std::unordered_map<std::string, SOMClass *> classes;
-    auto classNamed = [&](const std::string &name) {
+    /* Each cause is told once, however many objects it puts to sleep. */
+    std::set<std::string, std::less<>> told;
+    auto sleep = [&](const store::ObjectRecord &record, std::string why) {
+        if (told.insert(why).second)
+            notice("objects stay asleep in this run, with all they hold: " + why);
+        asleep.emplace(record.handle, Shell::Asleep{record.handle, record.folder, firstLine(record.title),
+                                                    record.objectId, std::move(why)});
+    };
+    struct Class {
+        SOMClass *cls;
+        std::string why;
+    };
+    std::unordered_map<std::string, Class> classes;
+    auto classOf = [&](const std::string &name) -> const Class & {
         auto found = classes.find(name);
         if (found != classes.end()) return found->second;
-        SOMClass *cls = classFor(name);
-        if (cls == nullptr)
-            notice("objects of class " + name + " cannot be woken: the class is not registered or does not load");
-        return classes.emplace(name, cls).first->second;
+        Class got{nullptr, {}};
+        got.cls = classFor(name, got.why);
+        if (got.cls == nullptr) got.why = "class " + name + " cannot be loaded: " + got.why;
+        return classes.emplace(name, std::move(got)).first->second;
     };
+    Expected expected = expectedClasses();
     auto wakeOne = [&](store::ObjectRecord &record, WPFolder *folder) -> WPObject * {
-        SOMClass *cls = classNamed(record.className);
-        if (cls == nullptr) return nullptr;
+        const Class &cls = classOf(record.className);
+        if (cls.cls == nullptr) {
+            sleep(record, cls.why);
+            return nullptr;
+        }
         StateRecord state = stateOf(std::move(record));
-        return make(cls, folder, record.handle, &state, {}, record.className);
+        if (folder != nullptr) {
+            if (std::string why = mustSleep(expected, cls.cls, state); !why.empty()) {
+                sleep(record, std::move(why));
+                return nullptr;
+            }
+        }
+        return make(cls.cls, folder, record.handle, &state, {}, record.className);
     };
 
     size_t woken = 0;
@@ -154,13 +249,32 @@ bool ShellCore::wakeHome() {
             }
         }
     }
-    /* A folder that holds what this run left out cannot be deleted whole. */
+    /* A folder that holds what this run left out cannot be deleted whole;
+    ** what sleeps inside a sleeping folder sleeps for the folder's cause. */
     {
         std::lock_guard guard(tableLock_);
+        std::unordered_map<ULONG, const store::ObjectRecord *> byHandle;
+        for (const store::ObjectRecord &record : records) byHandle.emplace(record.handle, &record);
         for (const store::ObjectRecord &record : records) {
-            if (!objects_.contains(record.handle)) holdsAsleep_.insert(record.folder);
+            if (objects_.contains(record.handle)) continue;
+            holdsAsleep_.insert(record.folder);
+            if (asleep.contains(record.handle)) continue;
+            std::string why = "its folder is not there";
+            std::set<ULONG> seen;
+            for (ULONG up = record.folder; up != 0 && seen.insert(up).second;) {
+                if (auto found = asleep.find(up); found != asleep.end()) {
+                    why = "it is inside \"" + found->second.title + "\" (" + std::to_string(up) +
+                          "), which stays asleep: " + found->second.why;
+                    break;
+                }
+                auto parent = byHandle.find(up);
+                up = parent != byHandle.end() ? parent->second->folder : 0;
+            }
+            asleep_.emplace(record.handle, Shell::Asleep{record.handle, record.folder, firstLine(record.title),
+                                                         record.objectId, std::move(why)});
         }
         for (const store::UnreadableObject &row : unreadable) holdsAsleep_.insert(row.folder);
+        asleep_.merge(asleep);
     }
     if (woken < records.size()) {
         size_t left = records.size() - woken;

@@ -41,7 +41,8 @@ SOMClass *registeredClass(ShellCore &shell, registry::SystemProfile &profile, st
 ** already is registered again only from a module that makes it. */
 bool buildsOnShell(ShellCore &shell, std::string_view className, std::string_view moduleName) {
     if (shell.findClass(className) == nullptr) return shell.loadClass(className, moduleName) != nullptr;
-    HMODULE hmod = shell.modules().load(moduleName);
+    std::string why;
+    HMODULE hmod = shell.modules().load(moduleName, why);
     return hmod != NULLHANDLE && shell.modules().procAddress(hmod, std::string(className) + "NewClass") != nullptr;
 }
 

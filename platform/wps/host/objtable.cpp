@@ -289,6 +289,9 @@ bool ShellCore::claimObjectId(WPObject *obj, std::string_view objectId) {
     if (!key.empty()) {
         auto found = objectIds_.find(key);
         if (found != objectIds_.end() && found->second != handle) return false;
+        /* One asleep in this run keeps its id for the run that wakes it. */
+        for (const auto &[other, asleep] : asleep_)
+            if (upperAscii(asleep.objectId) == key) return false;
     }
     std::erase_if(objectIds_, [&](const auto &entry) { return entry.second == handle; });
     if (!key.empty()) objectIds_.emplace(std::move(key), handle);

@@ -78,6 +78,10 @@ WPObject *Shell::byHandle(ULONG handle) const {
     return core_ != nullptr ? core_->byHandle(handle) : nullptr;
 }
 
+std::vector<Shell::Asleep> Shell::asleep() const {
+    return core_ != nullptr ? core_->asleep() : std::vector<Asleep>{};
+}
+
 WPObject *Shell::byObjectId(std::string_view objectId) const {
     return core_ != nullptr ? core_->byObjectId(objectId) : nullptr;
 }

@@ -219,8 +219,9 @@ struct PopupItem {
 class ModuleLoader {
 public:
     virtual ~ModuleLoader() = default;
-    /* The module's handle, 0 when it cannot be loaded. */
-    virtual HMODULE load(std::string_view moduleName) = 0;
+    /* The module's handle; 0 when it cannot be loaded, with the cause in
+    ** why (the system's message and the module's file). */
+    virtual HMODULE load(std::string_view moduleName, std::string &why) = 0;
     /* The exported procedure, null when the module has none of that name. */
     virtual PFN procAddress(HMODULE hmod, std::string_view procName) = 0;
 };
@@ -324,6 +325,17 @@ public:
     WPFolder *desktop() const;
     size_t objectCount() const;
 
+    /* An object of the home that this run left asleep (it and all it holds
+    ** are out of reach until a start that can wake it), and why. */
+    struct Asleep {
+        ULONG       handle = 0;
+        ULONG       folder = 0;
+        std::string title;      /* its first line */
+        std::string objectId;
+        std::string why;
+    };
+    std::vector<Asleep> asleep() const;
+
     /* ---- What the user does (refused by the object's style) ----
     ** Nothing enters a folder that would not take it as a drop: move, copy
     ** and shadow ask the target's wpDragOver first, for DO_MOVE, DO_COPY
@@ -364,11 +376,6 @@ public:
     /* Builds the object's pop-up menu (the shell's items, then
     ** wpModifyPopupMenu) and returns its items in order. */
     std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
-    /* Builds the same menu and runs it through the window system's front
-    ** end (the person chooses with the keys or the pointer), then calls
-    ** wpMenuItemSelected with the item chosen.  FALSE when none was chosen
-    ** or the object did not carry it out. */
-    BOOL runPopupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
     /* wpMenuItemSelected: TRUE when the object carried the command out. */
     BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
     /* What an open view shows (ViewHost::shows). */
@@ -384,10 +391,6 @@ public:
     /* The objects selected in a view (a folder's frame or the desktop's
     ** view), the cursored one when none is. */
     std::vector<WPObject *> selection(HWND view) const;
-    /* Drops the view's selection on the target: each object asked of it as
-    ** a drag of it alone, those refused staying where they are and the
-    ** alarm sounding once.  The number dropped. */
-    size_t dropSelection(HWND view, WPObject *target, USHORT operation = DO_DEFAULT);
 
     /* ---- Lock-up ---- */
     /* Closes every view and runs the lock-up dialog until the lock-up

@@ -30,20 +30,27 @@ SOMClass *ShellCore::registerClass(SOMClass *cls) {
     return cls;
 }
 
-SOMClass *ShellCore::loadClass(std::string_view className, std::string_view moduleName) {
+SOMClass *ShellCore::loadClass(std::string_view className, std::string_view moduleName, std::string *why) {
     if (SOMClass *known = findClass(className)) return known;
-    HMODULE hmod = modules().load(moduleName);
-    if (hmod == NULLHANDLE) return nullptr;
+    std::string cause;
+    auto fail = [&](std::string text) -> SOMClass * {
+        if (why != nullptr) *why = std::move(text);
+        return nullptr;
+    };
+    HMODULE hmod = modules().load(moduleName, cause);
+    if (hmod == NULLHANDLE) return fail(cause);
     std::string procName = std::string(className) + "NewClass";
     PFN pfn = modules().procAddress(hmod, procName);
-    if (pfn == nullptr) return nullptr;
+    if (pfn == nullptr) return fail("module " + std::string(moduleName) + " has no " + procName);
     SOMClass *cls = reinterpret_cast<NewClassProc *>(pfn)(0, 0);
-    if (cls == nullptr || className != WPS_CALL(SOMClass, somGetName, cls)) return nullptr;
+    if (cls == nullptr || className != WPS_CALL(SOMClass, somGetName, cls))
+        return fail(procName + " of module " + std::string(moduleName) + " builds no class " + std::string(className));
     {
         std::lock_guard guard(classLock_);
         modulesLoaded_.push_back(hmod);
     }
-    return registerClass(cls);
+    if (registerClass(cls) == nullptr) return fail("class " + std::string(className) + " is no shell class");
+    return cls;
 }
 
 SOMClass *ShellCore::findClass(std::string_view className) const {

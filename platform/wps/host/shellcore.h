@@ -52,12 +52,18 @@ public:
 
     /* ---- Classes (shellclasses.cpp) ---- */
     SOMClass *registerClass(SOMClass *cls);
-    SOMClass *loadClass(std::string_view className, std::string_view moduleName);
+    /* Null when the class cannot be built; the cause in why. */
+    SOMClass *loadClass(std::string_view className, std::string_view moduleName, std::string *why = nullptr);
     SOMClass *findClass(std::string_view className) const;
     /* The class that makes objects of className (registry.cpp): its
     ** replacement when one is in force, and a class registered in the
     ** system profile is loaded on first use.  Null when there is none. */
     SOMClass *classFor(std::string_view className);
+    SOMClass *classFor(std::string_view className, std::string &why);
+    /* The class of that very name, built from its registration on first
+    ** use; null with the cause in why (not registered, its entry of the
+    ** system profile damaged, its module not loaded) (classlookup.cpp). */
+    SOMClass *classNamed(std::string_view className, std::string &why);
     /* Puts a replacement in force for the objects made from now on, or
     ** (no new class) takes it out (registry.cpp). */
     void setReplacement(std::string_view oldName, std::optional<std::string_view> newName);
@@ -108,6 +114,7 @@ public:
     std::vector<WPObject *> contents(WPFolder *folder) const;
     size_t objectCount() const;
     WPFolder *desktop() const { return desktop_; }
+    std::vector<Shell::Asleep> asleep() const;
     /* Counts every change that views show (an object made, gone, moved,
     ** retitled or restyled), so that a view host redraws only after one. */
     void touch() { changes_.fetch_add(1); }
@@ -132,6 +139,16 @@ private:
     void applyReplacements();
     bool startObjects();
     bool wakeHome();
+    /* Why an object of the home must not wake as cls: its saved state
+    ** holds values of a class the home expects and this run cannot have
+    ** (wake.cpp).  Empty when it may wake. */
+    struct Expected {
+        std::set<std::string, std::less<>> names;   /* registered, or named by a replacement */
+        std::optional<std::string> unread;           /* why they cannot all be known */
+        std::map<std::string, std::string, std::less<>> cannotHave;   /* found so far, with why */
+    };
+    Expected expectedClasses();
+    std::string mustSleep(Expected &expected, SOMClass *cls, const StateRecord &state);
 
     ULONG freeHandle(bool provisional);
     bool  saveFirst(WPObject *obj, bool unborn);
@@ -168,6 +185,11 @@ private:
     std::vector<HMODULE>    modulesLoaded_;
     /* Replacements in force since the start: old class name -> new. */
     std::map<std::string, std::string, std::less<>> replacements_;
+    /* Of the start (startup.cpp): the replacements of the system profile
+    ** that are not in force, by the class they name, with why; and why the
+    ** replacements could not be read at all. */
+    std::map<std::string, std::string, std::less<>> droppedReplacements_;
+    std::optional<std::string> unreadReplacements_;
 
     mutable std::mutex tableLock_;
     std::map<ULONG, std::shared_ptr<ObjectCore>> objects_;
@@ -176,6 +198,8 @@ private:
     std::map<const WPObject *, std::set<ULONG>>  children_;
     /* Folders that hold objects of the home that this run left out. */
     std::set<ULONG> holdsAsleep_;
+    /* The objects this run left out, by handle (wake.cpp). */
+    std::map<ULONG, Shell::Asleep> asleep_;
     ULONG     nextHandle_ = 0x00030001;
     ULONG     provisional_ = 0;
     WPFolder *desktop_ = nullptr;
@@ -199,6 +223,8 @@ std::unique_ptr<ModuleLoader> makeDosModuleLoader();
 ** a replacement is in force). */
 SOMClass *desktopParent();
 void      setDesktopParent(SOMClass *cls);
+/* Whether cls or a class it descends from is named name. */
+bool inLineage(SOMClass *cls, std::string_view name);
 /* The saved values under class keys that name none of cls's classes. */
 StateRecord foreignValues(SOMClass *cls, const StateRecord &saved);
 /* The state a save hands on: the collected values, and the foreign ones

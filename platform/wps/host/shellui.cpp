@@ -4,7 +4,6 @@
 ** pages of a Settings notebook.  Methods are called through resolution;
 ** the rest is the view host's.
 */
-#include "actions.h"
 #include "wps/classes/calls.h"
 #include "pm/container.h"
 #include "pmwin.h"
@@ -16,12 +15,6 @@ namespace wps {
 std::vector<PopupItem> Shell::popupMenu(WPObject *obj, HWND hwndCnr) {
     if (core_ == nullptr || obj == nullptr) return {};
     return buildPopupMenu(obj, hwndCnr, kClassMenuPosition);
-}
-
-BOOL Shell::runPopupMenu(WPObject *obj, HWND hwndCnr) {
-    if (core_ == nullptr || obj == nullptr) return FALSE;
-    ULONG id = trackPopupMenu(obj, hwndCnr, kClassMenuPosition);
-    return id != 0 && selectMenuItem(obj, id);
 }
 
 BOOL Shell::selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame) {
@@ -69,12 +62,6 @@ std::vector<WPObject *> Shell::selection(HWND view) const {
     for (ULONG id : pm::selectedRecords(containerOf(view)))
         if (WPObject *obj = core_->byHandle(id)) objects.push_back(obj);
     return objects;
-}
-
-size_t Shell::dropSelection(HWND view, WPObject *target, USHORT operation) {
-    std::vector<WPObject *> objects = selection(view);
-    if (objects.empty()) return 0;
-    return dropEach(objects, target, operation);
 }
 
 } // namespace wps

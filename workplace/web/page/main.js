@@ -1,7 +1,11 @@
 // main.js: the desktop page.  The one-time token leaves the address bar at
 // once and is exchanged, once, for a page secret of this page's own, kept
 // in the tab's session storage (a reload keeps working, another port's
-// pages never see it); the live connection presents that secret.
+// pages never see it); the live connection presents that secret.  Once
+// that connection closes, for whatever cause, the secret leaves session
+// storage: whoever takes the port after the desktop ended serves this
+// origin, and a page of theirs loaded into the tab finds nothing.  The
+// page never reloads itself.
 import { connect, on, send } from './socket.js';
 import {
   alarmArrived, blockedForGood, copiedArrived, desktopArrived, layerArrived, measureAndReport, modalArrived, modalClosed,
@@ -31,12 +35,23 @@ async function admission() {
   return { secret };
 }
 
+const AGAIN = 'To reach it again, run workplace address --open.';
+
 let ended = false;
 let away = false;   // another page shows the desktop
 let secret = null;
+let leaving = false;   // a reload or another address: the next page needs the secret
+
+addEventListener('pagehide', () => { leaving = true; });
+addEventListener('pageshow', () => { leaving = false; });
+
+function forget() {
+  if (!leaving) sessionStorage.removeItem(SECRET);
+}
 
 function showHere() {
   ended = false;
+  sessionStorage.setItem(SECRET, secret);
   connect(secret, true);
 }
 
@@ -66,6 +81,7 @@ on('elsewhere', () => {
 on('takenover', () => {
   away = true;
   ended = true;
+  forget();
   resetModals();
   offerDesktop('This desktop is now shown in another page.', showHere);
 });
@@ -76,11 +92,13 @@ on('refused', () => {
 });
 on('ended', () => {
   ended = true;
+  forget();
   resetModals();
-  blockedForGood('The desktop has ended.');
+  blockedForGood(`The desktop has ended. ${AGAIN}`);
 });
 on('lost', () => {
-  if (!ended) blockedForGood('The connection to the shell is lost.');
+  forget();
+  if (!ended) blockedForGood(`The desktop has ended, or the connection to it is lost. ${AGAIN}`);
 });
 
 const admitted = await admission();
