@@ -132,7 +132,15 @@ export async function until(check, what, timeout = 15000) {
 // A place on the desktop's background that no window covers, for a
 // right-click that asks for the desktop's own menu.
 export async function desktopSpot(page) {
-  const spot = await page.evaluate(() => {
+  // A window that was just closed may still be drawn: wait, within bounds,
+  // for the page to have caught up.
+  let spot = null;
+  await until(async () => (spot = await freeSpot(page)) !== null, 'a free place on the desktop');
+  return spot;
+}
+
+async function freeSpot(page) {
+  return page.evaluate(() => {
     const desk = document.getElementById('desktop').getBoundingClientRect();
     for (let y = desk.bottom - 10; y > desk.top; y -= 20)
       for (let x = desk.right - 30; x > desk.left; x -= 20) {
@@ -141,8 +149,6 @@ export async function desktopSpot(page) {
       }
     return null;
   });
-  if (!spot) throw new Error('no free place on the desktop');
-  return spot;
 }
 
 export function assert(condition, what) {

@@ -64,6 +64,17 @@ async function pull(part, dx, dy) {
   await page.mouse.up();
 }
 
+// Ends the desktop and starts it again, on a new page.
+async function restart() {
+  server.child.kill('SIGTERM');
+  await server.exited;
+  await page.close();
+  server = serve(home);
+  page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(await server.address);
+}
+
 const tests = [
   ['one click on the close button of a lower window closes it, and "Always locked" locks again', async () => {
     const letters = await open('Letters');
@@ -293,13 +304,7 @@ const tests = [
     const again = await open('Drafts');
     await until(async () => JSON.stringify(await box(again)) === JSON.stringify(left), `reopened in the same place: ${JSON.stringify(left)}`);
     // The desktop ends with the window open, and starts again.
-    server.child.kill('SIGTERM');
-    await server.exited;
-    await page.close();
-    server = serve(home);
-    page = await context.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(await server.address);
+    await restart();
     await desktopIcon(page, 'Drafts').waitFor();
     const restarted = await open('Drafts');
     await until(async () => JSON.stringify(await box(restarted)) === JSON.stringify(left), `where it was left: ${JSON.stringify(left)}`);
@@ -322,13 +327,7 @@ const tests = [
     const want = { x: flowed.x + to.x - grabbed.x, y: flowed.y + to.y - grabbed.y };
     await until(async () => near(await box(tray()), want), `Tray where it was let go: ${JSON.stringify(want)}`);
     const placed = await box(tray());
-    server.child.kill('SIGTERM');
-    await server.exited;
-    await page.close();
-    server = serve(home);
-    page = await context.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(await server.address);
+    await restart();
     await tray().waitFor();
     await until(async () => near(await box(tray()), placed), 'Tray where it was left after a restart');
     const spot = await desktopSpot(page);

@@ -78,17 +78,21 @@ bool withinOwnView(const Seen &seen, const CNRDRAGINFO &info) {
            (info.usOperation == DO_DEFAULT || info.usOperation == DO_MOVE);
 }
 
-/* Each icon of the folder's view at its new place, kept with the folder. */
-void placeIcons(WPObject *folder, const std::vector<std::pair<ULONG, std::pair<int, int>>> &places) {
+/* Each icon of the folder's view at its new place, kept with the folder;
+** an icon let go by the view's edge lies wholly in the part shown. */
+void placeIcons(const Seen &seen, const std::vector<std::pair<ULONG, std::pair<int, int>>> &places) {
     if (places.empty()) return;
+    pm::WindowView shown = pm::viewOf(seen.container);
+    int right = std::max(0, shown.viewCx - pm::kIconCellCx);
+    int bottom = std::max(shown.scrollY, shown.scrollY + shown.viewCy - pm::kIconCellCy);
     {
-        ObjectCore &core = coreOf(folder);
+        ObjectCore &core = coreOf(seen.obj);
         std::lock_guard guard(core.lock);
         for (const auto &[handle, at] : places)
-            core.iconPlaces[handle] = {std::max(0, at.first), std::max(0, at.second)};
+            core.iconPlaces[handle] = {std::clamp(at.first, 0, right), std::clamp(at.second, 0, bottom)};
     }
     if (ShellCore *shell = ShellCore::active()) shell->touch();
-    WPS_CALL(WPObject, wpSaveDeferred, folder);
+    WPS_CALL(WPObject, wpSaveDeferred, seen.obj);
 }
 
 /* The selection moved by how far the pointer went from the press. */
@@ -99,7 +103,7 @@ void moveWithinView(const Seen &seen, const CNRDRAGINFO &info) {
         if (pm::recordPlace(seen.container, id, x, y))
             places.push_back({id, {x + static_cast<int>(info.dx), y + static_cast<int>(info.dy)}});
     }
-    placeIcons(seen.obj, places);
+    placeIcons(seen, places);
 }
 
 /* What a drop on a view's background brought in lies where it was let
@@ -114,7 +118,7 @@ void placeArrivals(const Seen &seen, const std::set<WPObject *> &before, const C
         places.push_back({handleOf(obj), {x, y}});
         x += pm::kIconCellCx;
     }
-    placeIcons(seen.obj, places);
+    placeIcons(seen, places);
 }
 
 /* A drag over the view: the target takes it when it takes any of the
