@@ -167,6 +167,8 @@ const tests = [
     await until(async () => (await page.locator('#status').textContent()).includes('Letters'), 'the reason in the status line');
     await release();
     await until(async () => (await page.getByRole('alert').textContent()).includes('Letters'), 'the alarm said with its reason');
+    // The drag over as the page has it, then the next action.
+    await until(() => page.evaluate(() => !document.body.classList.contains('dragging')), 'the drag ended');
     assert((await page.locator('#status').textContent()).includes('Letters'), 'the reason kept after the release');
     await page.keyboard.press('Shift');
     await until(async () => (await page.locator('#status').textContent()) === '', 'the reason gone at the next action');
