@@ -57,6 +57,12 @@ double forwardRatio();       /* forwardMs / oneShotMs */
 double execMs();             /* a minimal C++ program, start to end */
 double forwardExecRatio();   /* forwardMs / execMs */
 
+/* ---- Data files (content_figures.cpp) ----------------------------- */
+
+double importMbS();          /* MB a second of `workplace import` of a 256 MB file */
+double importCpRatio();      /* that import's time over cp and sync of the same file */
+double wakeContentRatio();   /* a start on 1 GB of data files over the same ones empty */
+
 /* ---- The sealing library (sealing_figures.cpp, with libsodium only) - */
 
 double sealKdfMs();          /* one Argon2id derivation with the sealing parameters */

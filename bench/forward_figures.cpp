@@ -25,14 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "programs.h"
 #include "store/homedb.h"
-
-extern char **environ;
 
 namespace bench {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr unsigned kFolders = 10000;
 constexpr int kRepetitions = 41;
@@ -43,75 +40,11 @@ struct Figures {
     double forwardMs = 0, oneShotMs = 0, execMs = 0;
 };
 
-fs::path programBeside(const char *name) {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path() / name;
-}
-
-/* A home of kFolders plain folders on the desktop, and a runtime directory. */
-struct Scratch {
-    fs::path dir, home, runtime;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "kivro-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        dir = pattern;
-        home = dir / "home";
-        runtime = dir / "run";
-        ::mkdir(runtime.c_str(), 0700);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-    bool fill() {
-        std::vector<store::ObjectRecord> all(kFolders + 1);
-        for (unsigned h = 1; h <= kFolders + 1; ++h) {
-            store::ObjectRecord &o = all[h - 1];
-            o.handle = h;
-            o.className = h == 1 ? "WPDesktop" : "WPFolder";
-            o.folder = h == 1 ? 0 : 1;
-            o.title = h == 1 ? "Desktop" : "Folder " + std::to_string(h);
-            o.state.setText("WPObject", 1, o.title);
-            o.state.setNumber("WPObject", 2, 0);
-        }
-        auto opened = store::HomeDatabase::open(home);
-        return opened && opened->objects().saveObjects(all);
-    }
-};
-
-/* The program with the home's settings; its output goes nowhere, its input
-** is `in` (-1: none). */
-pid_t start(const Scratch &s, const std::vector<std::string> &args, int in, const char *name = "workplace") {
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (!entry.starts_with("WORKPLACE_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=")) env.push_back(entry);
-    }
-    env.push_back("WORKPLACE_HOME=" + s.home.string());
-    env.push_back("XDG_RUNTIME_DIR=" + s.runtime.string());
-    std::vector<char *> argv, envp;
-    std::string program = programBeside(name).string();
-    argv.push_back(program.data());
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
-    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int finish(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+/* A home of kFolders plain folders on the desktop. */
+bool fill(const Scratch &s) {
+    std::vector<store::ObjectRecord> all = desktopHolding(kFolders, "WPFolder", "Folder");
+    auto opened = store::HomeDatabase::open(s.home);
+    return opened && opened->objects().saveObjects(all);
 }
 
 bool runInfo(const Scratch &s) { return finish(start(s, {"info", "5000"}, -1)) == 0; }
@@ -162,7 +95,7 @@ bool serving(const Scratch &s) {
 Figures measure() {
     Figures f;
     Scratch s;
-    if (s.dir.empty() || !s.fill()) {
+    if (s.dir.empty() || !fill(s)) {
         std::fprintf(stderr, "kivro-bench: the home of 10,000 folders could not be made\n");
         return f;
     }

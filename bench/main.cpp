@@ -38,6 +38,9 @@ const Figure figures[] = {
     {"forward_ratio", bench::forwardRatio, 3},
     {"exec_ms", bench::execMs, 2},
     {"forward_exec_ratio", bench::forwardExecRatio, 2},
+    {"import_mb_s", bench::importMbS, 1},
+    {"import_cp_ratio", bench::importCpRatio, 3},
+    {"wake_content_ratio", bench::wakeContentRatio, 3},
 #ifdef KIVRO_BENCH_SODIUM
     {"seal_kdf_ms", bench::sealKdfMs, 1},
     {"seal_kdf_mib", bench::sealKdfMib, 0},

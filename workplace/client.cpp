@@ -5,7 +5,8 @@
 ** costs little more than starting a process.  When no running shell takes
 ** it, and for what only the program itself does (a session, the browser
 ** desktop, help), the shell (main.cpp and all it needs) is loaded from
-** lib/ beside bin/ and runs in this process.
+** lib/ beside bin/ and runs in this process.  Import, export and cat move
+** their bytes here beside a running shell (clientcontent.h).
 */
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/homedir.h"
+#include "clientcontent.h"
 #include "hold/reach.h"
 
 namespace {
@@ -49,9 +51,35 @@ bool forwardable(std::span<const std::string> words) {
     return true;
 }
 
+/* The shell, loaded now: lib/workplace (an installed tree) or lib (the
+** build tree) beside the program's bin/. */
+int runShell(int argc, char *argv[]) {
+    std::error_code ec;
+    std::filesystem::path lib = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "lib";
+    std::filesystem::path library = lib / "workplace" / WORKPLACE_SHELL_LIBRARY;
+    if (!std::filesystem::exists(library, ec)) library = lib / WORKPLACE_SHELL_LIBRARY;
+    void *shell = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (shell == nullptr) {
+        const char *why = ::dlerror();
+        workplace::clientComplain(std::string("the shell cannot be loaded: ") + (why != nullptr ? why : library.string()));
+        return 2;
+    }
+    using Main = int(int, char **);
+    auto *run = reinterpret_cast<Main *>(::dlsym(shell, "workplace_host_main"));
+    if (run == nullptr) {
+        workplace::clientComplain("the shell cannot be loaded: " + library.string() + " has no entry");
+        return 2;
+    }
+    return run(argc, argv);
+}
+
+} // namespace
+
+namespace workplace {
+
 /* Control characters are written as escapes, so that no text in a message
 ** (a path, the holder's reason) steers the terminal. */
-void complain(std::string_view message) {
+void clientComplain(std::string_view message) {
     std::string shown = "workplace: ";
     for (size_t i = 0; i < message.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(message[i]);
@@ -71,38 +99,17 @@ void complain(std::string_view message) {
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-/* The shell, loaded now: lib/workplace (an installed tree) or lib (the
-** build tree) beside the program's bin/. */
-int runShell(int argc, char *argv[]) {
-    std::error_code ec;
-    std::filesystem::path lib = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "lib";
-    std::filesystem::path library = lib / "workplace" / WORKPLACE_SHELL_LIBRARY;
-    if (!std::filesystem::exists(library, ec)) library = lib / WORKPLACE_SHELL_LIBRARY;
-    void *shell = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (shell == nullptr) {
-        const char *why = ::dlerror();
-        complain(std::string("the shell cannot be loaded: ") + (why != nullptr ? why : library.string()));
-        return 2;
-    }
-    using Main = int(int, char **);
-    auto *run = reinterpret_cast<Main *>(::dlsym(shell, "workplace_host_main"));
-    if (run == nullptr) {
-        complain("the shell cannot be loaded: " + library.string() + " has no entry");
-        return 2;
-    }
-    return run(argc, argv);
-}
-
-} // namespace
+} // namespace workplace
 
 int main(int argc, char *argv[]) {
     openMissingStandard();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (forwardable(words)) {
         if (auto dir = base::homeDirectory()) {
+            if (auto content = workplace::forwardContentCommand(*dir, words)) return *content;
             auto forwarded = hold::forwardCommand(*dir, words);
             if (!forwarded) {
-                complain(forwarded.message());
+                workplace::clientComplain(forwarded.message());
                 return 2;
             }
             if (*forwarded) return **forwarded;

@@ -11,6 +11,7 @@
 **   menu.cpp      menu, drag
 **   lockup.cpp    lockup
 **   list.cpp      list
+**   content.cpp   import, export, cat (and the steps the small program asks)
 **   address.cpp   address
 ** serve, the browser desktop, runs in a process of its own (web/serve.h).
 */
@@ -47,6 +48,12 @@ struct Command {
     /* What a command that only reads does where no home exists yet, so
     ** that it makes none; null for a command that makes the home. */
     int (*withoutHome)(std::span<const std::string> args) = nullptr;
+    /* A step that the small program asks of a running shell; help, the
+    ** manual page and the completion leave it out. */
+    bool internal = false;
+    /* Changes nothing (no object, view, save or setting): it runs even
+    ** while a dialog is open on the desktop, which refuses every other. */
+    bool onlyReads = false;
 };
 
 /* Every command, in the order help lists them. */
@@ -83,6 +90,12 @@ int runLockup(const Invocation &invoked);
 
 int runList(const Invocation &invoked);
 int listWithoutHome(std::span<const std::string> args);
+
+int runImport(const Invocation &invoked);
+int runExport(const Invocation &invoked);
+int runCat(const Invocation &invoked);
+int runContentOf(const Invocation &invoked);
+int runImportStored(const Invocation &invoked);
 
 int runAddress(const Invocation &invoked);
 int addressWithoutHome(std::span<const std::string> args);

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <map>
 
+#include "lockstate.h"
 #include "pm/frontend.h"
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
 #include "pmwin.h"
+#include "lockstate.h"
 #include "text.h"
 #include "wpfolder.h"
 #include "somcall.hpp"
@@ -85,6 +88,10 @@ void Host::fault(std::string_view message) {
     complain(message);
 }
 
+bool Host::faultedSince(FaultMark mark) const {
+    return faults_ > mark.faults || (kept_ > mark.kept && home_ != nullptr && home_->unsavedCount() > 0);
+}
+
 void Host::resumeLockUp() {
     if (!started_ || !home_->lockedUpRecorded() || shell_.lockedUp()) return;
     /* A lock-up password removed since leaves nothing to lock up with. */
@@ -101,6 +108,10 @@ bool Host::start() {
     home_ = std::move(*opened);
     auto report = [this](std::string_view message) { fault(message); };
     home_->setReport(report);
+    home_->setKept([this](std::string_view message) {
+        ++kept_;
+        complain(message);
+    });
 
     /* Dialogs on standard output, keys from standard input. */
     pm::setFrontEnd(front_.frontEnd ? front_.frontEnd : std::make_shared<pm::TextFrontEnd>(0, std::cout));
@@ -112,6 +123,7 @@ bool Host::start() {
     if (front_.notices) config.notice = [](std::string_view message) { complain(message); };
     else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
+    config.alwaysLocked = alwaysLockedByItsClass;
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
         ++faults_;
@@ -145,7 +157,31 @@ void Host::stop() {
     std::cout.flush();
 }
 
+/* Locking a folder (from its menu, by "Always locked" as its last view
+** closes, a lock-up) closes what is inside it at any depth.  It is the
+** locking that closes: a folder seen unlocked at the last event and locked
+** now.  A view opened later through a shadow outside stays, as a shadow
+** opens its original. */
+void Host::closeViewsInsideLocked() {
+    if (!shell_.mayServe()) return;
+    std::map<ULONG, bool> now;
+    for (const OpenedViews::View &v : openViews()) {
+        if (!views_.isOpen(v.hwnd)) continue;   // closed with another
+        bool justLocked = false;
+        for (WPFolder *f = folderOf(v.obj); f != nullptr; f = folderOf(f)) {
+            ULONG handle = handleOf(f);
+            auto [at, fresh] = now.try_emplace(handle, false);
+            if (fresh) at->second = lockedByItsClass(f);
+            auto before = lockSeen_.find(handle);
+            justLocked = justLocked || (at->second && before != lockSeen_.end() && !before->second);
+        }
+        if (justLocked) shell_.closeView(v.obj, v.hwnd);
+    }
+    lockSeen_ = std::move(now);
+}
+
 void Host::endOfEvent() {
+    closeViewsInsideLocked();
     shell_.endOfEvent();
     std::cout.flush();
 }

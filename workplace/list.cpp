@@ -19,14 +19,6 @@
 namespace workplace {
 namespace {
 
-/* The folder itself, or the nearest folder it is in, that is locked; null
-** when none is. */
-WPFolder *lockedAround(WPFolder *folder) {
-    for (WPFolder *f = folder; f != nullptr; f = folderOf(f))
-        if (lockedByItsClass(f)) return f;
-    return nullptr;
-}
-
 void printLine(WPObject *obj, WPFolder *folder) {
     std::string id = objectIdOf(obj);
     std::string title = titleOf(obj);

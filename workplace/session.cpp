@@ -93,7 +93,7 @@ int runForwarded(Host &host, std::span<const std::string> words) {
         return withOutput(output, kFault);
     }
     auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
-    int faults = host.faultMark();
+    Host::FaultMark faults = host.faultMark();
     std::uint64_t mark = host.viewMark();
     int status = dispatch(host, words, false);
     host.closeViewsSince(mark);
@@ -107,6 +107,7 @@ void printHelp(bool inSession) {
     std::cout << (inSession ? "Commands, one a line:\n" : "usage: workplace [COMMAND [ARGUMENTS]]\n\n");
     for (const Command &c : commands()) {
         if (inSession && c.run == nullptr) continue;   /* runs only on its own */
+        if (c.internal) continue;
         std::string line = std::string("  ") + c.name;
         if (*c.synopsis != '\0') line += std::string(" ") + c.synopsis;
         std::cout << line << "\n      " << c.summary << '\n';

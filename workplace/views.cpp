@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "lockstate.h"
 #include "pm/frontend.h"
 #include "text.h"
 #include "wpobject.h"
@@ -48,6 +49,15 @@ void printLines(std::string_view text) {
     }
 }
 
+/* No view reaches an object inside a locked folder: refused with 1. */
+bool insideLocked(WPObject *obj) {
+    WPFolder *folder = obj != nullptr ? folderOf(obj) : nullptr;
+    WPFolder *locked = folder != nullptr ? lockedAround(folder) : nullptr;
+    if (locked == nullptr) return false;
+    Host::complain(nameOf(obj) + " is in the locked folder " + nameOf(locked) + ": no view of it opens");
+    return true;
+}
+
 } // namespace
 
 int runOpen(const Invocation &invoked) {
@@ -63,6 +73,8 @@ int runOpen(const Invocation &invoked) {
     if (obj == nullptr) return kFault;
 
     wps::Shell &shell = invoked.host.shell();
+    /* A shadow outside opens its original, wherever that is. */
+    if (insideLocked(obj)) return kRefused;
     HWND hwnd = shell.open(obj, view->view);
     invoked.host.endOfEvent();
     if (hwnd == NULLHANDLE) {
@@ -103,6 +115,7 @@ int runSettings(const Invocation &invoked) {
     if (obj == nullptr) return kFault;
 
     wps::Shell &shell = invoked.host.shell();
+    if (insideLocked(obj)) return kRefused;
     HWND notebook = shell.open(obj, OPEN_SETTINGS);
     invoked.host.endOfEvent();
     if (notebook == NULLHANDLE) {

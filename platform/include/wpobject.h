@@ -35,6 +35,7 @@ typedef SOMAny M_WPObject;
 #define OPEN_DEFAULT  0
 #define OPEN_CONTENTS 1   /* a folder's icon view */
 #define OPEN_SETTINGS 2
+#define OPEN_RUNNING  4   /* a data file's contents */
 #define OPEN_TREE     101
 #define OPEN_DETAILS  102
 

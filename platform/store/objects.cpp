@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "store/database.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::int64_t kLastHandle = 0xFFFFFFFFll;
 
-const char kSelectObjects[] = "SELECT handle, class, folder, title, style, object_id, state FROM object ";
+const char kSelectObjects[] = "SELECT handle, class, folder, title, style, object_id, state, content FROM object ";
 
 /* The statements one save needs, fetched once per transaction. */
 struct SaveStatements {
@@ -26,10 +27,11 @@ struct SaveStatements {
 base::Result<SaveStatements> prepareSave(Database &db)
 {
     auto upsert = db.statement(
-        "INSERT INTO object(handle, class, folder, title, style, object_id, state) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+        "INSERT INTO object(handle, class, folder, title, style, object_id, state, content) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
         "ON CONFLICT(handle) DO UPDATE SET class=excluded.class, folder=excluded.folder, "
-        "title=excluded.title, style=excluded.style, object_id=excluded.object_id, state=excluded.state");
+        "title=excluded.title, style=excluded.style, object_id=excluded.object_id, state=excluded.state, "
+        "content=excluded.content");
     if (!upsert)
         return upsert.error();
     auto raise = db.statement("UPDATE meta SET value=max(value, ?1 + 1) WHERE name='next_handle'");
@@ -55,9 +57,15 @@ Statement &bindRow(Statement &st, const ObjectRecord &object)
         .bind(6, object.objectId);
 }
 
+/* The row's columns with its state and content file (?7, ?8). */
+Statement &bindWhole(Statement &st, const ObjectRecord &object)
+{
+    return bindRow(st, object).bindBlob(7, std::string_view(object.state.bytes())).bind(8, object.content);
+}
+
 base::Status saveOne(Database &db, SaveStatements &st, const ObjectRecord &object)
 {
-    int rc = bindRow(st.upsert, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+    int rc = bindWhole(st.upsert, object).run();
     if (rc != SQLITE_DONE)
         return db.fail(rc, "saving an object");
     return {};
@@ -86,6 +94,7 @@ base::Status collect(Database &db, Statement &st, std::vector<ObjectRecord> &out
         object.title = st.text(3);
         object.style = static_cast<std::uint32_t>(st.integer(4));
         object.objectId = st.text(5);
+        object.content = st.text(7);
         std::optional<SavedState> state = SavedState::fromBytes(st.blobBytes(6));
         if (state) {
             object.state = std::move(*state);
@@ -142,35 +151,58 @@ base::Status setNextHandle(Database &db, std::int64_t value, std::string_view wh
 
 base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
 {
+    auto handles = createObjects(std::span<ObjectRecord>(&object, 1), lowest);
+    if (!handles)
+        return handles.error();
+    return handles->front();
+}
+
+base::Result<std::vector<ObjectHandle>> ObjectStore::createObjects(std::span<ObjectRecord> objects,
+                                                                   ObjectHandle lowest)
+{
     constexpr std::string_view what = "creating an object";
-    ObjectHandle taken = 0;
+    std::vector<ObjectRecord> rows;
+    if (objects.empty())
+        return std::vector<ObjectHandle>{};
     base::Status s = db_->write(what, [&]() -> base::Status {
+        rows.assign(objects.begin(), objects.end());
         auto next = nextHandle(*db_, what);
         if (!next)
             return next.error();
         std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
-        if (handle < 1 || handle > kLastHandle)
+        if (handle < 1 || handle + std::int64_t(rows.size()) - 1 > kLastHandle)
             return base::Error{db_->label() + ": no more object handles are left"};
-        auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state) "
-                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state, "
+                                     "content) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         if (!insert)
             return insert.error();
-        ObjectRecord row = object;
-        row.handle = static_cast<ObjectHandle>(handle);
-        int rc = bindRow(*insert, row).bindBlob(7, std::string_view(row.state.bytes())).run();
-        if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-            return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
-                         std::to_string(handle) + ", which is there already)"};
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, what);
-        taken = row.handle;
-        return setNextHandle(*db_, handle + 1, what);
+        std::unordered_map<ObjectHandle, ObjectHandle> renamed; /* the handle each came with: its new one */
+        for (ObjectRecord &row : rows) {
+            if (auto in = renamed.find(row.folder); in != renamed.end())
+                row.folder = in->second;
+            if (row.handle != 0)
+                renamed.insert_or_assign(row.handle, static_cast<ObjectHandle>(handle));
+            row.handle = static_cast<ObjectHandle>(handle++);
+            int rc = bindWhole(*insert, row).run();
+            if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+                return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
+                                   std::to_string(row.handle) + ", which is there already)"};
+            if (rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
+        return setNextHandle(*db_, handle, what);
     });
     if (!s)
         return s.error();
-    object.handle = taken;
-    return taken;
+    std::vector<ObjectHandle> handles;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        objects[i].handle = rows[i].handle;
+        objects[i].folder = rows[i].folder;
+        handles.push_back(rows[i].handle);
+    }
+    return handles;
 }
+
 base::Status ObjectStore::saveObject(const ObjectRecord &object)
 {
     return saveObjects(std::span<const ObjectRecord>(&object, 1));
@@ -198,41 +230,90 @@ base::Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
 }
 
 base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<const ObjectRecord> objects,
-                                                                  std::span<const ObjectHandle> viewsClosed)
+                                                                  std::span<const ObjectHandle> viewsClosed,
+                                                                  std::span<const ObjectHandle> viewsOpened)
 {
     for (const ObjectRecord &object : objects)
         if (base::Status ok = checkRecord(object); !ok)
             return ok.error();
     std::vector<ObjectHandle> gone;
-    if (objects.empty() && viewsClosed.empty())
+    if (objects.empty() && viewsClosed.empty() && viewsOpened.empty())
         return gone;
     constexpr std::string_view what = "saving objects";
     base::Status s = db_->write(what, [&]() -> base::Status {
         gone.clear();
         auto update = db_->statement("UPDATE object SET class=?2, folder=?3, title=?4, style=?5, object_id=?6, "
-                                     "state=?7 WHERE handle=?1");
+                                     "state=?7, content=?8 WHERE handle=?1");
         if (!update)
             return update.error();
         for (const ObjectRecord &object : objects) {
-            int rc = bindRow(*update, object).bindBlob(7, std::string_view(object.state.bytes())).run();
+            int rc = bindWhole(*update, object).run();
             if (rc != SQLITE_DONE)
                 return db_->fail(rc, what);
             if (db_->changes() == 0)
                 gone.push_back(object.handle);
         }
-        if (viewsClosed.empty())
-            return {};
-        auto clear = db_->statement("DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))");
-        if (!clear)
-            return clear.error();
-        const std::string list = handleList(viewsClosed);
-        if (int rc = clear->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
-            return db_->fail(rc, what);
+        /* A view of an object that is gone from the home is not recorded. */
+        for (auto [handles, sql] : {std::pair{viewsClosed, "DELETE FROM open_view WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"},
+                                    std::pair{viewsOpened, "INSERT OR IGNORE INTO open_view(handle) "
+                                                           "SELECT handle FROM object WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"}}) {
+            if (handles.empty())
+                continue;
+            auto st = db_->statement(sql);
+            if (!st)
+                return st.error();
+            const std::string list = handleList(handles);
+            if (int rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
         return {};
     });
     if (!s)
         return s.error();
     return gone;
+}
+
+base::Result<bool> ObjectStore::holds(std::span<const ObjectRecord> objects,
+                                      std::span<const ObjectHandle> viewsClosed,
+                                      std::span<const ObjectHandle> viewsOpened)
+{
+    bool same = true;
+    base::Status s = db_->read("comparing objects", [&]() -> base::Status {
+        static const std::string sql = std::string(kSelectObjects) + "WHERE handle=?1";
+        for (const ObjectRecord &object : objects) {
+            auto st = db_->statement(sql.c_str());
+            if (!st)
+                return st.error();
+            std::vector<ObjectRecord> found;
+            st->bind(1, std::int64_t(object.handle));
+            if (base::Status got = collect(*db_, *st, found); !got)
+                return got;
+            if (found.size() != 1 || found.front() != object) {
+                same = false;
+                return {};
+            }
+        }
+        for (auto [handles, wanted] : {std::pair{viewsClosed, false}, std::pair{viewsOpened, true}}) {
+            for (ObjectHandle handle : handles) {
+                auto recorded = db_->statement("SELECT count(*) FROM open_view WHERE handle=?1");
+                if (!recorded)
+                    return recorded.error();
+                int rc = recorded->bind(1, std::int64_t(handle)).step();
+                if (rc != SQLITE_ROW)
+                    return db_->fail(rc, "comparing objects");
+                if ((recorded->integer(0) != 0) != wanted) {
+                    same = false;
+                    return {};
+                }
+            }
+        }
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return same;
 }
 
 base::Status ObjectStore::updateObject(const ObjectRecord &object)
@@ -292,6 +373,26 @@ base::Status ObjectStore::deleteObjects(std::span<const ObjectHandle> handles)
         }
         return {};
     });
+}
+
+base::Result<std::set<std::string>> ObjectStore::contentFiles()
+{
+    std::set<std::string> names;
+    base::Status s = db_->read("reading the content files' names", [&]() -> base::Status {
+        names.clear();
+        auto st = db_->statement("SELECT content FROM object WHERE content<>''");
+        if (!st)
+            return st.error();
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            names.insert(st->text(0));
+        if (rc != SQLITE_DONE)
+            return db_->fail(rc, "reading the content files' names");
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return names;
 }
 
 base::Result<std::uint64_t> ObjectStore::countOfClass(std::string_view className)

@@ -91,15 +91,22 @@ base::Status upgradeObjectsFrom2(Database &db)
     return runOnce(db, kOpenViewTable);
 }
 
+/* Version 3 held no data files: no row names a content file. */
+base::Status upgradeObjectsFrom3(Database &db)
+{
+    return runOnce(db, "ALTER TABLE object ADD COLUMN content TEXT NOT NULL DEFAULT ''");
+}
+
 base::Status upgradeObjects(Database &db, int fromVersion)
 {
-    if (fromVersion == 1) {
-        if (base::Status s = upgradeObjectsFrom1(db); !s)
-            return s;
-        return upgradeObjectsFrom2(db);
+    using Step = base::Status (*)(Database &);
+    static constexpr Step kSteps[] = {upgradeObjectsFrom1, upgradeObjectsFrom2, upgradeObjectsFrom3};
+    if (fromVersion >= 1 && fromVersion <= 3) {
+        for (int from = fromVersion; from <= 3; ++from)
+            if (base::Status s = kSteps[from - 1](db); !s)
+                return s;
+        return {};
     }
-    if (fromVersion == 2)
-        return upgradeObjectsFrom2(db);
     return base::Error{db.label() + ": has schema version " + std::to_string(fromVersion) + ", which this program cannot read"};
 }
 
@@ -130,7 +137,10 @@ const Schema &objectSchema()
     /* state: the object's saved state in its byte form (savedstate.h).
     ** open_view: the objects that have a view open, so that the next start
     ** can close them (an "Always locked" folder locks itself again) after
-    ** a shell that ended without closing them. */
+    ** a shell that ended without closing them.
+    ** content: the content file of a data file (contentfiles.h), the name
+    ** its state holds as well, so that a start finds the files in use
+    ** without reading any state (version 4). */
     static const std::string createSql = std::string("CREATE TABLE meta("
                                                      "  name TEXT PRIMARY KEY NOT NULL,"
                                                      "  value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -142,12 +152,13 @@ const Schema &objectSchema()
                                                      "  title TEXT NOT NULL,"
                                                      "  style INTEGER NOT NULL,"
                                                      "  object_id TEXT NOT NULL,"
-                                                     "  state BLOB NOT NULL);") +
+                                                     "  state BLOB NOT NULL,"
+                                                     "  content TEXT NOT NULL DEFAULT '');") +
                                          kOpenViewTable;
     static const Schema schema{
         "object database",
         0x5750484Fu,
-        3,
+        4,
         createSql.c_str(),
         {"meta", "object", "open_view"},
         1,

@@ -74,7 +74,7 @@ TEST(Upgrade, Version1HomeKeepsEveryObjectValueAndHandle)
         EXPECT_EQ(*handle, 50u);
         ASSERT_TRUE(home.objects().saveObject(testhome::sampleObject(8, 2)));
     }
-    EXPECT_EQ(userVersion(file), 3);
+    EXPECT_EQ(userVersion(file), 4);
     store::HomeDatabase again = testhome::openHome(tmp.path());
     auto eight = again.objects().loadObject(8);
     ASSERT_TRUE(eight && eight->has_value());
@@ -92,9 +92,10 @@ TEST(Upgrade, Version2HomeGainsTheRecordOfOpenViews)
         store::HomeDatabase made = testhome::openHome(tmp.path());
         ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(7, 1)));
     }
-    sqlRows(tmp.path() / "objects.db", "DROP TABLE open_view; PRAGMA user_version=2;");
+    sqlRows(tmp.path() / "objects.db",
+            "DROP TABLE open_view; ALTER TABLE object DROP COLUMN content; PRAGMA user_version=2;");
     store::HomeDatabase home = testhome::openHome(tmp.path());
-    EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 3);
+    EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 4);
     ASSERT_TRUE(home.objects().recordOpenView(7));
     auto open = home.objects().openViews();
     ASSERT_TRUE(open) << open.message();
@@ -102,6 +103,29 @@ TEST(Upgrade, Version2HomeGainsTheRecordOfOpenViews)
     auto seven = home.objects().loadObject(7);
     ASSERT_TRUE(seven && seven->has_value());
     EXPECT_EQ(**seven, testhome::sampleObject(7, 1));
+}
+
+// Version 3 held no data files: every row gains an empty content name,
+// and a data file saved after names its content file.
+TEST(Upgrade, Version3HomeGainsTheContentColumn)
+{
+    TempDir tmp;
+    {
+        store::HomeDatabase made = testhome::openHome(tmp.path());
+        ASSERT_TRUE(made.objects().saveObject(testhome::sampleObject(7, 1)));
+    }
+    sqlRows(tmp.path() / "objects.db", "ALTER TABLE object DROP COLUMN content; PRAGMA user_version=3;");
+    store::HomeDatabase home = testhome::openHome(tmp.path());
+    EXPECT_EQ(userVersion(tmp.path() / "objects.db"), 4);
+    auto seven = home.objects().loadObject(7);
+    ASSERT_TRUE(seven && seven->has_value());
+    EXPECT_EQ(**seven, testhome::sampleObject(7, 1));
+    store::ObjectRecord file = testhome::sampleObject(8, 1);
+    file.content = std::string(32, 'a');
+    ASSERT_TRUE(home.objects().saveObject(file));
+    auto named = home.objects().contentFiles();
+    ASSERT_TRUE(named) << named.message();
+    EXPECT_EQ(*named, std::set<std::string>{std::string(32, 'a')});
 }
 
 TEST(Upgrade, UnreadableVersion1HomeIsLeftAsItWas)

@@ -106,6 +106,10 @@ TEST_F(Fidelity, TheStartScriptPreparesAHomeOnce) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(contains(again.out, "First start"));
     EXPECT_TRUE(contains(again.out, "Letters (default view):"));
+    // The sample folder holds a note and a picture.
+    EXPECT_TRUE(contains(again.out, "\tWelcome note.txt\n")) << again.out;
+    EXPECT_TRUE(contains(again.out, "\tTulips.png\n")) << again.out;
+    EXPECT_TRUE(contains(wp({"list", "Letters"}).out, "\tWPDataFile\t-\tTulips.png\n"));
     EXPECT_FALSE(locked());
     Outcome desktop = wp({"open", "<WP_DESKTOP>"});
     EXPECT_EQ(desktop.out.find("\tLetters\n"), desktop.out.rfind("\tLetters\n")) << desktop.out;

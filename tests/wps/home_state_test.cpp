@@ -188,11 +188,11 @@ TEST(HomeState, ObjectsThatCannotBeWokenStayInTheHome) {
         ASSERT_TRUE(run.started()) << run.allMessages();
         desktop = handleOf(run.shell.desktop());
     }
-    store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{{"Gone", 1}, StateValue::ofString("own value")}}};
-    store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}};
+    store::ObjectRecord gone{900, "Gone", desktop, "Lost", 0, "", {{{"Gone", 1}, StateValue::ofString("own value")}}, {}};
+    store::ObjectRecord within{901, "WPFolder", 900, "Within", 0, "", {}, {}};
     /* A folder that is woken, holding one that is not. */
-    store::ObjectRecord holder{902, "WPFolder", desktop, "Holder", 0, "", {}};
-    store::ObjectRecord asleep{903, "Gone", 902, "Asleep", 0, "", {}};
+    store::ObjectRecord holder{902, "WPFolder", desktop, "Holder", 0, "", {}, {}};
+    store::ObjectRecord asleep{903, "Gone", 902, "Asleep", 0, "", {}, {}};
     {
         store::HomeDatabase home = testhome::openHome(dir.path());
         ASSERT_TRUE(home.objects().saveObjects(std::vector{gone, within, holder, asleep}));

@@ -14,3 +14,5 @@ if(benchmark_FOUND)
   add_executable(wps_home_bench home_bench.cpp)
   target_link_libraries(wps_home_bench PRIVATE platform benchmark::benchmark)
 endif()
+# Data files on a home: their contents' saves and the start's sweep.
+wp_test(wps_home_content_test home_content_test.cpp)

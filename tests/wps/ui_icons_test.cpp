@@ -11,6 +11,7 @@
 #include <set>
 
 #include "pm/container.h"
+#include "wps/classes/procs.h"
 
 namespace {
 
@@ -289,6 +290,31 @@ TEST_F(IconsTest, AFolderWindowReopensWhereItWasLeft) {
     EXPECT_EQ(again.cx, 200);
     EXPECT_EQ(again.cy + pm::kTitleBarHeight, 150);   /* the title bar above it */
     pm::setDesktopSize(640, 400);
+}
+
+} // namespace
+
+namespace {
+
+/* A data file's class names an icon of the shell's own module, which
+** loads as a picture; the plain object's class names none. */
+TEST_F(IconsTest, ADataFileHasAnIconOfItsOwn) {
+    auto iconOf = [](SOMClass *cls) -> std::optional<pm::PointerPixels> {
+        if (cls == nullptr) return std::nullopt;
+        ICONINFO info{};
+        info.cb = sizeof info;
+        SOM_RESOLVE(M_WPObject, wpclsQueryIconData, cls)(cls, &info);
+        if (info.fFormat != ICON_RESOURCE) return std::nullopt;
+        HPOINTER pointer = WinLoadPointer(HWND_DESKTOP, info.hmod, info.resid);
+        if (pointer == NULLHANDLE) return std::nullopt;
+        std::optional<pm::PointerPixels> pixels = pm::pointerPixels(pointer);
+        WinDestroyPointer(pointer);
+        return pixels;
+    };
+    std::optional<pm::PointerPixels> icon = iconOf(WPDataFileClassData.classObject);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 32u);
+    EXPECT_FALSE(iconOf(WPObjectClassData.classObject));
 }
 
 } // namespace

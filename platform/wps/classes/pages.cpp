@@ -6,6 +6,10 @@
 ** and before "General":  View, <class's first pages>, General, <pages
 ** inserted with BKA_LAST after the parent call>.
 */
+#include <cstdio>
+#include <ctime>
+#include <string>
+
 #include "calls.h"
 #include "pmwin.h"
 #include "procs.h"
@@ -77,6 +81,42 @@ MRESULT generalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+/* A size as people read it: bytes below a KiB, else one decimal. */
+std::string sizeText(std::uint64_t size) {
+    if (size < 1024) return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+    static constexpr const char *kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    double value = static_cast<double>(size);
+    int unit = -1;
+    while (value >= 1024 && unit < 3) value /= 1024, ++unit;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f %s (%llu bytes)", value, kUnits[unit],
+                  static_cast<unsigned long long>(size));
+    return text;
+}
+
+std::string changedText(std::int64_t when) {
+    std::time_t t = static_cast<std::time_t>(when);
+    std::tm parts{};
+    char text[48];
+    if (when <= 0 || gmtime_r(&t, &parts) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts) == 0)
+        return "unknown";
+    return text;
+}
+
+/* The General page, with what the data file holds below its title. */
+MRESULT dataFilePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = generalPageProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_INITDLG) {
+        auto *obj = static_cast<WPObject *>(PVOIDFROMMP(mp2));
+        if (std::optional<DataFileFacts> facts = dataFileFacts(obj)) {
+            WinSetDlgItemText(hwnd, kFileSizeId, ("Size: " + sizeText(facts->size)).c_str());
+            WinSetDlgItemText(hwnd, kFileTypeId, ("Type: " + facts->type).c_str());
+            WinSetDlgItemText(hwnd, kFileChangedId, ("Changed: " + changedText(facts->changed)).c_str());
+        }
+    }
+    return result;
+}
+
 MRESULT viewPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND) return MRFROMLONG(TRUE);
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -98,6 +138,15 @@ BOOL wpfld_wpAddSettingsPages(WPFolder *somSelf, HWND hwndNotebook) {
     BOOL inserted = WPS_CALL(WPObject, wpInsertSettingsPage, somSelf, hwndNotebook, &page) != 0;
     return parent && inserted ? TRUE : FALSE;
 }
+
+namespace wps {
+
+BOOL addDataFileGeneralPage(WPObject *obj, HWND hwndNotebook) {
+    PAGEINFO page = shellPage(obj, dataFilePageProc, kDataFilePageDlg, BKA_LAST, kGeneralTab);
+    return WPS_CALL(WPObject, wpInsertSettingsPage, obj, hwndNotebook, &page) != 0;
+}
+
+} // namespace wps
 
 ULONG wpobj_wpInsertSettingsPage(WPObject *, HWND hwndNotebook, PPAGEINFO ppageinfo) {
     if (ppageinfo == nullptr) return 0;

@@ -1,12 +1,20 @@
 /*
 ** procs.h: the method procedures of the shell's classes, named after the
 ** class and the method (wpobj_ for WPObject, wpobjcls_ for M_WPObject,
-** wpfld_ for WPFolder, wpfldcls_ for M_WPFolder, wpshadow_ for WPShadow),
-** and the shell's internal shadow class.
+** wpfld_ for WPFolder, wpfldcls_ for M_WPFolder, wpshadow_ for WPShadow,
+** wpdata_ for WPDataFile), and the shell's shadow and data-file classes.
 */
 #ifndef WPS_PROCS_H
 #define WPS_PROCS_H
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/contentfiles.h"
+#include "store/contentmove.h"
 #include "wpfolder.h"
 
 /* ---- WPObject ---------------------------------------------------------- */
@@ -106,5 +114,59 @@ namespace wps {
 ULONG shadowLink(WPObject *obj);
 void  setShadowLink(WPShadow *shadow, ULONG handle);
 }
+
+/* ---- WPDataFile: bytes of the person's own (wpdatafile.cpp) ----------- */
+
+typedef SOMAny WPDataFile;
+
+typedef struct WPDataFileClassDataStructure {
+    SOMClass *classObject;
+} WPDataFileClassDataStructure;
+
+typedef struct WPDataFileCClassDataStructure {
+    somMethodTabs parentMtab;
+    somDToken     instanceDataToken;
+} WPDataFileCClassDataStructure;
+
+extern WPDataFileClassDataStructure  WPDataFileClassData;
+extern WPDataFileCClassDataStructure WPDataFileCClassData;
+
+SOMClass *WPDataFileNewClass(LONG major, LONG minor);
+
+namespace wps {
+
+/* The class key of a data file's saved values; key 1 is its content
+** file's name, which the home's row carries as well. */
+inline constexpr char  kDataFileClassKey[] = "WPDataFile";
+inline constexpr ULONG kKeyContent = 1;
+/* The view that shows a data file's contents. */
+inline constexpr ULONG kDataView = OPEN_RUNNING;
+
+struct DataFileFacts {
+    std::string   content;   /* the content file; empty: none */
+    std::uint64_t size = 0;
+    std::string   type;      /* "text/plain", "image/png", ... */
+    std::int64_t  changed = 0;   /* seconds since 1970, UTC */
+};
+
+bool isDataFile(WPObject *obj);
+bool isDataFileClass(SOMClass *cls);
+/* Nullopt for any object but a data file. */
+std::optional<DataFileFacts> dataFileFacts(WPObject *obj);
+void setDataFileFacts(WPObject *obj, const DataFileFacts &facts);
+
+/* The home whose content files the data files name; set while a shell
+** runs on a home on disk, none for a home in memory. */
+void setContentHome(std::optional<std::filesystem::path> homeDir);
+std::optional<store::ContentFiles> homeContentFiles();
+
+/* New contents for a data file, in one save; on failure the old contents
+** stay and the stored file is removed. */
+bool replaceContents(WPObject *obj, const store::Stored &stored, std::string &why);
+
+/* The General page of a data file: its title, size, type and change. */
+BOOL addDataFileGeneralPage(WPObject *obj, HWND hwndNotebook);
+
+} // namespace wps
 
 #endif /* WPS_PROCS_H */

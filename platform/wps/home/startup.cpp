@@ -47,7 +47,8 @@ std::string nameOf(SOMClass *cls) { return WPS_CALL(SOMClass, somGetName, cls); 
 } // namespace
 
 bool ShellCore::startClasses() {
-    for (SOMClass *cls : {WPObjectNewClass(1, 2), WPFolderNewClass(1, 2), WPShadowNewClass(1, 2)}) {
+    for (SOMClass *cls : {WPObjectNewClass(1, 2), WPFolderNewClass(1, 2), WPShadowNewClass(1, 2),
+                           WPDataFileNewClass(1, 2)}) {
         if (registerClass(cls) == nullptr) return false;
     }
     applyReplacements();

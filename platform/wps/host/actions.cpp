@@ -78,7 +78,8 @@ std::string refusalText(WPObject *target, USHORT answer) {
 }
 
 WPObject *createObject(ShellCore &core, std::string_view className, std::string_view setup,
-                       WPFolder *folder, CreateRefusal *why, std::string_view title) {
+                       WPFolder *folder, CreateRefusal *why, std::string_view title,
+                       const std::function<void(WPObject *)> &fill) {
     auto refused = [why](CreateRefusal reason) -> WPObject * {
         if (why != nullptr) *why = reason;
         return nullptr;
@@ -99,6 +100,7 @@ WPObject *createObject(ShellCore &core, std::string_view className, std::string_
     };
     auto prepare = [&](WPObject *obj) {
         made = true;
+        if (fill) fill(obj);
         if (!text.empty()) WPS_CALL(WPObject, wpSetTitle, obj, text.c_str());
     };
     WPObject *obj = core.make(cls, folder, 0, nullptr, setup, className, admit, prepare);
@@ -106,6 +108,11 @@ WPObject *createObject(ShellCore &core, std::string_view className, std::string_
     if (folderRefused) return refused(CreateRefusal::Folder);
     /* Prepared but not kept: only its first save can have failed. */
     return refused(made ? CreateRefusal::Home : CreateRefusal::NotMade);
+}
+
+HWND openObject(WPObject *obj, HWND hwndCnr, ULONG view) {
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr ? shell->open(obj, hwndCnr, view) : WPS_CALL(WPObject, wpOpen, obj, hwndCnr, view, 0);
 }
 
 bool renameObject(WPObject *obj, std::string_view title) {

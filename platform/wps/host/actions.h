@@ -9,6 +9,7 @@
 #define WPS_ACTIONS_H
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,9 +21,14 @@ namespace wps {
 
 class ShellCore;
 
-/* Shell::create's path (see shell.h). */
+/* Shell::create's path (see shell.h); `fill` gives the new object what
+** it holds before its first save (a data file's contents). */
 WPObject *createObject(ShellCore &core, std::string_view className, std::string_view setup,
-                       WPFolder *folder, CreateRefusal *why, std::string_view title);
+                       WPFolder *folder, CreateRefusal *why, std::string_view title,
+                       const std::function<void(WPObject *)> &fill = {});
+/* wpOpen as the person asks it, through the running shell's open
+** (ShellCore::open) when there is one. */
+HWND openObject(WPObject *obj, HWND hwndCnr, ULONG view);
 /* Refused by the object's style (NORENAME). */
 bool renameObject(WPObject *obj, std::string_view title);
 /* The target's answer to a drag of the objects by the operation. */

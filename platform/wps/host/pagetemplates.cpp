@@ -51,6 +51,17 @@ res::DialogTemplate generalPage() {
     return t;
 }
 
+/* A data file's: the title as on every General page, and what it holds. */
+res::DialogTemplate dataFilePage() {
+    res::DialogTemplate t = generalPage();
+    t.frame.id = kDataFilePageDlg;
+    t.frame.children.insert(t.frame.children.begin() + 2,
+                            {item(kStaticClass, "", kLabelStyle, 10, 90, 150, 8, kFileSizeId),
+                             item(kStaticClass, "", kLabelStyle, 10, 78, 150, 8, kFileTypeId),
+                             item(kStaticClass, "", kLabelStyle, 10, 66, 150, 8, kFileChangedId)});
+    return t;
+}
+
 /* What a folder's views show. */
 res::DialogTemplate viewPage() {
     res::DialogTemplate t;
@@ -111,11 +122,44 @@ res::DialogTemplate lockupDialog() {
     return t;
 }
 
+/* The data file's icon: a page with its corner turned and lines of text,
+** 32 x 32 in four colours, clear around it. */
+res::Pointer dataFileIcon() {
+    constexpr uint16_t kSize = 32, kRowBytes = kSize / 8;
+    enum : uint8_t { kInk = 0, kPaper = 1, kLine = 2, kFold = 3 };
+    res::PointerImage image;
+    image.cx = image.cy = kSize;
+    image.palette = {0x303040, 0xFFFFF4, 0x4070C0, 0xC8C8D8};
+    image.andMask.assign(kRowBytes * kSize, 0xFF);
+    image.xorMask.assign(kRowBytes * kSize, 0x00);
+    image.pixels.assign(kSize * kSize, kPaper);
+    for (int y = 0; y < kSize; ++y) {      /* y from the top; rows are stored bottom-up */
+        int row = kSize - 1 - y;
+        for (int x = 0; x < kSize; ++x) {
+            if (x < 6 || x > 25 || y < 2 || y > 29) continue;
+            int corner = (x - 19) + (8 - y);    /* > 0: cut away by the fold */
+            if (x >= 19 && y <= 8 && corner > 0) continue;
+            uint8_t colour = kPaper;
+            if (x == 6 || x == 25 || y == 2 || y == 29 || (x >= 19 && y <= 8 && corner == 0)) colour = kInk;
+            else if (x >= 19 && y <= 8 && (x == 19 || y == 8)) colour = kInk;
+            else if (x >= 19 && y <= 8) colour = kFold;
+            else if (x >= 9 && x <= 22 && y >= 12 && y <= 26 && y % 3 == 0 && !(y == 24 && x > 17)) colour = kLine;
+            image.pixels[row * kSize + x] = colour;
+            image.andMask[row * kRowBytes + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        }
+    }
+    res::Pointer pointer;
+    pointer.images.push_back(std::move(image));
+    return pointer;
+}
+
 class ShellTemplates final : public pm::TemplateSource {
 public:
     explicit ShellTemplates(std::shared_ptr<pm::TemplateSource> below) : below_(std::move(below)) {
         own_.add(kShellModule, kGeneralPageDlg, generalPage());
         own_.add(kShellModule, kViewPageDlg, viewPage());
+        own_.add(kShellModule, kDataFilePageDlg, dataFilePage());
+        own_.add(kShellModule, kDataFileIconId, dataFileIcon());
         own_.add(kShellModule, kLockupPageDlg, lockupPage());
         own_.add(kShellModule, kLockupDlg, lockupDialog());
         addShellDialogs(own_);

@@ -7,10 +7,12 @@
 ** folder asks the folder first as a drop would, so that a folder that
 ** refuses drops cannot be filled another way.
 */
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "actions.h"
+#include "ui.h"
 #include "wps/classes/calls.h"
 #include "wps/classes/procs.h"
 #include "shellcore.h"
@@ -101,7 +103,7 @@ size_t Shell::objectCount() const { return core_ != nullptr ? core_->objectCount
 /* ---- What the user does ------------------------------------------------ */
 
 HWND Shell::open(WPObject *obj, ULONG view) {
-    return WPS_CALL(WPObject, wpOpen, obj, NULLHANDLE, view, 0);
+    return openObject(obj, NULLHANDLE, view);
 }
 
 bool Shell::closeView(WPObject *obj, HWND hwnd) { return wps::closeView(obj, hwnd); }
@@ -147,6 +149,27 @@ WPObject *Shell::linkOf(WPObject *shadow) const {
     return handle != 0 ? byHandle(handle) : nullptr;
 }
 
+/* ---- Data files --------------------------------------------------------- */
+
+std::optional<Shell::DataFile> Shell::dataFile(WPObject *obj) const {
+    std::optional<DataFileFacts> facts = dataFileFacts(obj);
+    if (!facts) return std::nullopt;
+    return DataFile{facts->content, facts->size, facts->type, facts->changed};
+}
+
+std::optional<store::ContentFiles> Shell::contentFiles() const { return homeContentFiles(); }
+
+WPObject *Shell::createDataFile(WPFolder *folder, std::string_view title, const store::Stored &stored,
+                                CreateRefusal *why) {
+    if (core_ == nullptr) {
+        if (why != nullptr) *why = CreateRefusal::NotMade;
+        return nullptr;
+    }
+    DataFileFacts facts{stored.name, stored.size, stored.type, static_cast<std::int64_t>(std::time(nullptr))};
+    return createObject(*core_, "WPDataFile", {}, folder, why, title,
+                        [&](WPObject *obj) { setDataFileFacts(obj, facts); });
+}
+
 /* ---- Saves -------------------------------------------------------------- */
 
 bool Shell::requestSave(WPObject *obj) { return WPS_CALL(WPObject, wpSaveDeferred, obj); }
@@ -154,6 +177,7 @@ bool Shell::requestSave(WPObject *obj) { return WPS_CALL(WPObject, wpSaveDeferre
 bool Shell::saveNow(WPObject *obj) { return WPS_CALL(WPObject, wpSaveImmediate, obj); }
 
 size_t Shell::endOfEvent() {
+    if (mayServe()) closeAfterLockUp();
     refreshViews();
     size_t done = runDeferredSaves();
     if (mayServe() && core_->sink() != nullptr) core_->sink()->eventEnded();

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include "basedos.h"
+#include "store/contentfiles.h"
+#include "store/contentmove.h"
 #include "store/savedstate.h"
 #include "wpfolder.h"
 
@@ -68,6 +71,20 @@ public:
         (void)why;
         objectSaved(saved);
         return saved.handle;
+    }
+    /* The first saves of new objects made together (a copy of a folder
+    ** and all it holds), folders before what they hold: each folder handle
+    ** among them is the one its object has in memory now.  The handles
+    ** they keep, in order, or none when they could not be saved (why says
+    ** the cause; a sink that can, keeps none of them then). */
+    virtual std::vector<ULONG> objectsCreated(std::span<const SavedObject> saved, std::string &why) {
+        std::vector<ULONG> handles;
+        for (const SavedObject &one : saved) {
+            ULONG handle = objectCreated(one, why);
+            if (handle == 0) return {};
+            handles.push_back(handle);
+        }
+        return handles;
     }
     /* Every one of the objects was deleted at once: all leave or none.
     ** False, with the cause, when none left. */
@@ -247,6 +264,11 @@ struct ShellConfig {
     ** that a start leaves out (unreadable, of a class that cannot be had).
     ** Default: report. */
     std::function<void(std::string_view message)> notice;
+    /* Whether the object locks itself again when its last view closes (a
+    ** class's own setting the shell cannot read): the lock-up closes the
+    ** views of such folders and of everything inside them.  Default:
+    ** none does. */
+    std::function<bool(WPObject *obj)> alwaysLocked;
 };
 
 /* Why create made nothing. */
@@ -366,6 +388,26 @@ public:
                         USHORT operation = DO_DEFAULT);
     /* The object a shadow stands for, null for other objects. */
     WPObject *linkOf(WPObject *shadow) const;
+
+    /* ---- Data files (contents in the home's content files) ----
+    ** The bytes never pass through the shell: whoever moves them stores a
+    ** whole content file (store/contentmove.h) and the shell then makes
+    ** the object in one save. */
+    struct DataFile {
+        std::string   content;   /* the content file; empty: none */
+        std::uint64_t size = 0;
+        std::string   type;
+        std::int64_t  changed = 0;
+    };
+    /* Nullopt for any object but a data file. */
+    std::optional<DataFile> dataFile(WPObject *obj) const;
+    /* The home's content files; nullopt for a home in memory. */
+    std::optional<store::ContentFiles> contentFiles() const;
+    /* A new data file in the folder, which is asked as for create, holding
+    ** the stored file; null, with why, when it was not made (the caller
+    ** removes the stored file then). */
+    WPObject *createDataFile(WPFolder *folder, std::string_view title, const store::Stored &stored,
+                             CreateRefusal *why = nullptr);
 
     /* ---- Pop-up menu, views, Settings notebook ---- */
     /* Where wpModifyPopupMenu is asked to put a class's items: after

@@ -49,6 +49,13 @@ constexpr USHORT  kTitleLabelId = 10;
 constexpr USHORT  kTitleFieldId = 11;
 /* The longest title the General page edits (the entry field's limit). */
 constexpr USHORT  kTitleFieldLimit = 255;
+/* A data file's General page: the title, then its size, type and change. */
+constexpr USHORT  kDataFilePageDlg = 7;
+constexpr USHORT  kFileSizeId = 12;
+constexpr USHORT  kFileTypeId = 13;
+constexpr USHORT  kFileChangedId = 14;
+/* The data file's icon, a pointer of the shell's own module. */
+constexpr ULONG   kDataFileIconId = 1;
 
 /* ---- The desktop's lock-up (lockup.cpp) ---- */
 
@@ -92,10 +99,15 @@ WPFolder *pickTarget(WPObject *obj, USHORT operation);
 /* The title the person typed (code page), proposing `proposed`; nullopt
 ** when the person cancelled. */
 std::optional<std::string> askTitle(const char *caption, std::string_view proposed);
-/* Closes every view, then asks for the lock-up password until it is typed;
-** nothing when no lock-up password is set. */
+/* Covers the desktop and asks for the lock-up password until it is typed,
+** above any dialog that runs; nothing when no lock-up password is set.
+** The views of "Always locked" folders and of everything inside them
+** close first, or, inside a modal loop, once that loop has unwound
+** (closeAfterLockUp); every other window stays as it was. */
 void lockUpDesktop();
 bool desktopLockedUp();
+/* Between events: the views a lock-up inside a modal loop left to close. */
+void closeAfterLockUp();
 /* The name of the object's class (menus.cpp). */
 std::string classNameOf(WPObject *obj);
 /* The keys and what the lock does (help.cpp). */
@@ -123,6 +135,8 @@ struct WindowViewHost::State {
         bool      folderView = false;
         HWND      notebook = NULLHANDLE;   /* Settings views */
         HWND      container = NULLHANDLE;  /* folder views: the icons */
+        HWND      data = NULLHANDLE;       /* a data file's contents */
+        bool      dataLines = false;       /* ... as a list box of lines */
         PFNWP     below = nullptr;         /* the frame's own procedure */
         std::map<ULONG, Page> pages;       /* by page id */
     };
@@ -145,6 +159,12 @@ struct WindowViewHost::State {
 MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 /* The records of a view's container from its folder's contents. */
 void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> &inUse);
+
+/* A data file's contents in the frame (dataview.cpp): a list box of a
+** text's lines, else a line of its size and type; 0 when none was made. */
+HWND makeDataView(HWND frame, WPObject *obj, bool &lines);
+/* What it shows, a line each. */
+std::string dataViewShows(HWND client, bool lines);
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);

@@ -97,6 +97,13 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
             return NULLHANDLE;
         }
     }
+    if (view == kDataView && isDataFile(obj)) {
+        record.data = makeDataView(frame, obj, record.dataLines);
+        if (record.data == NULLHANDLE) {
+            WinDestroyWindow(frame);
+            return NULLHANDLE;
+        }
+    }
     if (folderView) {
         record.container = WinCreateWindow(frame, WC_CONTAINER, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy,
                                            frame, HWND_TOP, FID_CLIENT, nullptr, nullptr);
@@ -234,7 +241,8 @@ HWND WindowViewHost::desktopView(WPFolder *desktop) {
 
 std::string WindowViewHost::shows(HWND view) {
     WPObject *obj = nullptr;
-    bool folderView = false, settings = false;
+    bool folderView = false, settings = false, dataLines = false;
+    HWND data = NULLHANDLE;
     {
         std::lock_guard guard(state_->lock);
         auto found = state_->views.find(view);
@@ -242,10 +250,14 @@ std::string WindowViewHost::shows(HWND view) {
         obj = found->second.obj;
         folderView = found->second.folderView;
         settings = found->second.notebook != NULLHANDLE;
+        data = found->second.data;
+        dataLines = found->second.dataLines;
     }
     std::string text;
     if (settings) {
         for (const std::string &tab : settingsTabs(view)) text += tab + "\n";
+    } else if (data != NULLHANDLE) {
+        text = dataViewShows(data, dataLines);
     } else if (folderView) {
         ShellCore *shell = ShellCore::active();
         if (shell != nullptr) {

@@ -1,0 +1,108 @@
+/*
+** dataview.cpp: the window of a data file's contents as the terminal's
+** front end shows them.  A text file is a list box of its lines (the
+** first 4 MiB; the shell's code page, as every window text is); any other
+** file a line of its size and type.  The browser's views of text and
+** pictures are built on the same frame.
+*/
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "nls/codepage.h"
+#include "pmwin.h"
+#include "ui.h"
+#include "wps/classes/procs.h"
+
+namespace wps {
+namespace {
+
+constexpr std::size_t kShownBytes = std::size_t(4) << 20;
+/* A list box counts its items in 16 signed bits. */
+constexpr int kShownLines = 30000;
+constexpr LONG kViewCx = 300, kViewCy = 200;
+
+/* The first bytes of the content file; false when it cannot be read. */
+bool readHead(const DataFileFacts &facts, std::string &out, bool &cut) {
+    std::optional<store::ContentFiles> files = homeContentFiles();
+    if (!files || facts.content.empty()) return false;
+    auto fd = files->openForReading(facts.content);
+    if (!fd) return false;
+    out.resize(kShownBytes + 1);
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < out.size()) {
+        ssize_t n = ::read(*fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    (void)::close(*fd);   // only read from
+    cut = got > kShownBytes;
+    out.resize(std::min(got, kShownBytes));
+    return ok;
+}
+
+std::string aboutLine(const DataFileFacts &facts) {
+    return std::to_string(facts.size) + (facts.size == 1 ? " byte, " : " bytes, ") + facts.type;
+}
+
+} // namespace
+
+HWND makeDataView(HWND frame, WPObject *obj, bool &lines) {
+    lines = false;
+    DataFileFacts facts = dataFileFacts(obj).value_or(DataFileFacts{});
+    std::string bytes;
+    bool cut = false;
+    bool readable = readHead(facts, bytes, cut);
+    if (!readable || !store::isTextType(facts.type)) {
+        std::string line = readable ? aboutLine(facts) : aboutLine(facts) + " (its contents cannot be read)";
+        return WinCreateWindow(frame, WC_STATIC, line.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP, 0, 0,
+                               kViewCx, kViewCy, frame, HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    }
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy, frame,
+                                HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    if (list == NULLHANDLE) return NULLHANDLE;
+    lines = true;
+    std::string_view text = bytes;
+    for (int lines = 0; !text.empty(); ++lines) {
+        if (lines == kShownLines) {
+            cut = true;
+            break;
+        }
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string shown = nls::fromUtf8(line, 0);
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(shown.c_str()));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    if (cut) {
+        std::string more = "(only the beginning of " + aboutLine(facts) + " is shown)";
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(more.c_str()));
+    }
+    return list;
+}
+
+std::string dataViewShows(HWND client, bool lines) {
+    std::string text;
+    if (lines) {
+        ULONG count = LONGFROMMR(WinSendMsg(client, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        for (ULONG i = 0; i < count; ++i) {
+            ULONG length = LONGFROMMR(WinSendMsg(client, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID));
+            std::string item(length + 1, '\0');
+            WinSendMsg(client, LM_QUERYITEMTEXT, MPFROM2SHORT(i, length + 1), MPFROMP(item.data()));
+            item.resize(length);
+            text += item + "\n";
+        }
+        return text;
+    }
+    char line[256] = {};
+    WinQueryWindowText(client, sizeof line, line);
+    return std::string(line) + "\n";
+}
+
+} // namespace wps
