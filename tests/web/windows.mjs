@@ -333,9 +333,21 @@ const tests = [
     await tray().waitFor();
     await until(async () => near(await box(tray()), placed), 'Tray where it was left after a restart');
     const spot = await desktopSpot(page);
+    // The desktop's menu once the one before it has ended; asked again when
+    // a loaded machine let the press go to the menu still ending.
     const desktopMenu = async (item) => {
-      await page.mouse.click(spot.x, spot.y, { button: 'right' });
-      await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: item, exact: true }).click();
+      const menu = page.getByRole('menu', { name: 'Desktop' });
+      await until(() => gone(page.getByRole('menu')), 'no menu open');
+      for (let tries = 0; ; ++tries) {
+        await page.mouse.click(spot.x, spot.y, { button: 'right' });
+        try {
+          await until(() => visible(menu), 'the desktop\'s menu', 5000);
+          break;
+        } catch (e) {
+          if (tries === 2) throw e;
+        }
+      }
+      await menu.getByRole('menuitem', { name: item, exact: true }).click();
     };
     await desktopMenu('Arrange');
     await until(async () => near(await box(tray()), flowed), 'Tray flowed into its cell again');
