@@ -39,7 +39,7 @@ bool isPointer(pm::Key key) {
 /* ---- State ---------------------------------------------------------------- */
 
 Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
-    : loop_(loop), icons_(icons), send_(std::move(send)) {}
+    : loop_(loop), icons_(icons), send_(std::move(send)), incoming_(loop, [this](std::string m) { send_(std::move(m), {}); }) {}
 
 void Desktop::send(const std::string &key, std::string text, bool force) {
     auto before = published_.find(key);
@@ -143,6 +143,8 @@ void Desktop::handle(const json &message) {
         pm::refreshFocus(frame);
     } else if (type == "tone") {
         setAlarmTone(message.value("on", true));
+    } else {
+        incoming_.handle(*host_, message, [this](HWND view, ULONG handle) { return shown_.at(view, handle); });
     }
 }
 
