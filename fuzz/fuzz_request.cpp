@@ -1,14 +1,15 @@
 // fuzz_request.cpp: the bytes a holding shell reads from a command on its
 // socket: the hello, the request (header, words, settings), then the
-// go-ahead.  The request is read whatever version the hello names, so that
-// its reader is reached with the seeds of any release.  The
-// bytes arrive through a real socket, as they do in the holder, cut at a
-// size that the socket's buffer takes whole.
+// go-ahead.  The bytes arrive through a real socket, as they do in the
+// holder, cut at a size that the socket's buffer takes whole, and are read
+// as they come, in pieces of the sizes the first byte picks.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "hold/wire.h"
 
@@ -31,10 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     ::shutdown(pair[0], SHUT_WR);
-    if (auto client = hold::answerHello(pair[1], hold::Role::Session)) {
-        auto request = hold::receiveRequest(pair[1]);
-        if (request) (void)hold::receiveGo(pair[1], *request);
+    hold::RequestReader reader(hold::Role::Session);
+    size_t piece = size > 0 ? 1 + data[0] % 64 : 1;
+    std::vector<char> bytes(piece);
+    hold::RequestReader::Step step = hold::RequestReader::Step::More;
+    while (step == hold::RequestReader::Step::More) {
+        ssize_t got = ::recv(pair[1], bytes.data(), piece, MSG_DONTWAIT);
+        if (got <= 0) break;
+        step = reader.take(std::string_view(bytes.data(), static_cast<size_t>(got)), pair[1]);
     }
+    if (step == hold::RequestReader::Step::Request) (void)hold::receiveGo(pair[1], reader.request());
     ::close(pair[0]);
     ::close(pair[1]);
     return 0;

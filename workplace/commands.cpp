@@ -40,7 +40,7 @@ constexpr std::array kCommands{
     Command{"register", "CLASS MODULE", "registers an object class from its module", runRegister},
     Command{"deregister", "CLASS", "deregisters an object class", runDeregister},
     Command{"classes", "", "lists the registered classes and the replacements in force", runClasses, nullptr,
-            classesWithoutHome},
+            classesWithoutHome, false, true},
     Command{"create", "CLASS TITLE LOCATION [SETUP | --setup-file FILE]",
             "creates an object in LOCATION (<WP_DESKTOP> or a folder);\n      prints its handle", runCreate},
     Command{"setup", "OBJECT SETUP | OBJECT --setup-file FILE",
@@ -59,7 +59,7 @@ constexpr std::array kCommands{
     Command{"delete", "OBJECT", "deletes an object", runDelete},
     Command{"rename", "OBJECT TITLE", "gives an object a new title", runRename},
     Command{"info", "OBJECT [--json]", "prints an object's handle, class, id, title, style and saved state",
-            runInfo},
+            runInfo, nullptr, nullptr, false, true},
     Command{"lockup", "[--remove]",
             "sets the desktop lock-up password (typed twice on standard input),\n"
             "      or removes it; the current one is asked for first, when there is one",
@@ -68,21 +68,22 @@ constexpr std::array kCommands{
             "lists the objects within FOLDER (by default the desktop), one a line:\n"
             "      handle, folder, class, object id and title, apart by tabs; nothing\n"
             "      inside a locked folder; never makes a home",
-            runList, nullptr, listWithoutHome},
+            runList, nullptr, listWithoutHome, false, true},
     Command{"import", "[--into FOLDER] PATH...",
             "brings each file in as a data file of FOLDER (by default the desktop),\n"
             "      titled by its name; prints each handle",
             runImport},
     Command{"export", "OBJECT PATH [--force]",
             "writes a data file's contents to PATH (an existing PATH only with --force)", runExport},
-    Command{"cat", "OBJECT", "writes a data file's contents to standard output", runCat},
-    Command{"content-of", "OBJECT", "", runContentOf, nullptr, nullptr, true},
+    Command{"cat", "OBJECT", "writes a data file's contents to standard output", runCat, nullptr, nullptr,
+            false, true},
+    Command{"content-of", "OBJECT", "", runContentOf, nullptr, nullptr, true, true},
     Command{"import-stored", "[--into FOLDER] --check | NAME SIZE TYPE TITLE...", "", runImportStored, nullptr,
             nullptr, true},
     Command{"address", "[--open]",
             "prints a new address of the desktop in the browser, good for one page,\n"
             "      or opens it there (--open); only while workplace serve holds the home",
-            runAddress, nullptr, addressWithoutHome},
+            runAddress, nullptr, addressWithoutHome, false, true},
     Command{"serve", "[--port N] [--open] [--no-address]", kServeSummary, nullptr, runServe},
 };
 

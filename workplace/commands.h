@@ -51,6 +51,9 @@ struct Command {
     /* A step that the small program asks of a running shell; help, the
     ** manual page and the completion leave it out. */
     bool internal = false;
+    /* Changes nothing (no object, view, save or setting): it runs even
+    ** while a dialog is open on the desktop, which refuses every other. */
+    bool onlyReads = false;
 };
 
 /* Every command, in the order help lists them. */

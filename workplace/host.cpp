@@ -15,6 +15,7 @@
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
 #include "pmwin.h"
+#include "lockstate.h"
 #include "text.h"
 #include "wpfolder.h"
 #include "somcall.hpp"
@@ -87,6 +88,10 @@ void Host::fault(std::string_view message) {
     complain(message);
 }
 
+bool Host::faultedSince(FaultMark mark) const {
+    return faults_ > mark.faults || (kept_ > mark.kept && home_ != nullptr && home_->unsavedCount() > 0);
+}
+
 void Host::resumeLockUp() {
     if (!started_ || !home_->lockedUpRecorded() || shell_.lockedUp()) return;
     /* A lock-up password removed since leaves nothing to lock up with. */
@@ -103,6 +108,10 @@ bool Host::start() {
     home_ = std::move(*opened);
     auto report = [this](std::string_view message) { fault(message); };
     home_->setReport(report);
+    home_->setKept([this](std::string_view message) {
+        ++kept_;
+        complain(message);
+    });
 
     /* Dialogs on standard output, keys from standard input. */
     pm::setFrontEnd(front_.frontEnd ? front_.frontEnd : std::make_shared<pm::TextFrontEnd>(0, std::cout));
@@ -114,6 +123,7 @@ bool Host::start() {
     if (front_.notices) config.notice = [](std::string_view message) { complain(message); };
     else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
+    config.alwaysLocked = alwaysLockedByItsClass;
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
         ++faults_;

@@ -74,12 +74,18 @@ public:
     wps::ShellHome &home() { return *home_; }
     /* The desktop this shell serves to a browser; null for none. */
     ServedDesktop *servedDesktop() const { return front_.desktop; }
-    /* True once the home has reported a fault. */
+    /* True once the home has reported a fault.  A save that failed and was
+    ** written by a later try is none; one still unsaved when the host stops
+    ** is named then, and that is one. */
     bool faulted() const { return faults_ > 0; }
     /* Faults are counted: a command's status tells of those of its own
-    ** run (faultedSince the mark taken at its start), every time. */
-    int faultMark() const { return faults_; }
-    bool faultedSince(int mark) const { return faults_ > mark; }
+    ** run (faultedSince the mark taken at its start), every time, and of
+    ** saves that failed in its run and are still unsaved at its end. */
+    struct FaultMark {
+        int faults, kept;
+    };
+    FaultMark faultMark() const { return {faults_, kept_}; }
+    bool faultedSince(FaultMark mark) const;
     /* Tells the user of a fault, which counts as one. */
     void fault(std::string_view message);
     /* A desktop that was locked up when its shell last ended (or whose
@@ -123,6 +129,7 @@ private:
     wps::Shell shell_;
     bool started_ = false;
     int faults_ = 0;
+    int kept_ = 0;   /* saves told as failed, kept to be written again */
 };
 
 /* Plain facts of an object, in the shell's code page. */

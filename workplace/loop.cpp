@@ -5,9 +5,12 @@
 #include "loop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -18,13 +21,11 @@
 namespace workplace {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::chrono::milliseconds kTick{1000};
 constexpr std::chrono::milliseconds kLongestPause{1000};
 
-int until(Clock::time_point when) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+int until(std::chrono::steady_clock::time_point when) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - std::chrono::steady_clock::now()).count();
     return static_cast<int>(std::max<long long>(ms, 0));
 }
 
@@ -44,6 +45,7 @@ EventLoop::EventLoop() {
 }
 
 EventLoop::~EventLoop() {
+    assert(watches_.empty() && "every watch ends before its loop");
     giveUp_.reset();
     /* Only read from: nothing the close could tell. */
     if (signalFd_ >= 0) (void)close(signalFd_);
@@ -73,18 +75,45 @@ void EventLoop::onDrained(size_t mark, std::function<void()> call) {
 
 void EventLoop::watchInput(int fd) { inputFd_ = fd; }
 
-void EventLoop::watch(int fd, std::function<void()> onReadable) {
-    watchedFd_ = fd;
-    onReadable_ = std::move(onReadable);
+EventLoop::Watch::Watch(Watch &&other) noexcept
+    : loop_(std::exchange(other.loop_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+EventLoop::Watch &EventLoop::Watch::operator=(Watch &&other) noexcept {
+    if (this != &other) {
+        reset();
+        loop_ = std::exchange(other.loop_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
 }
 
-void EventLoop::backOff(bool failed) {
+void EventLoop::Watch::reset() {
+    if (loop_ != nullptr) loop_->unwatch(id_);
+    loop_ = nullptr;
+}
+
+void EventLoop::Watch::backOff(bool failed) {
+    if (loop_ != nullptr) loop_->backOff(id_, failed);
+}
+
+EventLoop::Watch EventLoop::watch(int fd, When when, std::function<void()> onReadable,
+                                  std::function<void()> onInvalid) {
+    assert(fd >= 0 && onReadable);
+    std::uint64_t id = nextWatch_++;
+    watches_.emplace(id, Watched{fd, when, std::move(onReadable), std::move(onInvalid)});
+    return Watch(this, id);
+}
+
+void EventLoop::backOff(std::uint64_t id, bool failed) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    Watched &w = it->second;
     if (!failed) {
-        pause_ = std::chrono::milliseconds(0);
+        w.pause = std::chrono::milliseconds(0);
         return;
     }
-    pause_ = std::min(kLongestPause, std::max(pause_ * 2, std::chrono::milliseconds(10)));
-    pausedUntil_ = Clock::now() + pause_;
+    w.pause = std::min(kLongestPause, std::max(w.pause * 2, std::chrono::milliseconds(10)));
+    w.pausedUntil = Clock::now() + w.pause;
 }
 
 void EventLoop::everySecond(std::function<void()> tick) { tick_ = std::move(tick); }
@@ -127,10 +156,12 @@ EventLoop::Woken EventLoop::waitEvent(std::string &message, int timeoutMs) {
     return wait(message, false, timeoutMs);
 }
 
-EventLoop::Woken EventLoop::waitModal(std::string &message) { return wait(message, true, -1); }
+EventLoop::Woken EventLoop::waitModal(std::string &message, int timeoutMs) { return wait(message, true, timeoutMs); }
 
 EventLoop::Woken EventLoop::wait(std::string &message, bool modal, int timeoutMs) {
     auto deadline = timeoutMs >= 0 ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;   /* the watch of each descriptor after the first three */
     for (;;) {
         runTick();
         if (stopping_) return Woken::Stop;
@@ -138,23 +169,20 @@ EventLoop::Woken EventLoop::wait(std::string &message, bool modal, int timeoutMs
             message = std::move(*next);
             return Woken::Message;
         }
-        pollfd fds[4] = {{wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
-        nfds_t count = 2;
-        int inputAt = -1, watchedAt = -1;
+        fds.assign({{wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}, {modal ? -1 : inputFd_, POLLIN, 0}});
+        ids.clear();
         Clock::time_point wake = std::min(deadline, nextTick_);
-        if (!modal && inputFd_ >= 0) {
-            inputAt = static_cast<int>(count);
-            fds[count++] = {inputFd_, POLLIN, 0};
-        }
-        if (!modal && watchedFd_ >= 0) {
-            if (Clock::now() >= pausedUntil_) {
-                watchedAt = static_cast<int>(count);
-                fds[count++] = {watchedFd_, POLLIN, 0};
-            } else {
-                wake = std::min(wake, pausedUntil_);
+        Clock::time_point now = Clock::now();
+        for (const auto &[id, w] : watches_) {
+            if (w.invalid || (modal && w.when != When::AlsoInModal)) continue;
+            if (now < w.pausedUntil) {
+                wake = std::min(wake, w.pausedUntil);
+                continue;
             }
+            fds.push_back({w.fd, POLLIN, 0});
+            ids.push_back(id);
         }
-        int n = poll(fds, count, until(wake));
+        int n = poll(fds.data(), fds.size(), until(wake));
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 && Clock::now() >= deadline) return Woken::Timeout;
         if (fds[1].revents & POLLIN) readSignals();
@@ -164,11 +192,26 @@ EventLoop::Woken EventLoop::wait(std::string &message, bool modal, int timeoutMs
             (void)ignored;
         }
         if (stopping_) continue;
-        if (watchedAt >= 0 && (fds[watchedAt].revents & (POLLIN | POLLHUP)) && onReadable_) {
-            onReadable_();
-            return Woken::Watched;
+        /* A call may end any watch, its own too: each is looked up again
+        ** and its call copied before it runs. */
+        bool called = false;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            short revents = fds[3 + i].revents;
+            auto it = watches_.find(ids[i]);
+            if (revents == 0 || it == watches_.end()) continue;
+            std::function<void()> call;
+            if (revents & POLLNVAL) {
+                /* Never polled again: its owner watches again or stops. */
+                it->second.invalid = true;
+                call = it->second.onInvalid;
+            } else {
+                call = it->second.onReadable;
+            }
+            if (call) call();
+            called = true;
         }
-        if (inputAt >= 0 && fds[inputAt].revents != 0) return Woken::Input;
+        if (called) return Woken::Watched;
+        if (fds[2].revents != 0) return Woken::Input;
     }
 }
 

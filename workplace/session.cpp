@@ -93,7 +93,7 @@ int runForwarded(Host &host, std::span<const std::string> words) {
         return withOutput(output, kFault);
     }
     auto own = pm::setFrontEnd(std::make_shared<pm::TextFrontEnd>(0, std::cout));
-    int faults = host.faultMark();
+    Host::FaultMark faults = host.faultMark();
     std::uint64_t mark = host.viewMark();
     int status = dispatch(host, words, false);
     host.closeViewsSince(mark);

@@ -7,6 +7,7 @@
 #ifndef WORKPLACE_SETTINGS_H
 #define WORKPLACE_SETTINGS_H
 
+#include <chrono>
 #include <cstdint>
 
 #include "pmtypes.h"
@@ -22,6 +23,10 @@ ULONG autoLockupMinutes();
 /* The largest data file in bytes: MaxFileMB MiB, 4096 unless set to a
 ** whole number from 1 to 1048576. */
 std::uint64_t maxFileBytes();
+/* How long one of those minutes is: a minute, or less where
+** WORKPLACE_TEST_MINUTE_MS (tests) says so.  It never lengthens one, so
+** it can only make the desktop lock itself sooner. */
+std::chrono::milliseconds idleMinute();
 
 } // namespace workplace
 

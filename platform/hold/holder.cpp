@@ -18,7 +18,8 @@
 namespace hold {
 namespace {
 
-/* How long a connected peer may take to hand its request over. */
+/* How long a connected peer may take to hand its request over, and to
+** answer once it is taken. */
 constexpr int kRequestSeconds = 5;
 
 /* False when the socket would let a peer keep the holder waiting. */
@@ -90,6 +91,35 @@ void Incoming::end(int status) {
     (void)sendReply(sock_.get(), Reply::Ended, status);   // a client that left needs no answer
 }
 
+/* ---- Arriving -------------------------------------------------------------- */
+
+Arriving::Arriving(UniqueFd sock, Role role)
+    : sock_(std::move(sock)), reader_(std::make_unique<RequestReader>(role)),
+      deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(kRequestSeconds)) {}
+
+Arriving::Step Arriving::read() {
+    assert(reader_ != nullptr);
+    switch (reader_->readFrom(sock_.get())) {
+    case RequestReader::Step::More: return Step::More;
+    case RequestReader::Step::Request: return Step::Ready;
+    case RequestReader::Step::Refuse: break;
+    }
+    refuse(reader_->why());
+    return Step::Refused;
+}
+
+Incoming Arriving::incoming() {
+    assert(reader_ != nullptr);
+    Incoming in(std::move(sock_), std::move(reader_->request()));
+    reader_.reset();
+    return in;
+}
+
+void Arriving::refuse(std::string_view why) {
+    if (sock_) (void)sendRefusal(sock_.get(), why);   // a client that left needs no answer
+    sock_.reset();
+}
+
 /* ---- Holder ---------------------------------------------------------------- */
 
 Holder::Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode, Role role)
@@ -114,34 +144,32 @@ base::Result<std::unique_ptr<Holder>> Holder::serve(const std::filesystem::path 
     return std::unique_ptr<Holder>(new Holder(std::move(*lock), std::move(*listen), inode, role));
 }
 
-base::Result<std::optional<Incoming>> Holder::take() {
+base::Result<std::optional<Arriving>> Holder::accept() {
     UniqueFd conn(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!conn) {
-        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return std::optional<Incoming>();
+        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return std::optional<Arriving>();
         return base::Error{std::string("a command cannot be taken: ") + std::strerror(errno)};
     }
     /* The refusals below go to a peer that may have left: nothing to do then. */
     if (!samePeer(conn.get())) {
         (void)sendRefusal(conn.get(), "the home is another user's");
-        return std::optional<Incoming>();
+        return std::optional<Arriving>();
     }
+    /* Bounds the exchange once the request is in (the go-ahead, the replies). */
     if (!setTimeouts(conn.get())) {
         (void)sendRefusal(conn.get(), std::string("the shell cannot take the command: ") + std::strerror(errno));
-        return std::optional<Incoming>();
+        return std::optional<Arriving>();
     }
-    /* A client of another version is told what to restart; nothing of
-    ** its request is read. */
-    auto client = answerHello(conn.get(), role_);
-    if (!client || *client != ownVersion()) {
-        (void)sendRefusal(conn.get(), client ? otherVersion(ownVersion(), *client, role_) : client.message());
-        return std::optional<Incoming>();
-    }
-    auto request = receiveRequest(conn.get());
-    if (!request) {
-        (void)sendRefusal(conn.get(), request.message());
-        return std::optional<Incoming>();
-    }
-    return std::optional<Incoming>(Incoming(std::move(conn), std::move(*request)));
+    return std::optional<Arriving>(Arriving(std::move(conn), role_));
+}
+
+base::Status Holder::listenAgain() {
+    auto again = listenOn(lock_->paths().socket);
+    if (!again) return again.error();
+    listen_ = std::move(*again);
+    socketInode_ = inodeOf(lock_->paths().socket);
+    lock_->markServing(role_);
+    return {};
 }
 
 base::Status Holder::keep() {
@@ -149,12 +177,7 @@ base::Status Holder::keep() {
     if (base::Status home = sameHome(place); !home) return home;
     if (base::Status locks = lock_->keep(); !locks) return locks;
     if (inodeOf(place.socket) == socketInode_) return {};
-    auto again = listenOn(place.socket);
-    if (!again) return again.error();
-    listen_ = std::move(*again);
-    socketInode_ = inodeOf(place.socket);
-    lock_->markServing(role_);
-    return {};
+    return listenAgain();
 }
 
 } // namespace hold

@@ -15,24 +15,31 @@
 **     if (!*holder) ... `other`, a session or desktop, holds it ...
 **     the locks, then the socket, are this process's:
 **     ... start the shell on the home: ShellHome::open shares the lock ...
-**     in the host's loop, watch holder->listenFd(); when it is readable
-**     and the shell may serve:
-**         auto taken = holder->take();                 // error: accept failed, back off
-**         if (taken && *taken && (*taken)->start())    // false: the client gave up
+**     in the host's loop, watch holder->listenFd(); when it is readable:
+**         auto arriving = holder->accept();            // error: accept failed, back off
+**         watch (*arriving)->fd(); each time it is readable:
+**             if ((*arriving)->read() == Arriving::Step::Ready) the request
+**             is whole: Incoming incoming = (*arriving)->incoming();
+**         drop one that is still arriving at its deadline();
+**     and when the shell may serve it:
+**         if (incoming.start())                        // false: the client gave up
 **             run it (scope.h puts its descriptors in place), watching
-**             (*taken)->hangupFd(), then (*taken)->end(status);
+**             incoming.hangupFd(), then incoming.end(status);
 **     about once a second: holder->keep(), which stops the host when the
 **     home or its locks were lost.
 **
 ** A peer of another user is refused, and so is a client of another
-** version and a request that cannot be taken, with the reason.
-** Everything happens on the calling thread.
+** version and a request that cannot be taken, with the reason.  No
+** connection is waited on until its request is whole: any number of
+** silent or slow ones keep no command waiting.  Everything happens on the
+** calling thread.
 */
 #ifndef HOLD_HOLDER_H
 #define HOLD_HOLDER_H
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -74,6 +81,31 @@ private:
     bool answered_ = false;
 };
 
+/* A connection whose request is still coming. */
+class Arriving {
+public:
+    Arriving(UniqueFd sock, Role role);
+    Arriving(Arriving &&) = default;
+
+    int fd() const { return sock_.get(); }
+    /* How long a connection may take to hand its request over. */
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+
+    enum class Step { More, Ready, Refused };
+    /* Reads what has come, without waiting.  Refused: the client was told
+    ** why, and nothing more comes of it. */
+    Step read();
+    /* The request, once read() said Ready. */
+    Incoming incoming();
+    /* Told why, at its deadline or when too many arrive. */
+    void refuse(std::string_view why);
+
+private:
+    UniqueFd sock_;
+    std::unique_ptr<RequestReader> reader_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
 class Holder {
 public:
     /* Takes the home's locks (waiting up to kWait while a one-shot run
@@ -90,16 +122,20 @@ public:
     /* Readable when a command waits; keep() may change it. */
     int listenFd() const { return listen_.get(); }
 
-    /* One waiting connection with its request; nullopt when none was
-    ** taken (none waits, or it was refused here).  The error when accept
-    ** failed (too many open files): the caller waits before it asks again. */
-    base::Result<std::optional<Incoming>> take();
+    /* One waiting connection of this user, its request still to read;
+    ** nullopt when none was taken (none waits, or it was refused here).
+    ** The error when accept failed (too many open files): the caller waits
+    ** before it asks again. */
+    base::Result<std::optional<Arriving>> accept();
 
     /* The home is still there and its locks and socket are this holder's:
     ** a lock file or socket that was removed or replaced is made again
     ** (listenFd() may then change).  The error when that cannot be done
     ** or the home is gone: the holder no longer holds it. */
     base::Status keep();
+    /* The socket made again, whatever is at its place: the descriptor
+    ** watched became invalid.  The error when it cannot be made. */
+    base::Status listenAgain();
 
 private:
     Holder(std::shared_ptr<HomeLock> lock, UniqueFd listen, ino_t socketInode, Role role);

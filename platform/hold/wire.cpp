@@ -43,11 +43,16 @@ public:
     }
     bool text(std::string &out) {
         std::uint32_t size = 0;
-        if (!number(size) || rest_.size() < size) return false;
+        return number(size) && text(out, size);
+    }
+    /* `size` bytes of text, its length known. */
+    bool text(std::string &out, std::uint32_t size) {
+        if (rest_.size() < size) return false;
         out.assign(rest_.substr(0, size));
         rest_.remove_prefix(size);
         return true;
     }
+    std::size_t left() const { return rest_.size(); }
     bool byte(unsigned char &b) {
         if (rest_.empty()) return false;
         b = static_cast<unsigned char>(rest_.front());
@@ -200,50 +205,79 @@ base::Status sendRequest(int sock, const Request &request) {
     return sent;
 }
 
-base::Result<Version> answerHello(int sock, Role role) {
-    char magic[4];
-    if (base::Status got = receiveAll(sock, magic, sizeof magic, nullptr); !got) return got.error();
-    std::uint32_t word = 0;
-    Reader(std::string_view(magic, sizeof magic)).number(word);
-    if (word == kBeforeHello)
-        return base::Error{"this command is of an older version of workplace than its shell (" + named(ownVersion()) +
-                           "): " + restartAdvice(role)};
-    if (word != kHelloMagic) return base::Error{"not a request of this program"};
-    char fixed[8];
-    if (base::Status got = receiveAll(sock, fixed, sizeof fixed, nullptr); !got) return got.error();
-    Reader in(std::string_view(fixed, sizeof fixed));
-    Version client;
-    std::uint32_t size = 0;
-    in.number(client.wire), in.number(size);
-    if (size > kMaxVersion) return base::Error{"not a request of this program"};
-    client.program.resize(size);
-    if (base::Status got = receiveAll(sock, client.program.data(), size, nullptr); !got) return got.error();
-    Version own = ownVersion();
-    std::string hello(1, static_cast<char>(Reply::Hello));
-    putNumber(hello, own.wire);
-    putText(hello, own.program);
-    if (base::Status sent = sendAll(sock, hello.data(), hello.size()); !sent) return sent.error();
-    return client;
+RequestReader::~RequestReader() {
+    /* A setup string among the words may hold a password. */
+    explicit_bzero(bytes_.data(), bytes_.size());
 }
 
-base::Result<Request> receiveRequest(int sock) {
-    char header[kHeaderSize];
-    if (base::Status got = receiveAll(sock, header, sizeof header, nullptr); !got) return got.error();
-    Reader in(std::string_view(header, sizeof header));
+RequestReader::Step RequestReader::refuse(std::string why) {
+    why_ = std::move(why);
+    explicit_bzero(bytes_.data(), bytes_.size());
+    bytes_.clear();
+    return Step::Refuse;
+}
+
+RequestReader::Step RequestReader::readFrom(int sock) {
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::recv(sock, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::More;
+        if (got < 0) return refuse(failed("the request cannot be read").message);
+        if (got == 0) return refuse("the request ended early");
+        Step step = take(std::string_view(chunk, static_cast<std::size_t>(got)), sock);
+        explicit_bzero(chunk, sizeof chunk);
+        if (step != Step::More) return step;
+    }
+}
+
+RequestReader::Step RequestReader::take(std::string_view bytes, int sock) {
+    if (bytes_.size() + bytes.size() > kHeaderSize + kMaxBody + 8 + kMaxVersion)
+        return refuse("the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB");
+    bytes_.append(bytes);
+    return parse(sock);
+}
+
+RequestReader::Step RequestReader::parse(int sock) {
+    Reader in(bytes_);
+    if (!helloDone_) {
+        std::uint32_t magic = 0, wire = 0, size = 0;
+        if (!in.number(magic)) return Step::More;
+        if (magic == kBeforeHello)
+            return refuse("this command is of an older version of workplace than its shell (" + named(ownVersion()) +
+                          "): " + restartAdvice(role_));
+        if (magic != kHelloMagic) return refuse("not a request of this program");
+        if (!in.number(wire) || !in.number(size)) return Step::More;
+        if (size > kMaxVersion) return refuse("not a request of this program");
+        Version client{wire, {}};
+        if (!in.text(client.program, size)) return Step::More;
+        Version own = ownVersion();
+        std::string hello(1, static_cast<char>(Reply::Hello));
+        putNumber(hello, own.wire);
+        putText(hello, own.program);
+        /* A few bytes on a fresh connection: a client that cannot take
+        ** them at once is not waited for. */
+        if (::send(sock, hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(hello.size()))
+            return refuse(failed("the request cannot be answered").message);
+        if (client != own) return refuse(otherVersion(own, client, role_));
+        helloDone_ = true;
+        bytes_.erase(0, bytes_.size() - in.left());
+        in = Reader(bytes_);
+    }
     std::uint32_t magic = 0, kind = 0, size = 0;
-    in.number(magic), in.number(kind), in.number(size);
-    if (magic != kMagic) return base::Error{"not a request of this program"};
-    if (size > kMaxBody) return base::Error{"the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB"};
+    if (!in.number(magic) || !in.number(kind) || !in.number(size)) return Step::More;
+    if (magic != kMagic) return refuse("not a request of this program");
+    if (size > kMaxBody) return refuse("the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB");
     if (kind != std::uint32_t(Kind::Command) && kind != std::uint32_t(Kind::PlatformCall))
-        return base::Error{"not a request of this program"};
-    Request request;
-    request.kind = static_cast<Kind>(kind);
-    std::string body(size, '\0');
-    base::Status read = receiveAll(sock, body.data(), body.size(), nullptr);
-    base::Status parsed = read ? parseBody(body, request) : read;
-    explicit_bzero(body.data(), body.size());
-    if (!parsed) return parsed.error();
-    return request;
+        return refuse("not a request of this program");
+    if (in.left() < size) return Step::More;
+    if (in.left() > size) return refuse("not a request of this program");   // nothing comes before the go-ahead
+    request_.kind = static_cast<Kind>(kind);
+    base::Status parsed = parseBody(std::string_view(bytes_).substr(kHeaderSize), request_);
+    explicit_bzero(bytes_.data(), bytes_.size());
+    bytes_.clear();
+    if (!parsed) return refuse(parsed.message());
+    return Step::Request;
 }
 
 base::Status sendGo(int sock, const std::array<int, kSlots> *fds) {

@@ -107,12 +107,40 @@ inline constexpr std::size_t kMaxReason = 1024;
 base::Status fits(const Request &request);
 /* The hello, then the request. */
 base::Status sendRequest(int sock, const Request &request);
-/* The holder's side of the hellos: the client's read, then this
-** program's sent.  The client's version; the error, to refuse with, when
-** it sent no hello of this wire (a client from before the hello gets the
-** advice to restart). */
-base::Result<Version> answerHello(int sock, Role role);
-base::Result<Request> receiveRequest(int sock);
+/* The holder's side of the hellos and the request, read as the bytes
+** come and never waited on: the client's hello, then this program's sent
+** (to a client of another version too, which is then refused), then the
+** request.  A client from before the hello gets the advice to restart. */
+class RequestReader {
+public:
+    explicit RequestReader(Role role) : role_(role) {}
+    ~RequestReader();
+    RequestReader(const RequestReader &) = delete;
+    RequestReader &operator=(const RequestReader &) = delete;
+
+    enum class Step {
+        More,      /* what came is not all of it: read again once readable */
+        Request,   /* the request is whole: request() */
+        Refuse,    /* refuse with why(): nothing more is read */
+    };
+    /* Reads what the socket holds now, without waiting. */
+    Step readFrom(int sock);
+    /* The bytes of a step, as readFrom takes them from the socket. */
+    Step take(std::string_view bytes, int sock);
+    const std::string &why() const { return why_; }
+    Request &request() { return request_; }
+
+private:
+    Step refuse(std::string why);
+    Step parse(int sock);
+
+    Role role_;
+    std::string bytes_;           /* read and not yet taken */
+    bool helloDone_ = false;
+    std::string why_;
+    Request request_;
+};
+
 /* The go-ahead, with a command's descriptors (one per slot). */
 base::Status sendGo(int sock, const std::array<int, kSlots> *fds);
 /* The go-ahead; a command's descriptors taken over (close-on-exec). */

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "store/database.h"
 
@@ -150,35 +151,58 @@ base::Status setNextHandle(Database &db, std::int64_t value, std::string_view wh
 
 base::Result<ObjectHandle> ObjectStore::createObject(ObjectRecord &object, ObjectHandle lowest)
 {
+    auto handles = createObjects(std::span<ObjectRecord>(&object, 1), lowest);
+    if (!handles)
+        return handles.error();
+    return handles->front();
+}
+
+base::Result<std::vector<ObjectHandle>> ObjectStore::createObjects(std::span<ObjectRecord> objects,
+                                                                   ObjectHandle lowest)
+{
     constexpr std::string_view what = "creating an object";
-    ObjectHandle taken = 0;
+    std::vector<ObjectRecord> rows;
+    if (objects.empty())
+        return std::vector<ObjectHandle>{};
     base::Status s = db_->write(what, [&]() -> base::Status {
+        rows.assign(objects.begin(), objects.end());
         auto next = nextHandle(*db_, what);
         if (!next)
             return next.error();
         std::int64_t handle = std::max<std::int64_t>(*next, std::max<ObjectHandle>(lowest, 1));
-        if (handle < 1 || handle > kLastHandle)
+        if (handle < 1 || handle + std::int64_t(rows.size()) - 1 > kLastHandle)
             return base::Error{db_->label() + ": no more object handles are left"};
         auto insert = db_->statement("INSERT INTO object(handle, class, folder, title, style, object_id, state, "
                                      "content) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         if (!insert)
             return insert.error();
-        ObjectRecord row = object;
-        row.handle = static_cast<ObjectHandle>(handle);
-        int rc = bindWhole(*insert, row).run();
-        if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-            return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
-                         std::to_string(handle) + ", which is there already)"};
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, what);
-        taken = row.handle;
-        return setNextHandle(*db_, handle + 1, what);
+        std::unordered_map<ObjectHandle, ObjectHandle> renamed; /* the handle each came with: its new one */
+        for (ObjectRecord &row : rows) {
+            if (auto in = renamed.find(row.folder); in != renamed.end())
+                row.folder = in->second;
+            if (row.handle != 0)
+                renamed.insert_or_assign(row.handle, static_cast<ObjectHandle>(handle));
+            row.handle = static_cast<ObjectHandle>(handle++);
+            int rc = bindWhole(*insert, row).run();
+            if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+                return base::Error{db_->label() + ": is damaged (the handle counter points at object " +
+                                   std::to_string(row.handle) + ", which is there already)"};
+            if (rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
+        return setNextHandle(*db_, handle, what);
     });
     if (!s)
         return s.error();
-    object.handle = taken;
-    return taken;
+    std::vector<ObjectHandle> handles;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        objects[i].handle = rows[i].handle;
+        objects[i].folder = rows[i].folder;
+        handles.push_back(rows[i].handle);
+    }
+    return handles;
 }
+
 base::Status ObjectStore::saveObject(const ObjectRecord &object)
 {
     return saveObjects(std::span<const ObjectRecord>(&object, 1));
@@ -206,13 +230,14 @@ base::Status ObjectStore::saveObjects(std::span<const ObjectRecord> objects)
 }
 
 base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<const ObjectRecord> objects,
-                                                                  std::span<const ObjectHandle> viewsClosed)
+                                                                  std::span<const ObjectHandle> viewsClosed,
+                                                                  std::span<const ObjectHandle> viewsOpened)
 {
     for (const ObjectRecord &object : objects)
         if (base::Status ok = checkRecord(object); !ok)
             return ok.error();
     std::vector<ObjectHandle> gone;
-    if (objects.empty() && viewsClosed.empty())
+    if (objects.empty() && viewsClosed.empty() && viewsOpened.empty())
         return gone;
     constexpr std::string_view what = "saving objects";
     base::Status s = db_->write(what, [&]() -> base::Status {
@@ -228,19 +253,67 @@ base::Result<std::vector<ObjectHandle>> ObjectStore::saveExisting(std::span<cons
             if (db_->changes() == 0)
                 gone.push_back(object.handle);
         }
-        if (viewsClosed.empty())
-            return {};
-        auto clear = db_->statement("DELETE FROM open_view WHERE handle IN (SELECT value FROM json_each(?1))");
-        if (!clear)
-            return clear.error();
-        const std::string list = handleList(viewsClosed);
-        if (int rc = clear->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
-            return db_->fail(rc, what);
+        /* A view of an object that is gone from the home is not recorded. */
+        for (auto [handles, sql] : {std::pair{viewsClosed, "DELETE FROM open_view WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"},
+                                    std::pair{viewsOpened, "INSERT OR IGNORE INTO open_view(handle) "
+                                                           "SELECT handle FROM object WHERE handle IN "
+                                                           "(SELECT value FROM json_each(?1))"}}) {
+            if (handles.empty())
+                continue;
+            auto st = db_->statement(sql);
+            if (!st)
+                return st.error();
+            const std::string list = handleList(handles);
+            if (int rc = st->bind(1, std::string_view(list)).run(); rc != SQLITE_DONE)
+                return db_->fail(rc, what);
+        }
         return {};
     });
     if (!s)
         return s.error();
     return gone;
+}
+
+base::Result<bool> ObjectStore::holds(std::span<const ObjectRecord> objects,
+                                      std::span<const ObjectHandle> viewsClosed,
+                                      std::span<const ObjectHandle> viewsOpened)
+{
+    bool same = true;
+    base::Status s = db_->read("comparing objects", [&]() -> base::Status {
+        static const std::string sql = std::string(kSelectObjects) + "WHERE handle=?1";
+        for (const ObjectRecord &object : objects) {
+            auto st = db_->statement(sql.c_str());
+            if (!st)
+                return st.error();
+            std::vector<ObjectRecord> found;
+            st->bind(1, std::int64_t(object.handle));
+            if (base::Status got = collect(*db_, *st, found); !got)
+                return got;
+            if (found.size() != 1 || found.front() != object) {
+                same = false;
+                return {};
+            }
+        }
+        for (auto [handles, wanted] : {std::pair{viewsClosed, false}, std::pair{viewsOpened, true}}) {
+            for (ObjectHandle handle : handles) {
+                auto recorded = db_->statement("SELECT count(*) FROM open_view WHERE handle=?1");
+                if (!recorded)
+                    return recorded.error();
+                int rc = recorded->bind(1, std::int64_t(handle)).step();
+                if (rc != SQLITE_ROW)
+                    return db_->fail(rc, "comparing objects");
+                if ((recorded->integer(0) != 0) != wanted) {
+                    same = false;
+                    return {};
+                }
+            }
+        }
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return same;
 }
 
 base::Status ObjectStore::updateObject(const ObjectRecord &object)

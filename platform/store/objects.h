@@ -63,6 +63,12 @@ public:
     ** record's, and its row is inserted, in one transaction.  Refused,
     ** with nothing written, when a row holds that handle already. */
     base::Result<ObjectHandle> createObject(ObjectRecord &object, ObjectHandle lowest = 1);
+    /* New objects made together (a copy of a folder and all it holds), in
+    ** one transaction: each takes the next handle, in order, and a record
+    ** whose folder is the handle that an earlier one of them came with is
+    ** put in that one's new handle.  All land or none; the records take
+    ** their handles and folders only when they land. */
+    base::Result<std::vector<ObjectHandle>> createObjects(std::span<ObjectRecord> objects, ObjectHandle lowest = 1);
 
     /* Creates or replaces the object's row with its state (a home built
     ** from records). */
@@ -70,11 +76,19 @@ public:
     /* saveObject for each, all in one transaction: all land or none. */
     base::Status saveObjects(std::span<const ObjectRecord> objects);
     /* The shell's saves: each row that is in the home replaced, state and
-    ** all, and the open-view records of viewsClosed removed, in one
-    ** transaction.  A row that is gone from the home is never made again:
-    ** the handles of those come back, and nothing of them was written. */
+    ** all, the open-view records of viewsClosed removed and those of
+    ** viewsOpened added, in one transaction.  A row that is gone from the
+    ** home is never made again: the handles of those come back, and nothing
+    ** of them was written. */
     base::Result<std::vector<ObjectHandle>> saveExisting(std::span<const ObjectRecord> objects,
-                                                         std::span<const ObjectHandle> viewsClosed = {});
+                                                         std::span<const ObjectHandle> viewsClosed = {},
+                                                         std::span<const ObjectHandle> viewsOpened = {});
+    /* Whether the home holds already what saveExisting would write: each
+    ** row as it is, no record of viewsClosed, a record of each of
+    ** viewsOpened.  Then nothing needs writing, not even where nothing
+    ** can be written. */
+    base::Result<bool> holds(std::span<const ObjectRecord> objects, std::span<const ObjectHandle> viewsClosed = {},
+                             std::span<const ObjectHandle> viewsOpened = {});
     /* Replaces the row of an existing object and keeps its state. */
     base::Status updateObject(const ObjectRecord &object);
     /* Removes the object with its state; an absent object is no error. */

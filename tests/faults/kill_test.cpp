@@ -178,14 +178,14 @@ TEST(KilledShell, EveryObjectIsWholeAtEachRestartOverAThousandSaves) {
         bool killAtStart = random() % 10 == 0;
         int32_t verdict = -1, found = -1;
         if (killAtStart) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random) / 4));
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random) / 4));   // not a wait: where the kill lands
         } else {
             ASSERT_TRUE(hear(fds[0], verdict, 30000) && hear(fds[0], found, 1000)) << "run " << runs;
             ASSERT_EQ(verdict, kWhole) << "run " << runs << " after round " << done;
             ASSERT_GE(found, done) << "a finished round was lost";
             ASSERT_LE(found, done + 1);
             done = found;   /* a round finished but not told of counts from here on */
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));   // not a wait: where the kill lands
         }
         ::kill(pid, SIGKILL);
         int status = 0;

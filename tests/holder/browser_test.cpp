@@ -25,7 +25,7 @@ protected:
         std::string dir = scratch + "/browser";
         ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
         std::string opener = dir + "/xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\necho $$ >> \"$WP_BROWSERS\"\nexec sleep 120\n";
+        std::ofstream(opener) << "#!/bin/sh\necho $$ >> \"$WP_BROWSERS\"\nexec sleep 120\n";   // not a wait: it stays
         ASSERT_EQ(::chmod(opener.c_str(), 0700), 0);
         browsers = scratch + "/browsers";
         env["DISPLAY"] = ":0";

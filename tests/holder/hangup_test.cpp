@@ -118,7 +118,10 @@ TEST_F(Hangup, AClientKilledMidCommandHoldsNothing) {
                         ASSERT_TRUE(tty->waitForMode(true));
                     }
                 } else {
-                    std::this_thread::sleep_for(200ms);
+                    // The holder waits on what the client handed it: to read
+                    // its input, or to write more output than it reads.
+                    int handed = c.runs == Case::Reading ? 0 : 1;
+                    ASSERT_TRUE(eventually([&] { return testwait::waitsOn(holder.pid(), descriptorOf(client, handed)); }));
                 }
                 ::kill(client, SIGKILL);
                 Outcome killed = terminal ? tty->finish() : piped->finish();
@@ -206,8 +209,7 @@ TEST_F(Hangup, ASetupFileIsAFileOrAPipeAndAFifoWaitsOnlyForItsClient) {
     EXPECT_TRUE(contains(device.err, "a regular file, a pipe or -")) << device.err;
 
     Process waiting(argv({"setup", "Letters", "--setup-file", fifo}), env);
-    ASSERT_TRUE(eventually([&] { return descriptorOf(holder.pid(), 1) == descriptorOf(waiting.pid(), 1); }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return testwait::waitsOn(holder.pid(), fifo); }));
     ::kill(waiting.pid(), SIGKILL);
     waiting.finish();
     nextCommandRunsAtOnce();

@@ -109,7 +109,8 @@ TEST_F(Held, ASessionWaitsForASingleCommandThatHoldsTheHome) {
     Process first(argv({"open", "Letters"}), env);
     ASSERT_TRUE(first.waitForOutput("Password", 20s));
     Process session(argv({}), env);
-    std::this_thread::sleep_for(300ms);
+    // Between its tries at the home's lock it pauses: it found the home held.
+    ASSERT_TRUE(eventually([&] { return testwait::sleeping(session.pid()); }));
     first.write(std::string(kDefaultPassword) + "\n");
     EXPECT_EQ(first.finish().status, 0);
     session.write("info Letters\nquit\n");

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
 
 namespace e2e {
 
@@ -65,21 +64,6 @@ Outcome Holding::end(int sig) {
     ** the end of its input. */
     process_->waitEnded(30s);
     return process_->finish();
-}
-
-std::string descriptorOf(pid_t pid, int fd) {
-    std::error_code ec;
-    auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
-    return ec ? std::string() : target.string();
-}
-
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 }  // namespace e2e

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../waits.h"
 #include "../workplace/process.h"
 
 namespace e2e {
@@ -51,10 +52,7 @@ private:
     std::string token_;
 };
 
-// Where a descriptor of a process leads ("pipe:[123]", a path).
-std::string descriptorOf(pid_t pid, int fd);
-// Polls the condition up to the limit; true once it holds.
-bool eventually(const std::function<bool()> &condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
+using testwait::descriptorOf;
+using testwait::eventually;
 
 }  // namespace e2e

@@ -81,9 +81,13 @@ std::optional<json> Page::next(const std::function<bool(const json &)> &match, s
     while (connected_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
+        /* The stream's time limit holds for asynchronous reads only. */
         impl_->ws.next_layer().expires_after(left);
         beast::error_code ec;
-        impl_->ws.read(impl_->buffer, ec);
+        impl_->ws.async_read(impl_->buffer, [&ec](beast::error_code e, std::size_t) { ec = e; });
+        impl_->io.restart();
+        impl_->io.run();
+        if (ec == beast::error::timeout) connected_ = false;   /* the time ran out: the stream is closed */
         if (ec) return std::nullopt;
         json message = json::parse(beast::buffers_to_string(impl_->buffer.data()), nullptr, false);
         impl_->buffer.consume(impl_->buffer.size());
@@ -125,18 +129,22 @@ void Page::type(unsigned long hwnd, const std::string &text) {
     send({{"t", "input"}, {"root", hwnd}, {"key", "Enter"}});
 }
 
-bool Page::open(unsigned long handle, const std::string &password) {
-    /* A double click on the icon in the desktop's view. */
+void Page::doubleClick(unsigned long handle) {
+    /* On the icon in the desktop's view. */
     send({{"t", "input"}, {"root", 0}, {"key", "PointerDouble"}, {"target", lastState_.value("hwnd", 0ul)},
           {"hit", "Item"}, {"item", handle}});
+}
+
+std::optional<unsigned long> Page::open(unsigned long handle, const std::string &password) {
+    doubleClick(handle);
     auto shown = [handle](const json &m) { return m.value("t", "") == "view" && m.value("h", 0ul) == handle; };
     auto first = next([&](const json &m) { return m.value("t", "") == "dialog" || shown(m); });
-    if (!first) return false;
-    if (first->value("t", "") == "dialog") {
+    if (first && first->value("t", "") == "dialog") {
         type(first->value("hwnd", 0ul), password);
-        return next(shown).has_value();
+        first = next(shown);
     }
-    return true;
+    if (!first) return std::nullopt;
+    return first->value("frame", 0ul);
 }
 
 }  // namespace e2e

@@ -30,8 +30,10 @@ public:
     // The handle of the icon on the desktop titled so (its first line).
     std::optional<unsigned long> handleOf(const std::string &title);
     // Opens the object shown on the desktop, typing the password when a
-    // dialog asks for it; true once its view is shown.
-    bool open(unsigned long handle, const std::string &password);
+    // dialog asks for it; the frame of its view once that is shown.
+    std::optional<unsigned long> open(unsigned long handle, const std::string &password);
+    // Double-clicks the object's icon on the desktop.
+    void doubleClick(unsigned long handle);
     // The dialog or message box the desktop shows next: its window.
     std::optional<unsigned long> nextModal(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Each character as a key, then Enter, into the modal window.

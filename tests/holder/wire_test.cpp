@@ -4,7 +4,9 @@
 // runs; a holder out of descriptors refuses, keeps its own and does not
 // spin; a holder started with its output closed writes nothing into its
 // lock files; output that does not arrive ends the command with 2, and the
-// message of a holder that died mid-command says it may have run.
+// message of a holder that died mid-command says it may have run.  Silent
+// connections keep no command waiting, and a session stopped while its
+// socket was replaced serves on and idles.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -83,15 +86,12 @@ protected:
     // The bytes sent to the holder's socket, and all it answers until it
     // hangs up.
     std::string exchange(const std::string &bytes) {
-        int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, runtimeFile(".sock").c_str(), sizeof addr.sun_path - 1);
+        int sock = connectTo(runtimeFile(".sock"));
+        std::string reply;
+        if (sock < 0) return reply;
         timeval limit{20, 0};
         ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        std::string reply;
-        if (::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-            ::write(sock, bytes.data(), bytes.size()) == ssize_t(bytes.size())) {
+        if (::write(sock, bytes.data(), bytes.size()) == ssize_t(bytes.size())) {
             char buffer[512];
             for (ssize_t n; (n = ::read(sock, buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
         }
@@ -104,6 +104,33 @@ protected:
     void holderIdle() {
         std::string request = helloOf(hold::ownVersion()) + "WPH2" + number(1) + number(8) + number(5000) + number(0);
         ASSERT_TRUE(contains(exchange(request), "4096 words"));
+    }
+    // A connection to the socket at path; -1 for none.
+    static int connectTo(const std::string &path) {
+        int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) return sock;
+        ::close(sock);
+        return -1;
+    }
+    // A socket listening at path; -1 for none.
+    static int listenAt(const std::string &path) {
+        int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(sock, 4) == 0) return sock;
+        ::close(sock);
+        return -1;
+    }
+    // The process's state letter (R, S, T, ...).
+    static char stateOf(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t paren = text.rfind(')');
+        return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : '?';
     }
     // Seconds of processor time the process has had.
     static double cpuSeconds(pid_t pid) {
@@ -153,7 +180,8 @@ TEST_F(Wire, ACommandWhoseClientGaveUpBeforeItStartedNeverRuns) {
     ASSERT_TRUE(holder.process().waitForOutput("Password", 20s));
     // Waits for the dialog to end; killed before that.
     Process waiting(argv({"delete", "Spared"}), env);
-    std::this_thread::sleep_for(300ms);
+    // Connected, its request sent, it waits for the holder to take it.
+    ASSERT_TRUE(eventually([&] { return testwait::waitsOnASocket(waiting.pid()); }));
     ::kill(waiting.pid(), SIGKILL);
     EXPECT_EQ(waiting.finish().status, 128 + SIGKILL);
     holder.process().write(std::string(kDefaultPassword) + "\n");
@@ -196,9 +224,11 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
     ASSERT_NO_FATAL_FAILURE(holderIdle());
     limitTo(freeDescriptor(holder.pid(), 0));
     Process waiting(argv({"info", "Letters"}), env);
-    std::this_thread::sleep_for(200ms);
+    // Its connection could not be taken (the holder says so) and waits.
+    ASSERT_TRUE(holder.process().waitForError("cannot be taken", 20s)) << holder.process().errSoFar();
+    ASSERT_TRUE(eventually([&] { return testwait::waitsOnASocket(waiting.pid()); }));
     double before = cpuSeconds(holder.pid());
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s);   // not a wait: the span over which a spinning holder would show
     EXPECT_LT(cpuSeconds(holder.pid()) - before, 0.5);
     limitTo(was.rlim_cur);
     Outcome served = waiting.finish();
@@ -211,6 +241,82 @@ TEST_F(Wire, AHolderOutOfDescriptorsRefusesKeepsItsOwnAndDoesNotSpin) {
          at = ended.err.find("cannot be taken", at + 1))
         ++told;
     EXPECT_EQ(told, 1u) << ended.err;
+}
+
+// Each connection is read as its bytes come: a hundred that say nothing
+// leave the next command answered at once, beside either holder.
+TEST_F(Wire, SilentConnectionsKeepNoCommandWaiting) {
+    prepare();
+    for (Holder kind : holderKinds()) {
+        SCOPED_TRACE(nameOf(kind));
+        Holding holder(kind, bin, env);
+        ASSERT_TRUE(holder.serving());
+        ASSERT_EQ(wp({"info", "Letters"}).status, 0);
+        std::vector<int> silent;
+        for (int i = 0; i < 100; ++i) {
+            int sock = connectTo(runtimeFile(".sock"));
+            ASSERT_GE(sock, 0) << i;
+            silent.push_back(sock);
+        }
+        Process next(argv({"info", "Letters"}), env);
+        EXPECT_TRUE(next.waitEnded(1s)) << "not answered within a second";
+        Outcome served = next.finish();
+        EXPECT_EQ(served.status, 0) << served.err;
+        for (int sock : silent) ::close(sock);
+        EXPECT_EQ(holder.end(SIGTERM).status, 0);
+    }
+}
+
+// Stopped with a command waiting on its socket, and the socket replaced
+// meanwhile: continued, the session takes that command, makes its socket
+// again, serves the next one and idles (the descriptor it no longer has
+// is never polled again).
+TEST_F(Wire, AStoppedSessionWhoseSocketWasReplacedServesOnAndIdles) {
+    prepare();
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    ASSERT_EQ(wp({"info", "Letters"}).status, 0);
+    std::string path = runtimeFile(".sock");
+    ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] { return stateOf(holder.pid()) == 'T'; }));
+    // A command of the wire's own on the old socket, in its backlog.
+    int waiting = connectTo(path);
+    ASSERT_GE(waiting, 0);
+    hold::Request request;
+    request.words = {"info", "Letters"};
+    ASSERT_TRUE(hold::sendRequest(waiting, request).ok());
+    // Another listener in its place.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    int other = listenAt(path);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::kill(holder.pid(), SIGCONT), 0);
+    // The waiting command is taken, or went with the old socket.
+    hold::Version version;
+    hold::Answer hello = hold::receiveHello(waiting, 20000, version);
+    if (hello.reply == hold::Reply::Hello) {
+        hold::Answer started = hold::receiveReply(waiting, 20000);
+        if (started.reply == hold::Reply::Started) {
+            int null = ::open("/dev/null", O_RDWR);
+            int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+            std::array<int, hold::kSlots> fds{dir, null, null, null};
+            ASSERT_TRUE(hold::sendGo(waiting, &fds).ok());
+            hold::Answer ended = hold::receiveReply(waiting, 20000);
+            EXPECT_EQ(ended.reply, hold::Reply::Ended);
+            EXPECT_EQ(ended.value, 0);
+            ::close(null);
+            ::close(dir);
+        }
+    }
+    ::close(waiting);
+    Outcome next = wp({"info", "Letters"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    // It waits for nothing now: its processor time over an interval.
+    double before = cpuSeconds(holder.pid());
+    std::this_thread::sleep_for(3s);   // not a wait: the measurement's window
+    EXPECT_LT(cpuSeconds(holder.pid()) - before, 0.03);
+    EXPECT_EQ(wp({"info", "Letters"}).status, 0);
+    ::close(other);
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
 }
 
 TEST_F(Wire, AHolderStartedWithItsOutputClosedWritesNothingIntoItsLocks) {

@@ -44,7 +44,7 @@ await() {
     local i
     for ((i = 0; i < 600; i++)); do
         "$@" && return 0
-        sleep 0.1
+        sleep 0.1   # the poll step of a bounded wait
     done
     return 1
 }

@@ -1,5 +1,6 @@
 // text_test.cpp: the text front end: what it draws and how it reads keys
 // from a pipe and from a terminal.
+#include "../waits.h"
 #include "fixtures.h"
 #include "pm/front/textfront.h"
 
@@ -270,12 +271,11 @@ TEST_F(TextFrontEndTest, TerminalIsRawWhileADialogWaitsAndRestoredAfter) {
     // Keys go in once the terminal is raw: ESC [ Z is Shift-Tab (to Cancel),
     // Enter presses it.
     std::thread typist([master, slave] {
-        for (int i = 0; i < 2000; ++i) {
+        testwait::eventually([slave] {
             termios t{};
             tcgetattr(slave, &t);
-            if (!(t.c_lflag & ICANON)) break;
-            usleep(1000);
-        }
+            return !(t.c_lflag & ICANON);
+        });
         const char keys[] = "\x1b[Z\r";
         (void)!write(master, keys, sizeof keys - 1);
     });

@@ -124,7 +124,7 @@ TEST(Durability, SaverKilledAtAnyMomentLeavesEveryObjectWhole)
         std::uint32_t reported = 0, gen = 0;
         while (reported < generation + 2 && readAll(fds[0], &gen, sizeof(gen)))
             reported = gen;
-        ::usleep(useconds_t(rng() % 30000));
+        ::usleep(useconds_t(rng() % 30000));   // not a wait: where in a save the kill lands
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

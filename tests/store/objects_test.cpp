@@ -237,6 +237,40 @@ TEST(Objects, CreationTakesTheNextHandleAndNeverOverwritesARow)
     EXPECT_EQ(all->size(), 2u);
 }
 
+// Objects made together land in one transaction, each in the new handle of
+// the folder it was made in; when one cannot land, none does.
+TEST(Objects, ObjectsMadeTogetherLandWholeOrNotAtAll)
+{
+    TempDir tmp;
+    store::HomeDatabase home = testhome::openHome(tmp.path());
+    ObjectRecord outside = unsaved("outside");
+    ASSERT_TRUE(home.objects().createObject(outside, 0x30001));
+    // A copy (made as 0xFFFF0000) holding a folder that holds one more;
+    // the copy itself goes into an existing folder.
+    std::vector<ObjectRecord> tree{unsaved("copy"), unsaved("inner"), unsaved("innermost")};
+    tree[0].handle = 0xFFFF0000;
+    tree[0].folder = outside.handle;
+    tree[1].handle = 0xFFFF0001;
+    tree[1].folder = 0xFFFF0000;
+    tree[2].handle = 0xFFFF0002;
+    tree[2].folder = 0xFFFF0001;
+    auto made = home.objects().createObjects(tree, 0x30001);
+    ASSERT_TRUE(made) << made.message();
+    EXPECT_EQ(*made, (std::vector<store::ObjectHandle>{0x30002, 0x30003, 0x30004}));
+    EXPECT_EQ(rawSql(tmp.path(), "SELECT handle, folder, title FROM object ORDER BY handle"),
+              "196609|1|outside|\n196610|196609|copy|\n196611|196610|inner|\n196612|196611|innermost|\n");
+    EXPECT_EQ(tree[2].folder, 0x30003u);
+
+    // The counter put back onto the last one's handle: the first two would fit.
+    rawSql(tmp.path(), "UPDATE meta SET value=196610 WHERE name='next_handle'");
+    rawSql(tmp.path(), "DELETE FROM object WHERE handle IN (196610, 196611)");
+    std::vector<ObjectRecord> again{unsaved("a"), unsaved("b"), unsaved("c")};
+    auto refused = home.objects().createObjects(again, 0x30001);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(again[0].handle, 0u);
+    EXPECT_EQ(rawSql(tmp.path(), "SELECT title FROM object ORDER BY handle"), "outside|\ninnermost|\n");
+}
+
 TEST(Objects, CreationPastTheLastHandleIsRefused)
 {
     TempDir tmp;

@@ -158,8 +158,10 @@ const tests = [
     await page.keyboard.press('Shift');
     await until(async () => (await page.locator('#status').textContent()) === '', 'the reason gone at the next action');
 
-    // A folder of 200 sounds like 200, though a slice is drawn.
-    await desktopIcon(page, 'Drafts').dblclick();
+    // A folder of 200 sounds like 200, though a slice is drawn.  Drafts,
+    // selected by the drag, opens by its image: on its title the first
+    // click would begin an edit.
+    await desktopIcon(page, 'Drafts').locator('img').dblclick();
     await windowNamed(page, 'Drafts').getByRole('option', { name: 'Many' }).dblclick();
     const many = windowNamed(page, 'Many');
     await until(() => visible(many), 'the folder of 200');

@@ -3,19 +3,24 @@
 // gets the secret, cannot take the desktop over and cannot shut it out
 // or end it with cookies or a long header; a second page asks before it
 // takes over; the page is told nothing of a locked folder but its icon
-// and title, nothing while the desktop is locked up, and its requests for
-// what it was not shown are refused; once the desktop ended, whoever takes
-// its port gets neither the secret nor what is typed into the tab.  Skips
-// (77) like run.mjs.
+// and title, nothing of the windows behind the cover while the desktop is
+// locked up, and its requests for what it was not shown (inside a locked
+// folder, beyond the icons in sight) are refused; once the desktop ended,
+// whoever takes its port gets neither the secret nor what is typed into
+// the tab.  Skips (77) like run.mjs.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import {
+  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
+  settled as settledOn, until,
+} from './harness.mjs';
 
 const launch = await browserOrSkip();
 
 // The sample home, and inside Letters two folders: Inner, which nothing
 // shows, and Hidden, which a shadow on the desktop stands for.  Bin takes
 // drops; "Fake" carries a "<Private>" line in its title but no lock.
+// Crowd holds more icons than its window shows: Near first, Far last.
 const home = makeHome();
 const wp = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input: '' });
 const handleOf = (word) => Number(/handle:\s+(\d+)/.exec(wp('info', word))[1]);
@@ -26,6 +31,11 @@ wp('create', 'WPFolder', 'Bin', '<WP_DESKTOP>', 'OBJECTID=<BIN>');
 wp('create', 'WPFolder', 'Fake\n<Private>', '<WP_DESKTOP>', 'OBJECTID=<FAKE>');
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
 wp('menu', 'Letters', '~Lock access');
+session(home, ['create WPFolder Crowd <WP_DESKTOP> OBJECTID=<CROWD>', 'create WPFolder Near <CROWD> OBJECTID=<NEAR>',
+  ...Array.from({ length: 150 }, (_, i) => `create WPObject Note${i + 1} <CROWD>`), 'create WPFolder Far <CROWD> OBJECTID=<FAR>']);
+const crowd = handleOf('<CROWD>');
+const near = handleOf('<NEAR>');
+const far = handleOf('<FAR>');
 const inner = handleOf('<INNER>');
 const drafts = handleOf('<DRAFTS>');
 const bin_ = handleOf('<BIN>');
@@ -73,14 +83,7 @@ const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' })
 const notice = async (p) => (await p.getByRole('alertdialog', { name: 'Desktop' }).textContent()) ?? '';
 const contentsOf = (word) => wp('open', word).split('\n').slice(1).filter((l) => l.trim());
 
-// The shell takes the page's messages in order: once it answers a hello
-// sent last (everything shown again, the layer first), it has dealt with
-// everything sent before.
-async function settled(p = page) {
-  const before = (await heard(p)).length;
-  await speak({ t: 'hello' }, p);
-  await until(async () => (await heard(p)).slice(before).some((m) => JSON.parse(m).t === 'layer'), 'the shell to answer');
-}
+const settled = (p = page) => settledOn(p);
 // The desktop's own view of its icons, as the page was last shown it.
 const desktopIcons = async (p = page) => {
   const shown = (await heard(p)).map((m) => JSON.parse(m)).filter((m) => m.t === 'desktop' && m.hwnd);
@@ -151,20 +154,71 @@ const tests = [
     assert(JSON.stringify(contentsOf('Bin').map((l) => l.replace(/^\S+\s+/, ''))) === '["Drafts"]', `a copy of Drafts alone in Bin, not ${contentsOf('Bin')}`);
   }],
 
-  ['nothing but the cover is pushed while the desktop is locked up', async () => {
+  ['an input naming an icon its view never showed is ignored', async () => {
+    await onDesktop(page, 'Crowd').dblclick();
+    const win = page.getByRole('region', { name: 'Crowd', exact: true });
+    await until(() => visible(win), 'the window of Crowd');
+    const view = await until(async () => (await heard()).map((m) => JSON.parse(m)).filter((m) => m.t === 'view' && m.h === crowd && m.icons).pop(),
+      'the view of Crowd');
+    assert(names([JSON.stringify(view)], near), 'Near shown');
+    assert(!names(await heard(), far), 'Far, beyond the icons in sight, never shown');
+    // The same input on each: only the one shown opens.
+    for (const [name, handle, opens] of [['Far', far, false], ['Near', near, true]]) {
+      await speak({ ...onIcon('PointerDouble', view.icons.hwnd, handle), root: view.frame });
+      await settled();
+      const opened = await visible(page.getByRole('region', { name, exact: true }));
+      assert(opened === opens, `the window of ${name} ${opens ? '' : 'not '}opened`);
+    }
+    for (const name of ['Near', 'Crowd']) {
+      const open = page.getByRole('region', { name, exact: true });
+      await open.getByRole('button', { name: 'Close' }).click();
+      await until(() => gone(open), `the window of ${name} closed`);
+    }
+  }],
+
+  ['nothing of the windows behind the cover reaches the page while the desktop is locked up', async () => {
+    for (const name of ['Bin', 'Crowd']) {
+      await onDesktop(page, name).dblclick();
+      await until(() => visible(page.getByRole('region', { name, exact: true })), `the window of ${name}`);
+    }
+    const behind = await page.locator('section.frame.view').evaluateAll((els) => els.map((e) => Number(e.dataset.hwnd)));
     const before = (await heard()).length;
     await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
     const lock = page.getByRole('dialog', { name: 'Desktop locked' });
     await until(() => visible(lock), 'the lock-up dialog');
-    await until(async () => (await heard()).some((m) => m.includes('"lockedUp":true')), 'the locked-up desktop pushed');
-    const during = (await heard()).slice(before);
-    for (const h of [letters, drafts, bin_]) assert(!names(during, h), `no message names ${h} while locked up`);
+    // While it is locked up: a wrong password and its box, inputs aimed
+    // at the windows behind, and everything pushed again.
+    await refusedLockupPassword(page);
+    for (const root of behind) await speak({ t: 'input', root, key: 'PointerDown', target: root });
+    await settled();
+    const heardSince = (await heard()).slice(before).map((m) => JSON.parse(m));
+    const from = heardSince.findIndex((m) => m.lockedUp === true);
+    assert(from >= 0, 'the locked-up desktop pushed');
+    const during = heardSince.slice(from);
+    for (const m of during) {
+      const text = JSON.stringify(m);
+      assert(m.t !== 'view', `no view while locked up: ${text.slice(0, 120)}`);
+      if (m.t === 'desktop') assert(m.lockedUp === true && !('icons' in m), `the desktop only as its cover: ${text.slice(0, 120)}`);
+      if (m.t === 'layer') {
+        assert(m.lockedUp === true && m.frames.every((f) => f.modal && !behind.includes(f.hwnd)),
+          `only the windows that run modally over the cover: ${text.slice(0, 200)}`);
+      }
+      for (const h of [letters, drafts, bin_, crowd, near]) assert(!names([text], h), `no message names ${h} while locked up`);
+    }
+    assert(during.filter((m) => m.t === 'desktop').length >= 2, 'the cover pushed again while locked up');
     assert(await gone(page.locator('#desktop .icon')), 'no icon on the page');
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');
     await until(() => gone(lock), 'the lock-up ended');
     await onDesktop(page, 'Letters').waitFor();
+    // Plain folders: their windows were left as they were under the cover.
+    await until(async () => (await page.locator('section.frame.view').evaluateAll((els) => els.map((e) => Number(e.dataset.hwnd))))
+      .sort().join() === [...behind].sort().join(), 'the windows behind shown again as they were');
+    for (const name of ['Bin', 'Crowd']) {
+      await page.getByRole('region', { name, exact: true }).getByRole('button', { name: 'Close' }).click();
+      await until(async () => (await page.getByRole('region', { name, exact: true }).count()) === 0, `the window of ${name} closed`);
+    }
   }],
 ];
 

@@ -1,8 +1,12 @@
 // harness.mjs: what the browser tests stand on: the system's chromium,
 // a scratch home made the way a user makes one, `workplace serve` on it,
-// polling waits, and a screenshot per test kept as an artifact.
+// waits for what a test tests (polled with a bound, the shell's answer,
+// what another process is blocked on), and a screenshot per test kept as
+// an artifact.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import {
+  closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, readlinkSync, readSync, rmSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -125,14 +129,87 @@ export async function until(check, what, timeout = 15000) {
       last = e;
     }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ''}`);
-    await new Promise((r) => setTimeout(r, 25));
+    await new Promise((r) => setTimeout(r, 25));   // the poll step of a bounded wait
   }
 }
 
+// Once the page has drawn what it holds: it draws at its next frame.
+export const nextFrame = (page) => page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+
+// The shell takes the page's messages in order: once it has answered a
+// hello sent after them (everything shown again, the layer first and the
+// desktop after it), it has dealt with everything sent before, and what
+// that showed is drawn at the next frame.  The page needs
+// liveConnectionProbe.
+export async function settled(page) {
+  const before = await page.evaluate(() => window.liveProbe.heard.length);
+  await page.evaluate(() => window.liveProbe.socket.send(JSON.stringify({ t: 'hello' })));
+  await until(async () => {
+    const kinds = (await page.evaluate((n) => window.liveProbe.heard.slice(n), before)).map((m) => JSON.parse(m).t);
+    const layer = kinds.indexOf('layer');
+    return layer >= 0 && kinds.indexOf('desktop', layer) > layer;
+  }, 'the shell to answer');
+  await nextFrame(page);
+}
+
+// The system calls that wait on a descriptor, by architecture: those that
+// poll an array of them, and those that read or write one.
+const WAITS = {
+  x64: { poll: [7, 271], io: [0, 1, 19, 20, 44, 45, 46, 47] },
+  arm64: { poll: [73], io: [63, 64, 65, 66, 206, 207, 211, 212] },
+};
+
+// Where the descriptors lead that a thread of the process is blocked on
+// ("socket:[12]", "pipe:[34]", a path), read from /proc: those it polls
+// (from the poll's own array in its memory) and the one it reads or
+// writes.  None while every thread runs or waits for something else.
+export function waitedOnBy(pid) {
+  const calls = WAITS[process.arch] ?? { poll: [], io: [] };
+  const at = (fd) => {
+    try {
+      return readlinkSync(`/proc/${pid}/fd/${fd}`);
+    } catch {
+      return '';
+    }
+  };
+  const waited = [];
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return waited;
+  }
+  for (const task of tasks) {
+    let call;
+    try {
+      call = readFileSync(`/proc/${pid}/task/${task}/syscall`, 'utf8').trim().split(' ');
+    } catch {
+      continue;
+    }
+    const number = Number(call[0]);
+    if (calls.io.includes(number)) waited.push(at(Number(call[1])));
+    if (!calls.poll.includes(number)) continue;
+    const polled = Buffer.alloc(Math.min(Number(call[2]), 64) * 8);   // struct pollfd: fd, events, revents
+    try {
+      const mem = openSync(`/proc/${pid}/mem`, 'r');
+      try {
+        readSync(mem, polled, 0, polled.length, BigInt(call[1]));
+      } finally {
+        closeSync(mem);
+      }
+    } catch {
+      continue;
+    }
+    for (let i = 0; i < polled.length; i += 8) if (polled.readInt32LE(i) >= 0) waited.push(at(polled.readInt32LE(i)));
+  }
+  return waited;
+}
+
 // A place on the desktop's background that no window covers, for a
-// right-click that asks for the desktop's own menu.
-export async function desktopSpot(page) {
-  const spot = await page.evaluate(() => {
+// right-click that asks for the desktop's own menu; waited for while what
+// was just closed may still be drawn over it.
+export function desktopSpot(page) {
+  return until(() => page.evaluate(() => {
     const desk = document.getElementById('desktop').getBoundingClientRect();
     for (let y = desk.bottom - 10; y > desk.top; y -= 20)
       for (let x = desk.right - 30; x > desk.left; x -= 20) {
@@ -140,9 +217,7 @@ export async function desktopSpot(page) {
         if (el && el.closest('#desktop') && !el.closest('.icon')) return { x, y };
       }
     return null;
-  });
-  if (!spot) throw new Error('no free place on the desktop');
-  return spot;
+  }), 'a free place on the desktop');
 }
 
 export function assert(condition, what) {
@@ -225,6 +300,17 @@ export async function chooseFromMenu(page, target, name, item) {
   const menu = page.getByRole('menu', { name });
   await menu.waitFor();
   await menu.getByRole('menuitem', { name: item, exact: true }).click();
+}
+
+// A wrong password typed into the lock-up dialog, and the box that refuses
+// it ended with Enter.
+export async function refusedLockupPassword(page) {
+  await page.keyboard.type('wrong');
+  await page.keyboard.press('Enter');
+  const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
+  await until(() => visible(box), 'the wrong lock-up password refused');
+  await page.keyboard.press('Enter');
+  await until(() => gone(box), 'the box closed');
 }
 
 // The password typed into the prompt, each character shown as a

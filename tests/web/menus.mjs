@@ -7,7 +7,7 @@
 import { execFileSync } from 'node:child_process';
 import {
   assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle,
-  liveConnectionProbe, makeHome, runAll, serve, shot, typePassword, until, visible, windowNamed,
+  liveConnectionProbe, makeHome, nextFrame, runAll, serve, shot, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -170,13 +170,15 @@ const tests = [
     await cueAfter('the refused drop', drop);
     assert(folderOf('Outbox') === 'Desktop', 'nothing dropped');
     // The tone off: still seen, no longer heard; the setting is the home's.
+    const heardBefore = await page.evaluate(() => window.liveProbe.heard.length);
     await page.getByRole('checkbox', { name: 'Alarm tone' }).uncheck();
-    await page.waitForTimeout(200);
+    await until(() => page.evaluate((n) => window.liveProbe.heard.slice(n).some((m) => m.includes('"tone":false')), heardBefore),
+      'the shell told of the tone off');
     const quiet = await cueAfter('an alarm without the tone', async () => {
       await desktopIcon(page, 'Letters').click();
       await page.keyboard.press('F2');
     });
-    await page.waitForTimeout(300);
+    // The tone begins with the flash or not at all.
     assert((await cues()).tones === quiet.tones, 'no tone');
     await page.reload();
     await desktopIcon(page, 'Letters').waitFor();
@@ -191,23 +193,24 @@ const tests = [
     const field = prompt.getByRole('textbox', { name: 'Password' });
     await until(() => field.evaluate((f) => f === document.activeElement), 'the field focused');
     await cueAfter('a paste the code page cannot hold', () => paste('tulip\u65e5bed'));
-    await page.waitForTimeout(200);
-    assert((await field.inputValue()) === '', 'nothing of it taken');
+    // The next alarm comes after the field as the first paste left it.
     await cueAfter('a paste longer than the field', () => paste('t'.repeat(40)));
-    assert((await field.inputValue()) === '', 'nothing of that either');
+    await nextFrame(page);
+    assert((await field.inputValue()) === '', 'nothing of the first taken');
     await paste('tulipbed');
-    await until(async () => (await field.inputValue()).length === 8, 'the paste taken whole');
+    await until(async () => (await field.inputValue()).length >= 8, 'the paste taken');
+    assert((await field.inputValue()).length === 8, 'the paste taken whole, and nothing of the second before it');
     // A masked field never lets its text be copied out.
     const heardBefore = await page.evaluate(() => window.liveProbe.heard.length);
     await page.keyboard.press('Control+a');
     await page.keyboard.press('Control+c');
-    await page.waitForTimeout(300);
-    assert(!(await page.evaluate((n) => window.liveProbe.heard.slice(n).some((m) => m.includes('"copied"')), heardBefore)),
-      'nothing copied out of the password');
     await page.keyboard.press('End');
     await page.keyboard.press('Enter');
     const letters = windowNamed(page, 'Letters');
     await until(() => visible(letters), 'Letters open: the pasted password was right');
+    // Whatever the copy sent came before the window it let open.
+    assert(!(await page.evaluate((n) => window.liveProbe.heard.slice(n).some((m) => m.includes('"copied"')), heardBefore)),
+      'nothing copied out of the password');
     assert((await iconTitle(page, 'Letters')) === 'Letters', 'unlocked');
     await letters.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(letters), 'closed');

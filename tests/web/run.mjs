@@ -3,7 +3,10 @@
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, runAll, serve, until } from './harness.mjs';
+import {
+  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
+  settled, until,
+} from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -122,13 +125,14 @@ const tests = [
     const box = await onDesktop('Drafts').boundingBox();
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
-    await page.waitForTimeout(200);
+    // Keys typed after the clicks are taken after them: once they show,
+    // whatever the clicks did has been drawn.
+    await page.keyboard.type('abc');
+    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
+    await nextFrame(page);
     assert(await gone(page.getByRole('menu')), 'no menu behind the prompt');
     assert(await gone(page.locator('section.frame.view')), 'no window behind the prompt');
     assert(await visible(prompt()), 'the prompt still there');
-    await page.keyboard.type('abc');
-    await until(async () => (await prompt().getByRole('textbox').inputValue()).length === 3, 'three placeholders');
-    await page.waitForTimeout(100);
     await shot('prompt.png');
     for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
     await until(async () => (await prompt().getByRole('textbox').inputValue()) === '', 'an empty field');
@@ -238,7 +242,7 @@ const tests = [
     await until(() => page.evaluate(() => document.body.classList.contains('nodrop')), 'the "no drop" pointer');
     await shot('drag-no-drop.png');
     await page.mouse.up();
-    await page.waitForTimeout(200);
+    await settled(page);
     assert(await visible(onDesktop('Drafts')), 'Drafts still on the desktop');
     assert((await titleOf('Letters')) === 'Letters <Private>', 'Letters still locked');
   }],
@@ -297,33 +301,37 @@ tests.push(
     await until(() => gone(settings), 'the Settings closed');
   }],
 
-  ['lock-up closes every window and relocks', async () => {
+  ['lock-up covers every window, closes "Always locked" ones and relocks', async () => {
     await onDesktop('Letters').dblclick();
     await typePassword(password);
-    await until(() => visible(page.getByRole('region', { name: 'Letters', exact: true })), 'the Letters window');
+    const letters = page.getByRole('region', { name: 'Letters', exact: true });
+    const drafts = page.getByRole('region', { name: 'Drafts', exact: true });
+    await until(() => visible(letters), 'the Letters window');
     await onDesktop('Drafts').dblclick();
-    await until(() => visible(page.getByRole('region', { name: 'Drafts', exact: true })), 'the Drafts window');
+    await until(() => visible(drafts), 'the Drafts window');
     assert((await titleOf('Letters')) === 'Letters', 'Letters open and unlocked');
     await page.mouse.click(...Object.values(await desktopSpot(page)), { button: 'right' });
     await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
     const lock = page.getByRole('dialog', { name: 'Desktop locked' });
     await until(() => visible(lock), 'the lock-up dialog');
     assert(await page.evaluate(() => document.body.classList.contains('lockedup')), 'the desktop covered');
-    await until(() => gone(page.locator('section.frame.view')), 'every window closed');
+    await until(() => gone(page.locator('section.frame.view')), 'no window shown over the cover');
     assert(await gone(page.locator('#desktop .icon')), 'no icon shown while locked up');
+    // Locked again at once, not when the lock-up ends (a command reads it).
+    const during = execFileSync(bin('workplace'), ['info', 'Letters'], { env: home.env, encoding: 'utf8' });
+    assert(during.includes('<Private>'), `Letters locked while the desktop is locked up, not ${during}`);
     await shot('lockup.png');
-    await page.keyboard.type('wrong');
-    await page.keyboard.press('Enter');
-    const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
-    await until(() => visible(box), 'the wrong lock-up password refused');
-    await page.keyboard.press('Enter');
-    await until(() => gone(box), 'the box closed');
+    await refusedLockupPassword(page);
     assert(await visible(lock), 'still locked');
     await page.keyboard.type('moonlit');
     await page.keyboard.press('Enter');
     await until(() => gone(lock), 'the lock-up ended');
     await until(async () => !(await page.evaluate(() => document.body.classList.contains('lockedup'))), 'the desktop shown again');
     await until(async () => (await titleOf('Letters')) === 'Letters <Private>', '"Always locked" Letters locked again');
+    assert(await gone(letters), 'the Letters window closed');
+    await until(() => visible(drafts), 'the Drafts window as it was');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'the Drafts window closed');
   }],
 
   ['speed of a key in the prompt against a bare echo', async () => {
@@ -402,18 +410,19 @@ tests.push(
     await until(async () => (await titleOf('Jotted')) === 'Jotted <Private>', 'the lock the script made');
   }],
 
-  ['a script\'s command waits while a modal dialog runs', async () => {
+  ['a script\'s command is answered at once while a modal dialog runs', async () => {
     await onDesktop('Letters').dblclick();
     await until(() => visible(prompt()), 'the password prompt');
-    let done = null;
-    const child = execFile(bin('workplace'), ['info', 'Drafts'], { env: home.env, encoding: 'utf8' },
-      (error, stdout) => { done = { code: error ? error.code : 0, stdout }; });
-    await page.waitForTimeout(500);
-    assert(done === null, 'the command waiting for the dialog to end');
+    const run = (args) => new Promise((resolve) => execFile(bin('workplace'), args, { env: home.env, encoding: 'utf8' },
+      (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr })));
+    const read = await run(['info', 'Drafts']);
+    assert(read.code === 0 && read.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(read)}`);
+    const changed = await run(['rename', 'Drafts', 'Notes']);
+    assert(changed.code === 2 && changed.stderr.includes('a dialog is open on the desktop'), `rename refused, not ${JSON.stringify(changed)}`);
+    assert(await visible(prompt()), 'the prompt still open');
     await page.keyboard.press('Escape');
-    await until(() => done !== null, 'the command carried out once the dialog ended', 10000);
-    assert(done.code === 0 && done.stdout.includes('Drafts'), `info of Drafts, not ${JSON.stringify(done)}`);
-    child.unref();
+    await until(() => gone(prompt()), 'the prompt cancelled');
+    assert(await visible(onDesktop('Drafts')), 'Drafts kept its title');
   }],
 
   ['a newer page takes over and the older one says so', async () => {

@@ -18,9 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -36,6 +40,7 @@
 #include "secret.h"
 #include "server.h"
 #include "tempdir.h"
+#include "waits.h"
 
 namespace {
 
@@ -50,29 +55,49 @@ using workplace::web::ServerLimits;
 using Response = http::response<http::string_body>;
 using Live = websocket::stream<tcp::socket>;
 
-// Waits for a condition with a generous bound.
-template <typename F>
-bool eventually(F check, std::chrono::milliseconds bound = 10s) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
+using testwait::eventually;
+
+// The sockets this process has open, both ends of the server's
+// connections among them.
+size_t socketsHere() {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (testwait::descriptorOf(::getpid(), std::stoi(fd.path().filename().string())).starts_with("socket:")) ++n;
+    return n;
+}
+
+// The connections that wait in the queue of the listening socket on
+// 127.0.0.1:port, not yet taken by the server.
+size_t waitingToBeTaken(unsigned short port) {
+    std::ifstream in("/proc/net/tcp");
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::string line;
+    std::getline(in, line);   // the heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, at, remote, state, queues;
+        if (!(fields >> slot >> at >> remote >> state >> queues) || at != local || state != "0A") continue;
+        return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
     }
-    return true;
+    return 0;
 }
 
 // True once the peer has closed the connection (reads 0 or fails), within
 // the bound.
 bool closedByServer(int fd, std::chrono::milliseconds bound = 10s) {
     auto end = std::chrono::steady_clock::now() + bound;
+    std::vector<char> unread(256 * 1024);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char c;
-        ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
-        if (n <= 0) return true;
+        // What was sent before the end is read past in large steps: a page
+        // cut off may have megabytes waiting.
+        ssize_t n = ::recv(fd, unread.data(), unread.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
     }
 }
 
@@ -134,7 +159,18 @@ protected:
         beast::flat_buffer buffer;
         Answer a;
         http::read(socket, buffer, a.res);
-        a.closed = closedByServer(socket.native_handle(), a.res.keep_alive() ? 300ms : 10s);
+        if (!a.res.keep_alive()) {
+            a.closed = closedByServer(socket.native_handle());
+            return a;
+        }
+        // Said to be kept open: it is while a second request on it is answered.
+        http::request<http::string_body> again{http::verb::get, "/", 11};
+        again.set(http::field::host, host);
+        beast::error_code ec;
+        http::write(socket, again, ec);
+        Response second;
+        if (!ec) http::read(socket, buffer, second, ec);
+        a.closed = ec.failed();
         return a;
     }
 
@@ -495,12 +531,52 @@ TEST_F(ServerTest, AConnectionThatSaysNothingInTimeIsClosed) {
     Live ws(io);
     ASSERT_FALSE(upgrade(ws, origin));
     EXPECT_TRUE(closedByServer(ws.next_layer().native_handle()));
-    // One that did stays.
+    // One that did stays: a silent one made after it is closed, and the
+    // time of the one before would have run out first.
     auto live = page(secret());
     ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
-    std::this_thread::sleep_for(600ms);
+    tcp::socket later = connectTo();
+    EXPECT_TRUE(closedByServer(later.native_handle()));
     live->write(asio::buffer(std::string(R"({"t":"echo"})")));
     EXPECT_EQ(next(*live), R"({"t":"echo"})");
+}
+
+// At the cap a new connection closes the oldest one that presented no
+// secret: the live page, older than all, stays, and so does every younger
+// one (each still answers).
+TEST_F(ServerTest, AtTheCapANewConnectionClosesTheOldestWithoutASecret) {
+    const size_t cap = ServerLimits{}.connections;
+    ASSERT_EQ(cap, 32u);
+    // The exchange's own connection gone at both ends: it counts no more.
+    const size_t listening = socketsHere();
+    std::string s = secret();
+    ASSERT_TRUE(eventually([&] { return socketsHere() == listening; }));
+    auto live = page(s);
+    ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
+    auto answers = [&](tcp::socket &socket) {
+        http::request<http::string_body> req{http::verb::get, "/", 11};
+        req.set(http::field::host, host);
+        beast::error_code ec;
+        http::write(socket, req, ec);
+        beast::flat_buffer buffer;
+        Response res;
+        if (!ec) http::read(socket, buffer, res, ec);
+        return !ec && res.result() == http::status::ok;
+    };
+    // The server takes connections one after another: once the newest is
+    // answered, every one before it was admitted first.
+    std::vector<tcp::socket> idle;
+    for (size_t i = 1; i < cap; ++i) idle.push_back(connectTo());
+    for (size_t oldest : {0, 1}) {
+        SCOPED_TRACE("connection " + std::to_string(cap + 1 + oldest));
+        tcp::socket newest = connectTo();
+        EXPECT_TRUE(answers(newest));
+        EXPECT_TRUE(closedByServer(idle[oldest].native_handle()));
+        for (size_t i = oldest + 1; i < idle.size(); ++i) EXPECT_TRUE(answers(idle[i])) << i;
+        live->write(asio::buffer(std::string(R"({"t":"echo"})")));
+        EXPECT_EQ(next(*live), R"({"t":"echo"})");
+        idle.push_back(std::move(newest));
+    }
 }
 
 TEST_F(ServerTest, APeerOfAnotherUserIsClosedBeforeAnythingIsRead) {
@@ -570,11 +646,12 @@ TEST_F(ServerTest, IdleConnectionsAtTheCapDoNotLockTheOwnerOut) {
         }
         char c;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        // The idle connections have been taken in; a second while they sit.
-        std::this_thread::sleep_for(200ms);
+        // Once the server has taken the idle connections in, a second while
+        // they sit.
+        ASSERT_TRUE(eventually([&] { return waitingToBeTaken(port) == 0; }));
         timespec cpu0{}, cpu1{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(1s);   // not a wait: the span over which a busy server would show
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
         double cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
 
@@ -674,7 +751,9 @@ TEST_F(FloodTest, AFloodWhileTheShellIsBusyWaitsInTheSocketNotInMemory) {
     ASSERT_TRUE(eventually([&] { return connected.load() == 1; }));
     size_t before = testmem::heapInUse();
     std::atomic<int> sent{0};
+    std::atomic<pid_t> writing{0};
     std::thread writer([&] {
+        writing = ::gettid();
         for (int i = 0; i < kMessages; ++i) {
             beast::error_code ec;
             flooding->write(asio::buffer(R"({"t":"input","n":)" + std::to_string(i) + R"(,"pad":")" + pad + R"("})"), ec);
@@ -682,13 +761,16 @@ TEST_F(FloodTest, AFloodWhileTheShellIsBusyWaitsInTheSocketNotInMemory) {
             ++sent;
         }
     });
-    // The shell is busy: the writer stalls with most of the flood unread.
+    // The shell is busy: once it has enough waiting the server reads no
+    // more, and the writer stalls in its send with most of the flood unread.
     int stalledAt = -1;
     ASSERT_TRUE(eventually([&] {
-        int now = sent.load();
-        std::this_thread::sleep_for(300ms);
-        if (sent.load() != now || now == kMessages) return false;
-        stalledAt = now;
+        if (mostWaiting.load() < 512u * 1024) return false;
+        std::vector<unsigned long> call = testwait::blockedIn(writing.load());
+        if (call.empty() || (call[0] != SYS_sendmsg && call[0] != SYS_sendto && call[0] != SYS_write &&
+                             call[0] != SYS_writev && call[0] != SYS_poll && call[0] != SYS_ppoll))
+            return false;
+        stalledAt = sent.load();
         return true;
     }, 30s));
     EXPECT_LT(stalledAt, kMessages);

@@ -41,8 +41,10 @@ const isActive = (win) => win.evaluate((w) => w.classList.contains('active'));
 const inside = (a, b) => a.x >= b.x - 1 && a.y >= b.y - 1 && a.x + a.width <= b.x + b.width + 1 && a.y + a.height <= b.y + b.height + 1;
 const viewport = { x: 0, y: 0, width: 1280, height: 800 };
 
+// A double click on the icon's image: on the title of an icon already
+// selected, the first click begins an edit of the title.
 async function open(name) {
-  await desktopIcon(page, name).dblclick();
+  await desktopIcon(page, name).locator('img').dblclick();
   const win = windowNamed(page, name);
   await until(() => visible(win), `the ${name} window`);
   return win;
@@ -185,7 +187,7 @@ const tests = [
     const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' });
     await until(() => visible(showHere(newer)), 'the newer page asking');
     await showHere(newer).click();
-    await desktopIcon(newer, 'Drafts').dblclick();
+    await desktopIcon(newer, 'Drafts').locator('img').dblclick();
     const drafts = windowNamed(newer, 'Drafts');
     await until(() => visible(drafts), 'Drafts on the newer page');
     await drafts.locator('.titlebar .label').dblclick();

@@ -21,6 +21,9 @@
 #include <sstream>
 #include <thread>
 
+#include "../otheruser.h"
+#include "../waits.h"
+#include "hold/wire.h"
 #include "workplace_fixture.h"
 
 namespace e2e {
@@ -250,7 +253,10 @@ TEST_F(HolderTest, TheCommandRestoresItsTerminalWhenTheHolderDies) {
     for (int fd : {master, slave, out[0]}) ::close(fd);
 }
 
-TEST_F(HolderTest, APeerOfAnotherUserIsRefused) {
+// The holder asks the kernel who its peer is: a process of another user
+// that reaches the socket is refused at once, whatever it says, and
+// nothing of its request runs.
+TEST_F(HolderTest, APeerOfAnotherUserIsRefusedByItsCredentials) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to change user";
     prepare();
     auto s = session();
@@ -259,30 +265,41 @@ TEST_F(HolderTest, APeerOfAnotherUserIsRefused) {
     // Opened up so that the other user reaches the socket at all: the
     // holder's own check is what refuses.
     ASSERT_EQ(::chmod(scratch.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((runtime + "/workplace").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((runtime + "/workplace").c_str(), 0711), 0);
     ASSERT_EQ(::chmod(sock.c_str(), 0777), 0);
+    // The other user's client speaks the wire as this program does: a
+    // holder that did not look at its peer would answer with its hello.
+    hold::Request request;
+    request.words = {"create", "WPFolder", "Intruder", "<WP_DESKTOP>"};
+    enum Told { Refused = 0, Answered = 1, Unreachable = 2, RefusedOtherwise = 3, Silent = 4, NotChanged = 77 };
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        if (!testfs::becomeOtherUser(scratch, {})) ::_exit(NotChanged);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) ::_exit(2);
-        char reply = 0;
-        ::_exit(::read(fd, &reply, 1) == 1 && reply == 'R' ? 0 : 1);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) ::_exit(Unreachable);
+        (void)hold::sendRequest(fd, request);   // a holder that refused may have hung up already
+        hold::Version holder;
+        hold::Answer a = hold::receiveHello(fd, 20000, holder);
+        if (a.heard != hold::Heard::Reply) ::_exit(Silent);
+        if (a.reply != hold::Reply::Refused) ::_exit(Answered);
+        ::_exit(a.reason == "the home is another user's" ? Refused : RefusedOtherwise);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot change user";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NotChanged) GTEST_SKIP() << "cannot change user";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Refused) << status;
     // A runtime directory open to others is not used.
     Outcome open = wp({"info", "Letters"});
     EXPECT_EQ(open.status, 2);
     EXPECT_TRUE(contains(open.err, "is not private")) << open.err;
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
     ASSERT_EQ(::chmod((runtime + "/workplace").c_str(), 0700), 0);
     EXPECT_EQ(wp({"info", "Letters"}).status, 0);   // the session serves on
+    EXPECT_NE(wp({"info", "Intruder"}).status, 0);
     EXPECT_EQ(s->finish().status, 0);
 }
 
@@ -341,13 +358,14 @@ TEST_F(HolderTest, ACommandWaitsForAOneShotRunAndAtMost30sForABusySession) {
     // command waits for it to end.
     Process first(workplaceArgv({"open", "Letters"}), env);
     ASSERT_TRUE(first.waitForOutput("Password", 20s));
-    Outcome second;
-    std::thread waiting([&] { second = run(workplaceArgv({"info", "Letters"}), "", env); });
-    std::this_thread::sleep_for(300ms);
+    Process waiting(workplaceArgv({"info", "Letters"}), env);
+    // Between its tries at the home's lock it pauses: it found the home held.
+    ASSERT_TRUE(testwait::eventually([&] { return testwait::sleeping(waiting.pid()); }));
     first.write(std::string(kDefaultPassword) + "\n");
     EXPECT_EQ(first.finish().status, 0);
-    waiting.join();
+    Outcome second = waiting.finish();
     EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(contains(second.out, "objectid: <LETTERS>")) << second.out;
 
     // A session inside a dialog takes no command: the command gives up
     // after 30 s, naming the session.

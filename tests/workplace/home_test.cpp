@@ -1,5 +1,6 @@
 // The home under faults, as a user meets them: a full disk and a read-only
-// disk (a file system of the test's own, filled up or made read-only), a
+// disk (a file system of the test's own, filled up or made read-only; a
+// wrong password typed there, which writes nothing), a
 // row whose saved state cannot be read, a class still in use, and a folder
 // that cannot be deleted whole.  Looking always works; what must write
 // ends with status 2 and the cause; nothing is reported as done that was
@@ -126,6 +127,25 @@ TEST_F(HomeFaults, AReadOnlyDiskStillOpensForLookingAndRefusesWritesWithTheCause
         if (name.ends_with("-shm") || name.ends_with("-wal")) continue;
         EXPECT_TRUE(files.contains(name) && files[name] == bytes) << name;
     }
+}
+
+// A wrong password writes nothing: the prompt's save holds what the home
+// holds, so it ends as anywhere else, with 1; the right one must save the
+// unlock, which cannot be done.
+TEST_F(HomeFaults, APasswordTypedOnAReadOnlyDiskEndsAsWhatItWouldWrite) {
+    onSmallDisk();
+    prepare();
+    lock();
+    ASSERT_TRUE(testfs::makeReadOnly(disk));
+    Outcome wrong = openWith(kWrongPassword);
+    EXPECT_EQ(wrong.status, 1) << wrong.err;
+    EXPECT_FALSE(contains(wrong.err, "could not save")) << wrong.err;
+    EXPECT_FALSE(contains(wrong.err, "not saved")) << wrong.err;
+    Outcome right = openWith(kDefaultPassword);
+    EXPECT_EQ(right.status, 2);
+    EXPECT_TRUE(contains(right.err, "cannot be written")) << right.err;
+    ASSERT_TRUE(testfs::makeWritable(disk));
+    EXPECT_TRUE(locked());
 }
 
 // The modes of the home's directory ("") and of each regular file in it.

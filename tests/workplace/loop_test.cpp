@@ -1,9 +1,10 @@
 // loop_test.cpp: the host's event loop hands over the page's messages from
-// another thread, says how much waits and when it has drained, runs the
-// watched descriptor's call between events only
-// (never while a modal dialog waits) and leaves it alone a while after a
-// call that failed, tells of the session's input between events, and ends
-// on SIGTERM and SIGHUP.
+// another thread, says how much waits and when it has drained, runs a
+// watched descriptor's call between events only or inside modal loops too,
+// as its watch says, ends a watch with its owner, never polls a descriptor
+// closed under its watch again, leaves a watch alone a while after a call
+// that failed, tells of the session's input between events, and ends on
+// SIGTERM and SIGHUP.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,25 +28,58 @@ protected:
     int fds[2] = {-1, -1};
 };
 
-TEST_F(LoopTest, TheWatchedDescriptorIsServedBetweenEventsOnly) {
+TEST_F(LoopTest, AWatchIsServedWhereItsWatchSays) {
     EventLoop loop;
-    int served = 0;
-    loop.watch(fds[0], [&] {
-        char c;
-        ASSERT_EQ(read(fds[0], &c, 1), 1);
-        ++served;
-    });
+    int between = 0, always = 0;
+    int other[2];
+    ASSERT_EQ(pipe(other), 0);
+    auto reader = [](int fd, int &count) {
+        return [fd, &count] {
+            char c;
+            ASSERT_EQ(read(fd, &c, 1), 1);
+            ++count;
+        };
+    };
+    EventLoop::Watch betweenOnly = loop.watch(fds[0], EventLoop::When::BetweenEvents, reader(fds[0], between));
+    EventLoop::Watch alsoModal = loop.watch(other[0], EventLoop::When::AlsoInModal, reader(other[0], always));
     ASSERT_EQ(write(fds[1], "x", 1), 1);
+    ASSERT_EQ(write(other[1], "x", 1), 1);
+    std::string message;
+    // Inside a dialog only the watch made for modal loops is served.
+    EXPECT_EQ(loop.waitModal(message, 1000), EventLoop::Woken::Watched);
+    EXPECT_EQ(always, 1);
+    EXPECT_EQ(between, 0);
     std::thread page([&loop] { loop.post(R"({"t":"input"})"); });
     page.join();
-    std::string message;
-    // Inside a dialog the page's message comes; the script waits.
     ASSERT_EQ(loop.waitModal(message), EventLoop::Woken::Message);
     EXPECT_EQ(message, R"({"t":"input"})");
-    EXPECT_EQ(served, 0);
+    EXPECT_EQ(between, 0);
     EXPECT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Watched);
-    EXPECT_EQ(served, 1);
+    EXPECT_EQ(between, 1);
+    // A watch that went is not served.
+    alsoModal.reset();
+    ASSERT_EQ(write(other[1], "y", 1), 1);
     EXPECT_EQ(loop.waitEvent(message, 10), EventLoop::Woken::Timeout);
+    EXPECT_EQ(always, 1);
+    close(other[0]);
+    close(other[1]);
+}
+
+TEST_F(LoopTest, ADescriptorClosedUnderItsWatchIsToldOnceAndNeverPolledAgain) {
+    EventLoop loop;
+    int readable = 0, invalid = 0;
+    int lost = dup(fds[0]);
+    ASSERT_GE(lost, 0);
+    EventLoop::Watch watch = loop.watch(lost, EventLoop::When::AlsoInModal, [&] { ++readable; }, [&] { ++invalid; });
+    ASSERT_EQ(close(lost), 0);   // its owner's descriptor goes from under the watch
+    std::string message;
+    EXPECT_EQ(loop.waitEvent(message, 1000), EventLoop::Woken::Watched);
+    EXPECT_EQ(invalid, 1);
+    // No spin: the next waits time out with nothing called.
+    EXPECT_EQ(loop.waitEvent(message, 20), EventLoop::Woken::Timeout);
+    EXPECT_EQ(loop.waitModal(message, 20), EventLoop::Woken::Timeout);
+    EXPECT_EQ(invalid, 1);
+    EXPECT_EQ(readable, 0);
 }
 
 TEST_F(LoopTest, WhatWaitsIsCountedAndItsDrainingReported) {
@@ -71,9 +105,10 @@ TEST_F(LoopTest, WhatWaitsIsCountedAndItsDrainingReported) {
 TEST_F(LoopTest, ACallThatFailedIsNotRetriedAtOnce) {
     EventLoop loop;
     int calls = 0;
-    loop.watch(fds[0], [&] {
+    EventLoop::Watch watch;
+    watch = loop.watch(fds[0], EventLoop::When::BetweenEvents, [&] {
         ++calls;
-        loop.backOff();   // the descriptor stays readable: taking failed
+        watch.backOff();   // the descriptor stays readable: taking failed
     });
     ASSERT_EQ(write(fds[1], "x", 1), 1);
     std::string message;

@@ -120,9 +120,18 @@ void Process::pump(int timeoutMs) {
 }
 
 bool Process::waitForOutput(const std::string &text, std::chrono::milliseconds limit) {
+    return waitFor(out_, outFd_, text, limit);
+}
+
+bool Process::waitForError(const std::string &text, std::chrono::milliseconds limit) {
+    return waitFor(err_, errFd_, text, limit);
+}
+
+bool Process::waitFor(const std::string &caught, const int &fd, const std::string &text,
+                      std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
-    while (out_.find(text) == std::string::npos) {
-        if (outFd_ < 0 || std::chrono::steady_clock::now() >= until) return false;
+    while (caught.find(text) == std::string::npos) {
+        if (fd < 0 || std::chrono::steady_clock::now() >= until) return false;
         pump(50);
     }
     return true;

@@ -50,16 +50,21 @@ public:
     void closeInput();
     // Reads until standard output holds `text` (true) or the time is up.
     bool waitForOutput(const std::string &text, std::chrono::milliseconds limit);
+    // The same for standard error.
+    bool waitForError(const std::string &text, std::chrono::milliseconds limit);
     // Reads what it writes until it has ended, its input left open; true
     // when it ended before the time was up.
     bool waitEnded(std::chrono::milliseconds limit);
     // Closes standard input, reads everything, waits for the end.
     Outcome finish();
     const std::string &outSoFar() const { return out_; }
+    const std::string &errSoFar() const { return err_; }
     int pid() const { return pid_; }
 
 private:
     void pump(int timeoutMs);
+    // Reads until `caught` (read from fd, which closes at its end) holds text.
+    bool waitFor(const std::string &caught, const int &fd, const std::string &text, std::chrono::milliseconds limit);
 
     int pid_ = -1;
     int in_ = -1, outFd_ = -1, errFd_ = -1;

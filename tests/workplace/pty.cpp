@@ -10,8 +10,9 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "../waits.h"
 
 namespace e2e {
 namespace {
@@ -109,15 +110,10 @@ termios PtyProcess::settings() const {
 }
 
 bool PtyProcess::waitForMode(bool raw, std::chrono::milliseconds limit) const {
-    auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
+    return testwait::eventually([&] {
         tcflag_t lflag = settings().c_lflag;
-        bool isRaw = (lflag & (ICANON | ECHO)) == 0;
-        bool isCooked = (lflag & (ICANON | ECHO)) == (ICANON | ECHO);
-        if (raw ? isRaw : isCooked) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return (lflag & (ICANON | ECHO)) == (raw ? 0 : (ICANON | ECHO));
+    }, limit);
 }
 
 void PtyProcess::signal(int sig) const { ::kill(pid_, sig); }

@@ -2,6 +2,7 @@
 // person has it: the keys a message box takes, keys typed ahead, the
 // password that never echoes, and the terminal given back however the
 // program ends.
+#include "../waits.h"
 #include "pty.h"
 #include "workplace_fixture.h"
 
@@ -11,6 +12,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testwait::eventually;
 
 class Terminal : public WorkplaceTest {
 protected:
@@ -47,9 +49,13 @@ TEST_F(Terminal, AfterAWrongPasswordTheNextCommandRunsAndNoPasswordEchoes) {
     ASSERT_TRUE(p->waitFor("  Enter, Space or Escape closes it\n", from)) << p->output();
     EXPECT_TRUE(p->waitFor("== Wrong password ! ==\n  Folder locked\n  < OK >\n", from));
 
-    // Other keys sound the alarm and leave the box as it is; Escape ends it.
+    // Other keys sound the alarm and leave the box as it is: the second
+    // key rings too, which only a box still open does; Escape ends it.
+    from = p->outputSize();
     p->type("x");
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(p->waitFor("\a", from)) << p->output();
+    p->type("y");
+    ASSERT_TRUE(p->waitFor("\a", p->output().find('\a', from) + 1)) << p->output();
     EXPECT_FALSE(contains(p->output().substr(from), "workplace> "));
     from = p->outputSize();
     p->type("\x1b");
@@ -99,8 +105,7 @@ TEST_F(Terminal, TheTerminalIsGivenBackAfterEachSignal) {
         } else {
             p->type("lockup\n");
             ASSERT_TRUE(p->waitFor("Lock-up password: "));
-            for (int i = 0; i < 2000 && (p->settings().c_lflag & ECHO); ++i) usleep(1000);
-            ASSERT_FALSE(p->settings().c_lflag & ECHO);
+            ASSERT_TRUE(eventually([&] { return (p->settings().c_lflag & ECHO) == 0; }));
         }
         p->signal(c.sig);
         Outcome o = p->finish();

@@ -53,7 +53,7 @@ void Desktop::publish(bool force) {
     std::map<std::string, std::string> before = std::move(published_);
     published_.clear();
     shown_.clear();
-    for (Snapshot &s : snapshots(*host_, icons_)) {
+    for (Snapshot &s : snapshots(*host_, icons_, overCover())) {
         if (s.icons != NULLHANDLE) shown_.record(s.icons, std::move(s.handles));
         std::string text = s.message.dump();
         auto was = before.find(s.key);
@@ -65,7 +65,7 @@ void Desktop::publish(bool force) {
 
 void Desktop::publishLayer() {
     if (host_ == nullptr) return;
-    Snapshot layer = layerSnapshot(*host_);
+    Snapshot layer = layerSnapshot(*host_, overCover());
     send(layer.key, layer.message.dump(), false);
 }
 
@@ -123,89 +123,113 @@ bool Desktop::shownSize(const json &message) {
         HWND frame = in->target == desktopIcons ? HWND_DESKTOP : WinQueryWindow(in->target, QW_PARENT);
         pm::deliverInput(frame, *in);
     }
+    dirty_ = true;   /* what the view shows changed */
     return true;
 }
 
-void Desktop::handle(const json &message) {
+std::optional<pm::Input> Desktop::step(HWND modal, bool &stop) {
+    std::string text;
+    EventLoop::Woken woken =
+        modal != NULLHANDLE ? loop_.waitModal(text, idleTimeout()) : loop_.waitEvent(text, idleTimeout());
+    switch (woken) {
+    case EventLoop::Woken::Stop: stop = true; return std::nullopt;
+    case EventLoop::Woken::Timeout: idleLockUp(); return std::nullopt;
+    case EventLoop::Woken::Message: break;
+    default: return std::nullopt;   /* a command of the home's socket ran */
+    }
+    lastInput_ = std::chrono::steady_clock::now();
+    json message = json::parse(text, nullptr, false);
+    if (!message.is_object()) return std::nullopt;
+    try {
+        return dispatch(message, modal);
+    } catch (const json::exception &) {
+        /* A message of the wrong shape does nothing. */
+        return std::nullopt;
+    }
+}
+
+std::optional<pm::Input> Desktop::dispatch(const json &message, HWND modal) {
     std::string type = message.value("t", std::string());
-    wps::Shell &shell = host_->shell();
     if (type == "hello") {
+        /* A new page: everything again, the modal windows in order. */
         publish(true);
-    } else if (type == "input") {
-        if (shownSize(message)) return;
-        HWND root = message.value("root", HWND{0});
-        if (root != 0 && !openView(root)) return;
-        if (std::optional<pm::Input> in = checkedInput(message, root)) pm::deliverInput(root != 0 ? root : HWND_DESKTOP, *in);
-    } else if (type == "tab") {
-        HWND frame = message.value("frame", HWND{0});
-        if (!openView(frame)) return;
-        shell.turnToPage(frame, toShell(message.value("tab", std::string())));
-        pm::refreshFocus(frame);
+        size_t first = lockupBase_.value_or(0);
+        for (size_t i = first; i < modals_.size(); ++i) sendModal(modals_[i], true);
     } else if (type == "tone") {
         setAlarmTone(message.value("on", true));
-    } else {
+        publishLayer();
+    } else if (type == "input") {
+        if (shownSize(message)) return std::nullopt;
+        HWND root = message.value("root", HWND{0});
+        if (modal != NULLHANDLE) {
+            /* System-modal: what is not for the window on top is dropped. */
+            if (root != modal) return std::nullopt;
+            std::optional<pm::Input> in = checkedInput(message, modal);
+            if (in) pointerSince_ = isPointer(in->key);
+            return in;
+        }
+        if (root != 0 && !openView(root)) return std::nullopt;
+        if (std::optional<pm::Input> in = checkedInput(message, root))
+            pm::deliverInput(root != 0 ? root : HWND_DESKTOP, *in);
+    } else if (type == "tab" && modal == NULLHANDLE) {
+        HWND frame = message.value("frame", HWND{0});
+        if (!openView(frame)) return std::nullopt;
+        host_->shell().turnToPage(frame, toShell(message.value("tab", std::string())));
+        pm::refreshFocus(frame);
+    } else if (modal == NULLHANDLE) {
         incoming_.handle(*host_, message, [this](HWND view, ULONG handle) { return shown_.at(view, handle); });
     }
+    return std::nullopt;
 }
 
 /* ---- Modal windows -------------------------------------------------------- */
 
+std::vector<HWND> Desktop::overCover() const {
+    std::vector<HWND> over;
+    if (lockupBase_)
+        for (size_t i = *lockupBase_; i < modals_.size(); ++i) over.push_back(modals_[i].hwnd);
+    return over;
+}
+
 void Desktop::modalOpened(HWND hwnd, const pm::MessageBoxView *box) {
-    publish();
+    if (!lockupBase_ && host_ != nullptr && host_->shell().lockedUp()) {
+        /* The lock-up's dialog: what runs beneath it leaves the page until
+        ** the lock-up ends. */
+        lockupBase_ = modals_.size();
+        for (const Modal &m : modals_) send_(json{{"t", "closed"}, {"hwnd", m.hwnd}}.dump(), {});
+    }
     Modal m{hwnd, box != nullptr, {}, {}, 0, {}};
     if (box != nullptr) m.title = box->title, m.text = box->text, m.style = box->style;
     modals_.push_back(std::move(m));
+    publish();
     sendModal(modals_.back(), true);
 }
 
 pm::Input Desktop::modalNext(HWND hwnd) {
-    if (!modals_.empty() && modals_.back().hwnd == hwnd) sendModal(modals_.back());
-    /* The desktop behind is pushed again only when a view came or went,
-    ** the layer only after the pointer (a dialog moved by its title bar):
-    ** a key in a dialog costs its own view alone. */
-    if (dirty_) publish();
-    else if (pointerSince_) publishLayer();
-    pointerSince_ = false;
-    std::string text;
     for (;;) {
-        if (loop_.waitModal(text) == EventLoop::Woken::Stop) return pm::Input::of(pm::Key::EndOfInput);
-        json message = json::parse(text, nullptr, false);
-        if (!message.is_object()) continue;
-        try {
-            std::string type = message.value("t", std::string());
-            if (type == "hello") {
-                /* A new page: everything again, the modal windows in order. */
-                publish(true);
-                for (Modal &m : modals_) sendModal(m, true);
-                continue;
-            }
-            if (type == "tone") {
-                setAlarmTone(message.value("on", true));
-                publishLayer();
-                continue;
-            }
-            if (type != "input") continue;
-            if (shownSize(message)) {
-                publish();
-                if (!modals_.empty()) sendModal(modals_.back());
-                continue;
-            }
-            /* System-modal: what is not for the window on top is dropped. */
-            if (message.value("root", HWND{0}) != hwnd) continue;
-            if (std::optional<pm::Input> in = checkedInput(message, hwnd)) {
-                lastInput_ = std::chrono::steady_clock::now();
-                pointerSince_ = isPointer(in->key);
-                return *in;
-            }
-        } catch (const json::exception &) {
-            /* A message of the wrong shape does nothing. */
-        }
+        if (!modals_.empty() && modals_.back().hwnd == hwnd) sendModal(modals_.back());
+        /* The desktop behind is pushed again only when a view came or went,
+        ** the layer only after the pointer (a dialog moved by its title bar):
+        ** a key in a dialog costs its own view alone. */
+        if (dirty_) publish();
+        else if (pointerSince_) publishLayer();
+        pointerSince_ = false;
+        bool stop = false;
+        std::optional<pm::Input> in = step(hwnd, stop);
+        if (stop) return pm::Input::of(pm::Key::EndOfInput);
+        if (in) return *in;
     }
 }
 
 void Desktop::modalClosed(HWND hwnd) {
     std::erase_if(modals_, [hwnd](const Modal &m) { return m.hwnd == hwnd; });
     send_(json{{"t", "closed"}, {"hwnd", hwnd}}.dump(), {});
+    if (lockupBase_ && modals_.size() <= *lockupBase_) {
+        /* The lock-up ended: what runs beneath it shows again. */
+        lockupBase_.reset();
+        dirty_ = true;
+        for (Modal &m : modals_) sendModal(m, true);
+    }
 }
 
 /* ---- The loop between events ----------------------------------------------- */
@@ -232,10 +256,17 @@ void Desktop::makeTopPages() {
 ** nothing); -1 when it never does. */
 int Desktop::idleTimeout() const {
     ULONG minutes = autoLockupMinutes();
-    if (minutes == 0) return -1;
-    auto due = lastInput_ + std::chrono::minutes(minutes);
+    if (minutes == 0 || host_ == nullptr || host_->shell().lockedUp()) return -1;
+    auto due = lastInput_ + idleMinute() * minutes;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+/* Between events or inside a dialog: the cover comes at once. */
+void Desktop::idleLockUp() {
+    lastInput_ = std::chrono::steady_clock::now();
+    host_->shell().lockUp();
+    lastInput_ = std::chrono::steady_clock::now();
 }
 
 void Desktop::run(Host &host) {
@@ -243,25 +274,10 @@ void Desktop::run(Host &host) {
     lastInput_ = std::chrono::steady_clock::now();
     publish(true);
     host.resumeLockUp();
-    std::string text;
     for (;;) {
-        EventLoop::Woken woken = loop_.waitEvent(text, idleTimeout());
-        if (woken == EventLoop::Woken::Stop) break;
-        if (woken == EventLoop::Woken::Timeout) {
-            host.shell().lockUp();
-            lastInput_ = std::chrono::steady_clock::now();
-        }
-        if (woken == EventLoop::Woken::Message) {
-            lastInput_ = std::chrono::steady_clock::now();
-            json message = json::parse(text, nullptr, false);
-            if (message.is_object()) {
-                try {
-                    handle(message);
-                } catch (const json::exception &) {
-                    /* A message of the wrong shape does nothing. */
-                }
-            }
-        }
+        bool stop = false;
+        (void)step(NULLHANDLE, stop);   /* between events every input is delivered */
+        if (stop) break;
         host.endOfEvent();
         makeTopPages();
         publish();

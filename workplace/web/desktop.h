@@ -9,6 +9,17 @@
 ** is taken only for a window the page was shown: a control of the window
 ** it names, an icon view it was shown (a drag crosses views), an icon
 ** that view showed.
+**
+** One dispatcher (step) takes every message of the page, parsed once,
+** and the loop's timers, whether a modal loop runs or not: between events
+** an input goes to the window system (pm::deliverInput); inside a modal
+** loop it is that loop's input when it is for the window on top, and
+** dropped otherwise.  What the page shows (Sized, Scrolled), a new page
+** (hello) and the tone are taken either way.  The idle lock-up fires
+** inside a modal loop too: it covers at once and runs above the dialog
+** that is open, and while locked up nothing but the cover and the
+** lock-up's own windows reaches the page.  The commands of the home's
+** socket are the loop's too (serving.h).
 */
 #ifndef WORKPLACE_WEB_DESKTOP_H
 #define WORKPLACE_WEB_DESKTOP_H
@@ -68,7 +79,14 @@ private:
         std::string sent;          /* as last sent */
     };
 
-    void handle(const nlohmann::json &message);
+    /* The one dispatcher: waits for the next message or timer, between
+    ** events (`modal` null) or inside the modal loop of `modal`, and deals
+    ** with it.  The input for `modal` when that is what came; nullopt
+    ** otherwise, `stop` set when the loop ends. */
+    std::optional<pm::Input> step(HWND modal, bool &stop);
+    std::optional<pm::Input> dispatch(const nlohmann::json &message, HWND modal);
+    /* The windows the page may be shown over the lock-up's cover. */
+    std::vector<HWND> overCover() const;
     void publish(bool force = false);
     void publishLayer();
     void send(const std::string &key, std::string text, bool force);
@@ -85,13 +103,19 @@ private:
     /* The open view of that frame; nullopt for another window. */
     std::optional<OpenedViews::View> openView(HWND frame) const;
     void makeTopPages();
+    /* Until the idle lock-up is due; -1 for never (none set, or locked
+    ** up already). */
     int idleTimeout() const;
+    void idleLockUp();
 
     EventLoop &loop_;
     IconCache &icons_;
     Send send_;
     Host *host_ = nullptr;
     std::vector<Modal> modals_;
+    /* While locked up: the first of modals_ that is the lock-up's own;
+    ** those beneath it are not shown. */
+    std::optional<size_t> lockupBase_;
     std::map<std::string, std::string> published_;   /* key -> as last sent */
     Shown shown_;
     bool dirty_ = true;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "../lockstate.h"
@@ -49,6 +50,13 @@ std::string titleOfName(std::string name) {
 } // namespace
 
 bool Incoming::handle(Host &host, const json &message, const ShownIcon &shown) {
+    /* A finish told while a dialog ran was not heard: found here. */
+    std::vector<std::string> whole;
+    for (const auto &[id, pending] : pending_) {
+        std::lock_guard guard(pending.finished->mutex);
+        if (pending.finished->stored || !pending.finished->failure.empty()) whole.push_back(id);
+    }
+    for (const std::string &id : whole) commit(host, id);
     std::string type = message.value("t", std::string());
     if (type == "upload") {
         ask(host, message, shown);

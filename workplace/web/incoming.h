@@ -8,7 +8,8 @@
 ** The server writes the pieces there and syncs the whole; only then is the
 ** shell asked (a message through the loop) to commit the data file's row,
 ** in the folder, titled by the name, unless the folder went or was locked
-** meanwhile.  An upload dropped before that removes its part file; one
+** meanwhile.  Messages are taken between events only, never while a
+** dialog runs.  An upload dropped before that removes its part file; one
 ** that a kill cut short is swept at the next start.
 */
 #ifndef WORKPLACE_WEB_INCOMING_H

@@ -61,15 +61,15 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
 
 } // namespace
 
-Snapshot layerSnapshot(Host &host) {
+Snapshot layerSnapshot(Host &host, const OverCover &overCover) {
     bool lockedUp = host.shell().lockedUp();
     std::vector<OpenedViews::View> open = host.openViews();
     json frames = json::array();
     for (HWND h : pm::stackingOrder()) {
         bool isView = std::any_of(open.begin(), open.end(), [h](const OpenedViews::View &v) { return v.hwnd == h; });
         pm::WindowView frame = pm::viewOf(h);
-        /* Over the cover only the windows that run modally show. */
-        if (lockedUp && !frame.modal) continue;
+        /* Over the cover only the lock-up's own windows show. */
+        if (lockedUp && std::find(overCover.begin(), overCover.end(), h) == overCover.end()) continue;
         if (!isView && !frame.modal) continue;
         json j = frameJson(frame);
         j["view"] = isView;
@@ -84,10 +84,10 @@ Snapshot layerSnapshot(Host &host) {
                  {"tone", alarmTone()}}};
 }
 
-std::vector<Snapshot> snapshots(Host &host, IconCache &icons) {
+std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover) {
     wps::Shell &shell = host.shell();
     std::vector<Snapshot> out;
-    out.push_back(layerSnapshot(host));
+    out.push_back(layerSnapshot(host, overCover));
     if (shell.lockedUp()) {
         /* The cover and the lock-up dialog only. */
         out.push_back({"desktop", 0, 0, {}, json{{"t", "desktop"}, {"lockedUp", true}}});

@@ -9,7 +9,8 @@
 ** pushed on its own and replaces a waiting older one of its place.
 ** Nothing of a folder is in them but its icon and title unless a view of
 ** it is open (a locked folder has none), and while the desktop is locked
-** up nothing but the windows that run modally over the cover.
+** up nothing but the lock-up's own modal windows over the cover (a dialog
+** left open beneath it is not shown).
 */
 #ifndef WORKPLACE_WEB_SNAPSHOTS_H
 #define WORKPLACE_WEB_SNAPSHOTS_H
@@ -32,11 +33,13 @@ struct Snapshot {
     nlohmann::json message;
 };
 
+/* The windows shown over the cover while the desktop is locked up. */
+using OverCover = std::vector<HWND>;
 /* The layer alone: cheap, for the inputs of a dialog. */
-Snapshot layerSnapshot(Host &host);
+Snapshot layerSnapshot(Host &host, const OverCover &overCover);
 /* The layer, the desktop's icons, then each open view in the order they
 ** opened.  Makes the icons of the classes shown. */
-std::vector<Snapshot> snapshots(Host &host, IconCache &icons);
+std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover);
 
 } // namespace workplace::web
 

@@ -45,7 +45,7 @@ HWND wpshadow_wpOpen(WPShadow *somSelf, HWND hwndCnr, ULONG ulView, ULONG param)
     wps::ShellCore *shell = wps::ShellCore::active();
     WPObject *original = shell != nullptr ? shell->byHandle(shadowData(somSelf)->linkHandle) : nullptr;
     if (original == nullptr) return NULLHANDLE;
-    return WPS_CALL(WPObject, wpOpen, original, hwndCnr, ulView, param);
+    return shell->open(original, hwndCnr, ulView, param);
 }
 
 void WPShadow_ClassInit(SOMClass *parentClass, SOMClass *metaClass) {

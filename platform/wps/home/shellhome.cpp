@@ -110,19 +110,26 @@ void ShellHome::setReport(Report report) {
     report_ = std::move(report);
 }
 
+void ShellHome::setKept(Report kept) {
+    std::lock_guard guard(lock_);
+    kept_ = std::move(kept);
+}
+
 void ShellHome::setNotice(Report notice) {
     std::lock_guard guard(lock_);
     notice_ = std::move(notice);
 }
 
 void ShellHome::tell(const Told &told) const {
-    Report report, notice;
+    Report report, kept, notice;
     {
         std::lock_guard guard(lock_);
         report = report_;
+        kept = kept_ ? kept_ : report_;
         notice = notice_ ? notice_ : report_;
     }
-    for (const auto &[message, to] : {std::pair{&told.failure, &report}, std::pair{&told.notice, &notice}}) {
+    for (const auto &[message, to] : {std::pair{&told.failure, &report}, std::pair{&told.kept, &kept},
+                                      std::pair{&told.notice, &notice}}) {
         if (!*message) continue;
         if (*to) (*to)(**message);
         else std::fprintf(stderr, "shell: %s\n", (*message)->c_str());
@@ -139,7 +146,8 @@ base::Result<std::vector<store::ObjectRecord>> ShellHome::loadObjects(
 
 /* ---- Failures ------------------------------------------------------------ */
 
-/* Every failure is told: the command whose save it was ends with it. */
+/* Every failure is told; what it could not write is kept, and the command
+** whose save it was ends with it while that is still unsaved. */
 std::optional<std::string> ShellHome::failed(size_t count, const std::string &why) {
     failing_ = true;
     lastError_ = why;
@@ -167,8 +175,9 @@ ShellHome::Told ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records
         }
     }
     std::vector<ULONG> clears(viewsToClear_.begin(), viewsToClear_.end());
-    if (records.empty() && clears.empty()) return Told{std::nullopt, succeeded()};
-    auto gone = home_.objects().saveExisting(records, clears);
+    std::vector<ULONG> opens(viewsToRecord_.begin(), viewsToRecord_.end());
+    if (records.empty() && clears.empty() && opens.empty()) return Told{std::nullopt, std::nullopt, succeeded()};
+    auto gone = write(records, clears, opens);
     if (!gone) {
         size_t count = records.size();
         for (store::ObjectRecord &record : records) {
@@ -176,11 +185,12 @@ ShellHome::Told ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records
             unsaved_.insert_or_assign(handle, std::move(record));
         }
         if (count == 0) return {};   /* only records of views: kept for the next write */
-        return Told{failed(count, gone.message()), std::nullopt};
+        return Told{std::nullopt, failed(count, gone.message()), std::nullopt};
     }
     unsaved_.clear();
     cleared(clears);
-    Told told{std::nullopt, succeeded()};
+    recorded(opens);
+    Told told{std::nullopt, std::nullopt, succeeded()};
     if (!gone->empty()) {
         std::string handles;
         for (ULONG handle : *gone) handles += (handles.empty() ? "" : ", ") + std::to_string(handle);
@@ -188,6 +198,17 @@ ShellHome::Told ShellHome::writeUnsaved(std::vector<store::ObjectRecord> records
                        " no longer in the home (another process deleted it); it is not made again";
     }
     return told;
+}
+
+/* A save that would change nothing in the home needs no write: where the
+** home cannot be written (a wrong password saves the record it found), it
+** is no failure. */
+base::Result<std::vector<ULONG>> ShellHome::write(std::span<const store::ObjectRecord> records,
+                                                  std::span<const ULONG> clears, std::span<const ULONG> opens) {
+    auto gone = home_.objects().saveExisting(records, clears, opens);
+    if (gone) return gone;
+    if (auto same = home_.objects().holds(records, clears, opens); same && *same) return std::vector<ULONG>{};
+    return gone;
 }
 
 std::vector<ULONG> ShellHome::clearableViews() const {
@@ -204,12 +225,19 @@ void ShellHome::cleared(std::span<const ULONG> handles) {
     }
 }
 
+void ShellHome::recorded(std::span<const ULONG> handles) {
+    for (ULONG handle : handles) {
+        viewsToRecord_.erase(handle);
+        viewsRecorded_.insert(handle);
+    }
+}
+
 bool ShellHome::flush() {
     Told told;
     bool clean = false;
     {
         std::lock_guard guard(lock_);
-        if (!unsaved_.empty() || !viewsToClear_.empty()) told = writeUnsaved();
+        if (!unsaved_.empty() || !viewsToClear_.empty() || !viewsToRecord_.empty()) told = writeUnsaved();
         clean = unsaved_.empty();
     }
     tell(told);
@@ -252,11 +280,14 @@ void ShellHome::objectSaved(const SavedObject &saved) {
         }
         /* A batch of another thread must not write an older save over this. */
         if (inBatch != batchIndex_.end()) batch_[inBatch->second] = record;
-        auto gone = home_.objects().saveExisting(std::span<const store::ObjectRecord>(&record, 1));
+        /* A view whose record is still to be written goes first, or with it. */
+        std::vector<ULONG> opens(viewsToRecord_.begin(), viewsToRecord_.end());
+        auto gone = write(std::span<const store::ObjectRecord>(&record, 1), {}, opens);
+        if (gone) recorded(opens);
         if (!gone) {
             ULONG handle = record.handle;
             unsaved_.insert_or_assign(handle, std::move(record));
-            told.failure = failed(1, gone.message());
+            told.kept = failed(1, gone.message());
         } else if (!gone->empty()) {
             unsaved_.erase(record.handle);
             told.failure = "not saved: " + std::to_string(record.handle) +
@@ -270,15 +301,22 @@ void ShellHome::objectSaved(const SavedObject &saved) {
 }
 
 ULONG ShellHome::objectCreated(const SavedObject &saved, std::string &why) {
-    store::ObjectRecord record = recordOf(saved);
-    auto handle = home_.objects().createObject(record, kFirstHandle);
-    if (!handle) {
-        why = handle.message();
+    std::vector<ULONG> handles = objectsCreated(std::span<const SavedObject>(&saved, 1), why);
+    return handles.empty() ? 0 : handles.front();
+}
+
+std::vector<ULONG> ShellHome::objectsCreated(std::span<const SavedObject> saved, std::string &why) {
+    std::vector<store::ObjectRecord> records;
+    records.reserve(saved.size());
+    for (const SavedObject &one : saved) records.push_back(recordOf(one));
+    auto handles = home_.objects().createObjects(records, kFirstHandle);
+    if (!handles) {
+        why = handles.message();
         std::lock_guard guard(lock_);
         lastError_ = why;
-        return 0;
+        return {};
     }
-    return *handle;
+    return {handles->begin(), handles->end()};
 }
 
 /* The objects' pending saves go with them: nothing writes them back. */
@@ -298,32 +336,44 @@ bool ShellHome::objectsDeleted(std::span<const ULONG> handles, std::string &why)
     }
     /* Their records of open views left with them. */
     cleared(handles);
+    for (ULONG handle : handles) viewsToRecord_.erase(handle);
     return true;
 }
 
-/* The records of closed views that no kept save holds back; one that fails
-** stays for the next write, unreported: it is no change of a command's. */
+/* The records of views still to be written, and of closed views that no
+** kept save holds back; one that fails stays for the next write,
+** unreported: it is no change of a command's. */
 void ShellHome::eventEnded() {
     std::lock_guard guard(lock_);
     if (batchDepth_ > 0) return;
     std::vector<ULONG> clears = clearableViews();
-    if (clears.empty()) return;
-    if (auto gone = home_.objects().saveExisting({}, clears)) cleared(clears);
+    std::vector<ULONG> opens(viewsToRecord_.begin(), viewsToRecord_.end());
+    if (clears.empty() && opens.empty()) return;
+    if (write({}, clears, opens)) {
+        cleared(clears);
+        recorded(opens);
+    }
 }
 
-/* Written at once: the views a shell killed next has open are known. */
+/* Written at once, or inside a batch of this thread with its saves (an
+** unlock saved as its view opens): the views a shell killed next has open
+** are known.  One that cannot be written goes with the next write. */
 void ShellHome::viewOpened(ULONG handle) {
     std::lock_guard guard(lock_);
     if (viewsRecorded_.contains(handle)) {
         viewsToClear_.erase(handle);
         return;
     }
-    if (home_.objects().recordOpenView(handle)) viewsRecorded_.insert(handle);
+    viewsToRecord_.insert(handle);
+    if (batchDepth_ > 0 && batchThread_ == std::this_thread::get_id()) return;
+    const ULONG opens[] = {handle};
+    if (write({}, {}, opens)) recorded(opens);
 }
 
 void ShellHome::viewsClosed(ULONG handle) {
     std::lock_guard guard(lock_);
     if (viewsRecorded_.contains(handle)) viewsToClear_.insert(handle);
+    else viewsToRecord_.erase(handle);
 }
 
 void ShellHome::viewsReplayed(std::span<const ULONG> handles) {

@@ -7,12 +7,15 @@
 **   - a save outside a batch (a new object, wpSaveImmediate) is one
 **     transaction: the object's row and all its state;
 **   - the deferred saves of one end of event are kept and written together
-**     in one transaction when the batch ends;
+**     in one transaction when the batch ends, and so are the immediate
+**     saves of an object that the shell is opening, with the record of
+**     its view (ShellCore::open);
 **   - a deleted object leaves the home with its state.
 **
 ** A new object takes its handle from the home with its first save, which
-** is one transaction; when that save fails the object is not made.  A
-** tree of objects leaves the home in one transaction.
+** is one transaction; when that save fails the object is not made.  New
+** objects made together (a copy of a folder and all it holds) come in one
+** transaction, and a tree of objects leaves the home in one.
 **
 ** A write that fails (disk full, read-only or damaged file) is reported,
 ** every time, never thrown: what the home held stays as it was, and the
@@ -26,10 +29,13 @@
 ** desktop is locked up, for a start after a shell that ended without
 ** closing them (killed, crashed, the power gone): the start closes those
 ** views again (an "Always locked" folder locks itself), and a running
-** desktop comes up locked up.  An opened view is recorded at once; the
-** record of its close goes with the next save, after the saves the close
-** asked for, so that no ending leaves a folder open.  In a home that
-** cannot be written nothing can be recorded.
+** desktop comes up locked up.  An opened view is recorded at once, or
+** with the saves of the batch open on this thread (an unlock saved while
+** its view opens: one transaction), and one that could not be written goes
+** with the next write; the record of its close goes with the next save,
+** after the saves the close asked for, so that no ending leaves a folder
+** open.  In a home that cannot be written nothing can be recorded, and a
+** save that would change nothing there is no failure.
 **
 ** The home is held for the ShellHome's life (hold/lock.h): the lock this
 ** process already holds, else taken at open, waiting while another
@@ -95,6 +101,10 @@ public:
     store::HomeDatabase &home() noexcept { return home_; }
     /* Where failures are told; empty: standard error. */
     void setReport(Report report);
+    /* Where a save that could not be written is told: it is kept and
+    ** written again with the next write, so that what asked for it has
+    ** failed only while it stays unsaved (unsavedCount); empty: the report. */
+    void setKept(Report kept);
     /* Where what is no failure is told (the saves work again); empty: the
     ** report. */
     void setNotice(Report notice);
@@ -129,6 +139,7 @@ public:
     void endBatch() override;
     bool assignsHandles() const override { return true; }
     ULONG objectCreated(const SavedObject &saved, std::string &why) override;
+    std::vector<ULONG> objectsCreated(std::span<const SavedObject> saved, std::string &why) override;
     bool objectsDeleted(std::span<const ULONG> handles, std::string &why) override;
     void eventEnded() override;
     void viewOpened(ULONG handle) override;
@@ -143,7 +154,7 @@ private:
     void sweepContents();
     /* What to tell once the lock is let go: a failure, or a notice. */
     struct Told {
-        std::optional<std::string> failure, notice;
+        std::optional<std::string> failure, kept, notice;
     };
     /* With lock_ held. */
     Told writeUnsaved(std::vector<store::ObjectRecord> records = {});
@@ -154,11 +165,15 @@ private:
     ** kept back. */
     std::vector<ULONG> clearableViews() const;
     void cleared(std::span<const ULONG> handles);
+    void recorded(std::span<const ULONG> handles);
+    /* saveExisting, or nothing when the home holds all of it already. */
+    base::Result<std::vector<ULONG>> write(std::span<const store::ObjectRecord> records,
+                                           std::span<const ULONG> clears, std::span<const ULONG> opens);
 
     std::shared_ptr<hold::HomeLock> held_;   /* let go after the home closes */
     store::HomeDatabase home_;
     mutable base::OwnedMutex lock_;
-    Report report_, notice_;
+    Report report_, kept_, notice_;
 
     /* The open batch: only the batching thread's saves join it. */
     int                                 batchDepth_ = 0;
@@ -172,9 +187,11 @@ private:
     std::string lastError_;
 
     /* Open views: the objects whose record is in the home, those of them
-    ** whose record goes with the next write, and what the start found. */
+    ** whose record goes with the next write, those whose record is still
+    ** to be written, and what the start found. */
     std::set<ULONG>    viewsRecorded_;
     std::set<ULONG>    viewsToClear_;
+    std::set<ULONG>    viewsToRecord_;
     std::vector<ULONG> openAtStart_;
     bool               lockedUp_ = false;
 };

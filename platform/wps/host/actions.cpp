@@ -110,6 +110,11 @@ WPObject *createObject(ShellCore &core, std::string_view className, std::string_
     return refused(made ? CreateRefusal::Home : CreateRefusal::NotMade);
 }
 
+HWND openObject(WPObject *obj, HWND hwndCnr, ULONG view) {
+    ShellCore *shell = ShellCore::active();
+    return shell != nullptr ? shell->open(obj, hwndCnr, view) : WPS_CALL(WPObject, wpOpen, obj, hwndCnr, view, 0);
+}
+
 bool renameObject(WPObject *obj, std::string_view title) {
     if (WPS_CALL(WPObject, wpQueryStyle, obj) & OBJSTYLE_NORENAME) return false;
     std::string text(title);

@@ -26,6 +26,9 @@ class ShellCore;
 WPObject *createObject(ShellCore &core, std::string_view className, std::string_view setup,
                        WPFolder *folder, CreateRefusal *why, std::string_view title,
                        const std::function<void(WPObject *)> &fill = {});
+/* wpOpen as the person asks it, through the running shell's open
+** (ShellCore::open) when there is one. */
+HWND openObject(WPObject *obj, HWND hwndCnr, ULONG view);
 /* Refused by the object's style (NORENAME). */
 bool renameObject(WPObject *obj, std::string_view title);
 /* The target's answer to a drag of the objects by the operation. */

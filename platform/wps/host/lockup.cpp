@@ -3,10 +3,14 @@
 ** its Settings (the lock-up password typed twice, the current one asked
 ** first; the minutes without input after which the desktop locks itself)
 ** and, once a lock-up password is set, "Lockup now" to its pop-up menu.
-** Locking up closes every open view, contents before their folders, so
-** each object's own view-close behaviour runs (an "Always locked" folder
-** locks again), then runs the system-modal lock-up dialog until the
-** lock-up password is typed.
+** Locking up closes the views of every "Always locked" folder and of
+** everything inside it at any depth, contents before their folders, so
+** each object's own view-close behaviour runs (the folder locks again),
+** and leaves every other window as it was under the cover; then it runs
+** the system-modal lock-up dialog until the lock-up password is typed.
+** Inside a modal loop (a dialog left open) the cover and its dialog come
+** at once, above that loop, and the views close once it has unwound: a
+** folder's own prompt or page is never pulled from under its procedure.
 */
 #include <atomic>
 #include <cstdlib>
@@ -31,6 +35,8 @@ constexpr char kLockupNowText[] = "Lockup ~now";
 constexpr char kLockupTitle[] = "Lockup";
 
 std::atomic<bool> g_lockedUp{false};
+/* A lock-up inside a modal loop left its views to close between events. */
+bool g_closeAfterLockUp = false;
 
 void tell(PCSZ title, PCSZ text) {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, title, 0, MB_OK | MB_WARNING);
@@ -87,20 +93,22 @@ void showMinutes(HWND page) {
     WinSetDlgItemText(page, kLockupMinutesId, text.c_str());
 }
 
-/* Every open view closes, the contents of a folder before the folder. */
-void closeEveryView() {
+/* The views of every "Always locked" folder and of everything inside it
+** close, the contents of a folder before the folder. */
+void closeLockedViews() {
     ShellCore *core = ShellCore::active();
     if (core == nullptr || core->desktop() == nullptr) return;
-    std::vector<WPObject *> all;
-    std::deque<WPObject *> next{core->desktop()};
+    std::vector<WPObject *> closing;
+    std::deque<std::pair<WPObject *, bool>> next{{core->desktop(), false}};   /* the object, inside one */
     while (!next.empty()) {
-        WPObject *obj = next.front();
+        auto [obj, inside] = next.front();
         next.pop_front();
-        all.push_back(obj);
+        bool closes = inside || core->alwaysLocked(obj);
+        if (closes) closing.push_back(obj);
         if (WPS_CALL(SOMObject, somIsA, obj, WPFolderClassData.classObject))
-            for (WPObject *inner : core->contents(obj)) next.push_back(inner);
+            for (WPObject *inner : core->contents(obj)) next.emplace_back(inner, closes);
     }
-    for (auto it = all.rbegin(); it != all.rend(); ++it) WPS_CALL(WPObject, wpClose, *it);
+    for (auto it = closing.rbegin(); it != closing.rend(); ++it) WPS_CALL(WPObject, wpClose, *it);
 }
 
 MRESULT lockupDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -144,7 +152,9 @@ MRESULT lockupPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void lockUpDesktop() {
     if (!prf::hasLockupPassword() || g_lockedUp.exchange(true)) return;
     noteLockedUp(true);
-    closeEveryView();
+    ShellCore *core = ShellCore::active();
+    if (core != nullptr && core->dialogActive()) g_closeAfterLockUp = true;
+    else closeLockedViews();
     /* Input that ends (the front end gone) ends the dialog with the run;
     ** the desktop stays locked up until the password is typed. */
     ULONG ended = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
@@ -153,6 +163,12 @@ void lockUpDesktop() {
 }
 
 bool desktopLockedUp() { return g_lockedUp.load(); }
+
+void closeAfterLockUp() {
+    if (!g_closeAfterLockUp) return;
+    g_closeAfterLockUp = false;
+    closeLockedViews();
+}
 
 void Shell::lockUp() { lockUpDesktop(); }
 

@@ -243,10 +243,10 @@ std::string classNameOf(WPObject *obj) {
 BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
-        return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_DEFAULT, 0) != NULLHANDLE;
+        return openObject(somSelf, NULLHANDLE, OPEN_DEFAULT) != NULLHANDLE;
     case WPMENUID_PROPERTIES:
         if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
-        return WPS_CALL(WPObject, wpOpen, somSelf, NULLHANDLE, OPEN_SETTINGS, 0) != NULLHANDLE;
+        return openObject(somSelf, NULLHANDLE, OPEN_SETTINGS) != NULLHANDLE;
     case WPMENUID_MOVE: return placeByDialog(somSelf, DO_MOVE);
     case WPMENUID_COPY: return placeByDialog(somSelf, DO_COPY);
     case WPMENUID_SHADOW: return placeByDialog(somSelf, DO_LINK);

@@ -20,6 +20,9 @@ namespace {
 ** it the home's.  The home's handles count up from the bottom. */
 constexpr ULONG kFirstProvisional = 0xFFFF0000;
 
+/* The objects made together on this thread now, when any are. */
+thread_local ShellCore::Creations *tCreations = nullptr;
+
 /* A folder's contents mostly grow in handle order: the end is the hint,
 ** and a handle that does not go there is searched for as usual. */
 void insertHandle(std::set<ULONG> &handles, ULONG handle) { handles.insert(handles.end(), handle); }
@@ -97,9 +100,55 @@ WPObject *ShellCore::make(SOMClass *cls, WPFolder *folder, ULONG handle, StateRe
         }
     }
     if (prepare) prepare(obj);
-    if (fresh && !saveFirst(obj, unborn)) return nullptr;
+    if (fresh && unborn && tCreations != nullptr) tCreations->made_.push_back(core);
+    else if (fresh && !saveFirst(obj, unborn)) return nullptr;
     touch();
     return obj;
+}
+
+/* ---- Objects made together ---------------------------------------------- */
+
+ShellCore::Creations::Creations(ShellCore &shell) : shell_(shell), outermost_(tCreations == nullptr) {
+    if (outermost_) tCreations = this;
+}
+
+ShellCore::Creations::~Creations() {
+    if (!outermost_) return;
+    undo();
+    tCreations = nullptr;
+}
+
+/* Contents before their folders; what was undone already is passed.  A
+** copy's own content file goes with it: no row ever named it. */
+void ShellCore::Creations::undo() {
+    std::vector<WPObject *> alive;
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        std::shared_lock life((*it)->life);
+        if ((*it)->alive) alive.push_back((*it)->self);
+    }
+    made_.clear();
+    shell_.forgetContents(alive);
+    for (WPObject *obj : alive) shell_.destroy(obj);
+}
+
+bool ShellCore::Creations::commit() {
+    if (!outermost_) return true;
+    std::erase_if(made_, [](const std::shared_ptr<ObjectCore> &core) {
+        std::shared_lock life(core->life);
+        return !core->alive;
+    });
+    tCreations = nullptr;   /* their saves now go to the home as anyone's */
+    if (made_.empty()) return true;
+    std::string why;
+    std::vector<ULONG> handles = shell_.saveCreated(made_, why);
+    if (handles.size() != made_.size()) {
+        shell_.report("no object was created: " + (why.empty() ? std::string("their first save failed") : why));
+        undo();
+        return false;
+    }
+    for (size_t i = 0; i < made_.size(); ++i) shell_.rekey(made_[i], handles[i]);
+    made_.clear();
+    return true;
 }
 
 /* A new object is in the home, with every value it was made with, before

@@ -6,7 +6,9 @@
 ** shell's thread after the current event, never while a dialog runs.
 **
 ** One save of an object runs at a time; a save asked for while the same
-** thread is saving that object is queued behind it.
+** thread is saving that object is queued behind it.  An immediate save of
+** an object that the shell is opening joins one batch with the record of
+** its view (ShellCore::open).
 */
 #include <algorithm>
 #include <cassert>
@@ -32,6 +34,33 @@ private:
     const ObjectCore *core_;
 };
 
+/* An open that the shell runs on this thread, and whether a save of its
+** object began the batch that the open ends. */
+struct Opening {
+    const ObjectCore *core;
+    bool batched = false;
+};
+thread_local std::vector<Opening *> tOpening;
+
+class OpeningMark {
+public:
+    explicit OpeningMark(const ObjectCore *core) : opening_{core} { tOpening.push_back(&opening_); }
+    ~OpeningMark() { std::erase(tOpening, &opening_); }
+    OpeningMark(const OpeningMark &) = delete;
+    OpeningMark &operator=(const OpeningMark &) = delete;
+    bool batched() const { return opening_.batched; }
+
+private:
+    Opening opening_;
+};
+
+/* The open of this object that a save of it joins, when one runs. */
+Opening *openingOf(const ObjectCore *core) {
+    for (Opening *opening : tOpening)
+        if (opening->core == core) return opening;
+    return nullptr;
+}
+
 } // namespace
 
 bool savingOnThisThread(const ObjectCore *core) {
@@ -49,8 +78,20 @@ bool ShellCore::requestSave(WPObject *obj) {
 
 bool ShellCore::saveNow(WPObject *obj, bool toSink) { return save(shareCore(obj), toSink); }
 
+HWND ShellCore::open(WPObject *obj, HWND hwndCnr, ULONG view, ULONG param) {
+    OpeningMark mark(&coreOf(obj));
+    HWND hwnd = WPS_CALL(WPObject, wpOpen, obj, hwndCnr, view, param);
+    if (mark.batched() && sink() != nullptr) sink()->endBatch();
+    return hwnd;
+}
+
 bool ShellCore::save(const std::shared_ptr<ObjectCore> &core, bool toSink) {
     if (savingOnThisThread(core.get())) return requestSave(core->self);
+    if (Opening *opening = openingOf(core.get()); toSink && opening != nullptr && !opening->batched &&
+                                                   sink() != nullptr) {
+        sink()->beginBatch();
+        opening->batched = true;
+    }
     /* A new object reaches the home with its first save only. */
     return collect(core, toSink && sink() != nullptr, [&](const SavedObject &saved) {
         bool unborn = false;
@@ -69,6 +110,31 @@ ULONG ShellCore::saveCreated(const std::shared_ptr<ObjectCore> &core, std::strin
     });
     if (!ok && why.empty()) why = "the object cannot save its state";
     return ok ? handle : 0;
+}
+
+std::vector<ULONG> ShellCore::saveCreated(std::span<const std::shared_ptr<ObjectCore>> cores, std::string &why) {
+    struct Kept {
+        ULONG handle;
+        std::string className;
+        ULONG folderHandle;
+        StateRecord state;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(cores.size());
+    for (const auto &core : cores) {
+        bool ok = collect(core, true, [&](const SavedObject &saved) {
+            kept.push_back(Kept{saved.handle, std::string(saved.className), saved.folderHandle, saved.state});
+        });
+        if (!ok || kept.size() != size_t(&core - cores.data()) + 1) {
+            if (why.empty()) why = "an object cannot save its state";
+            return {};
+        }
+    }
+    std::vector<SavedObject> saved;
+    saved.reserve(kept.size());
+    for (const Kept &one : kept) saved.push_back(SavedObject{one.handle, one.className, one.folderHandle, one.state});
+    if (sink() == nullptr) return {};
+    return sink()->objectsCreated(saved, why);
 }
 
 bool ShellCore::collect(const std::shared_ptr<ObjectCore> &core, bool toSink,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "ui.h"
 #include "wps/classes/calls.h"
 #include "wps/classes/procs.h"
 #include "shellcore.h"
@@ -102,7 +103,7 @@ size_t Shell::objectCount() const { return core_ != nullptr ? core_->objectCount
 /* ---- What the user does ------------------------------------------------ */
 
 HWND Shell::open(WPObject *obj, ULONG view) {
-    return WPS_CALL(WPObject, wpOpen, obj, NULLHANDLE, view, 0);
+    return openObject(obj, NULLHANDLE, view);
 }
 
 bool Shell::closeView(WPObject *obj, HWND hwnd) { return wps::closeView(obj, hwnd); }
@@ -176,6 +177,7 @@ bool Shell::requestSave(WPObject *obj) { return WPS_CALL(WPObject, wpSaveDeferre
 bool Shell::saveNow(WPObject *obj) { return WPS_CALL(WPObject, wpSaveImmediate, obj); }
 
 size_t Shell::endOfEvent() {
+    if (mayServe()) closeAfterLockUp();
     refreshViews();
     size_t done = runDeferredSaves();
     if (mayServe() && core_->sink() != nullptr) core_->sink()->eventEnded();

@@ -72,6 +72,20 @@ public:
         objectSaved(saved);
         return saved.handle;
     }
+    /* The first saves of new objects made together (a copy of a folder
+    ** and all it holds), folders before what they hold: each folder handle
+    ** among them is the one its object has in memory now.  The handles
+    ** they keep, in order, or none when they could not be saved (why says
+    ** the cause; a sink that can, keeps none of them then). */
+    virtual std::vector<ULONG> objectsCreated(std::span<const SavedObject> saved, std::string &why) {
+        std::vector<ULONG> handles;
+        for (const SavedObject &one : saved) {
+            ULONG handle = objectCreated(one, why);
+            if (handle == 0) return {};
+            handles.push_back(handle);
+        }
+        return handles;
+    }
     /* Every one of the objects was deleted at once: all leave or none.
     ** False, with the cause, when none left. */
     virtual bool objectsDeleted(std::span<const ULONG> handles, std::string &why) {
@@ -250,6 +264,11 @@ struct ShellConfig {
     ** that a start leaves out (unreadable, of a class that cannot be had).
     ** Default: report. */
     std::function<void(std::string_view message)> notice;
+    /* Whether the object locks itself again when its last view closes (a
+    ** class's own setting the shell cannot read): the lock-up closes the
+    ** views of such folders and of everything inside them.  Default:
+    ** none does. */
+    std::function<bool(WPObject *obj)> alwaysLocked;
 };
 
 /* Why create made nothing. */

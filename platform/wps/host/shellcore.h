@@ -48,6 +48,7 @@ public:
     /* Tells the host what is no failure (ShellConfig::notice). */
     void notice(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
+    bool alwaysLocked(WPObject *obj) const { return config_.alwaysLocked && config_.alwaysLocked(obj); }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 
     /* ---- Classes (shellclasses.cpp) ---- */
@@ -100,6 +101,27 @@ public:
     bool      discardTree(WPObject *root);
     void      forgetContents(const std::vector<WPObject *> &tree);
     Shell::Refusal takeRefusal();
+    /* While one lives on a thread, the new objects made there (a copy of a
+    ** folder and all it holds; a nested one joins the outermost) wait for
+    ** its commit(), which gives them their first saves in one call of the
+    ** sink, one transaction of the home: all are made or none is (undone
+    ** and reported; commit() is false).  What is not committed is undone
+    ** when it goes. */
+    class Creations {
+    public:
+        explicit Creations(ShellCore &shell);
+        ~Creations();
+        Creations(const Creations &) = delete;
+        Creations &operator=(const Creations &) = delete;
+        bool commit();
+
+    private:
+        friend class ShellCore;
+        void undo();
+        ShellCore &shell_;
+        bool outermost_;
+        std::vector<std::shared_ptr<ObjectCore>> made_;
+    };
     /* Another object of the same class and state (without the object id). */
     WPObject *copyOf(WPObject *obj, WPFolder *folder, const Prepare &prepare = {});
     WPObject *shadowOf(WPObject *obj, WPFolder *folder);
@@ -133,6 +155,12 @@ public:
     bool   saveNow(WPObject *obj, bool toSink = true);
     size_t runDeferredSaves();
     size_t pendingSaves() const;
+    /* wpOpen as the shell asks it (a command, a menu item, a double click,
+    ** a shadow): an immediate save of the object asked for while it opens
+    ** (an unlock after its password) is written when the open returns, in
+    ** one batch with the record of the view it opened, so that no ending
+    ** finds it unlocked with no view recorded. */
+    HWND   open(WPObject *obj, HWND hwndCnr, ULONG view, ULONG param = 0);
 
 private:
     /* ---- Start (startup.cpp, wake.cpp) ---- */
@@ -163,6 +191,9 @@ private:
     /* The first save of a new object: the handle the sink gave it, 0 (the
     ** cause in why) when it could not be saved. */
     ULONG saveCreated(const std::shared_ptr<ObjectCore> &core, std::string &why);
+    /* The first saves of objects made together, in one call of the sink:
+    ** their handles in order, none when they could not be saved. */
+    std::vector<ULONG> saveCreated(std::span<const std::shared_ptr<ObjectCore>> cores, std::string &why);
     /* The save bracket; then hand(saved) with what it collected, unless
     ** the object has no handle.  False when the object is gone. */
     bool  collect(const std::shared_ptr<ObjectCore> &core, bool toSink,

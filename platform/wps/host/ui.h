@@ -99,10 +99,15 @@ WPFolder *pickTarget(WPObject *obj, USHORT operation);
 /* The title the person typed (code page), proposing `proposed`; nullopt
 ** when the person cancelled. */
 std::optional<std::string> askTitle(const char *caption, std::string_view proposed);
-/* Closes every view, then asks for the lock-up password until it is typed;
-** nothing when no lock-up password is set. */
+/* Covers the desktop and asks for the lock-up password until it is typed,
+** above any dialog that runs; nothing when no lock-up password is set.
+** The views of "Always locked" folders and of everything inside them
+** close first, or, inside a modal loop, once that loop has unwound
+** (closeAfterLockUp); every other window stays as it was. */
 void lockUpDesktop();
 bool desktopLockedUp();
+/* Between events: the views a lock-up inside a modal loop left to close. */
+void closeAfterLockUp();
 
 /* Serves the shell's page templates under kShellModule and hands every
 ** other request to `below`. */

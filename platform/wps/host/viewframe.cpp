@@ -118,7 +118,7 @@ MRESULT control(HWND hwnd, const Seen &seen, USHORT code, MPARAM mp2) {
     case CN_ENTER: {
         auto *n = static_cast<PCNRNOTIFY>(PVOIDFROMMP(mp2));
         if (WPObject *obj = n != nullptr ? objectOf(n->idRecord) : nullptr)
-            WPS_CALL(WPObject, wpOpen, obj, n->hwndCnr, OPEN_DEFAULT, 0);
+            openObject(obj, n->hwndCnr, OPEN_DEFAULT);
         return MRFROMLONG(TRUE);
     }
     case CN_CONTEXTMENU: {
