@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include "../lockstate.h"
+#include "../partfile.h"
 #include "../settings.h"
 #include "../text.h"
-#include "store/contentfiles.h"
-#include "store/contentmove.h"
 
 namespace workplace::web {
 
@@ -23,22 +22,11 @@ using json = nlohmann::json;
 ** it is whole. */
 struct Incoming::Finished {
     std::mutex mutex;
-    std::optional<store::Stored> stored;
+    std::shared_ptr<PartFile> part;   /* once whole */
     std::string failure;
 };
 
 namespace {
-
-/* Writes all of it, through EINTR and short writes. */
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
-    return true;
-}
 
 /* A file's name as a title: no way out of its folder, not too long. */
 std::string titleOfName(std::string name) {
@@ -54,7 +42,7 @@ bool Incoming::handle(Host &host, const json &message, const ShownIcon &shown) {
     std::vector<std::string> whole;
     for (const auto &[id, pending] : pending_) {
         std::lock_guard guard(pending.finished->mutex);
-        if (pending.finished->stored || !pending.finished->failure.empty()) whole.push_back(id);
+        if (pending.finished->part || !pending.finished->failure.empty()) whole.push_back(id);
     }
     for (const std::string &id : whole) commit(host, id);
     std::string type = message.value("t", std::string());
@@ -96,38 +84,26 @@ void Incoming::ask(Host &host, const json &message, const ShownIcon &shown) {
     if (WPFolder *locked = lockedAround(folder); locked != nullptr)
         return refuse(nameOf(locked) + " is locked: nothing is brought into it.");
     if (size > maxFileBytes())
-        return refuse(shownUtf8(title) + " is larger than the limit of " + store::limitText(maxFileBytes()) + ".");
-    std::optional<store::ContentFiles> files = host.shell().contentFiles();
-    if (!files) return refuse("This home keeps no data files.");
-    auto draft = files->draft();
-    if (!draft) return refuse(draft.message());
-
-    /* The draft and the type's sniffer live with the server's sink: when
-    ** the sink goes unfinished, the draft goes and removes its file. */
-    struct Part {
-        store::Draft draft;
-        store::TypeSniffer sniffer;
-        std::uint64_t size = 0;
-    };
-    auto part = std::make_shared<Part>(Part{std::move(*draft), {}, 0});
+        return refuse(shownUtf8(title) + " is larger than the limit of " +
+                      std::to_string(maxFileBytes() / (1024 * 1024)) + " MB.");
+    std::string why;
+    /* The part file lives with the server's sink: when the sink goes
+    ** unfinished, the part file goes and is removed. */
+    std::shared_ptr<PartFile> part = PartFile::make(host, why);
+    if (!part) return refuse(shownUtf8(title) + " was not brought in: " + why);
     auto finished = std::make_shared<Finished>();
     UploadSink sink;
     sink.size = size;
-    sink.write = [part](std::string_view piece) {
-        part->sniffer.feed(piece.data(), piece.size());
-        part->size += piece.size();
-        return writeAll(part->draft.fd(), piece);
-    };
-    std::string fileName = title;
+    sink.write = [part](std::string_view piece) { return part->write(piece); };
     EventLoop &loop = loop_;
     std::shared_ptr<std::string> idHolder = std::make_shared<std::string>();
-    sink.finish = [part, finished, fileName, &loop, idHolder] {
-        store::Stored stored{part->draft.name(), part->size, part->sniffer.type(fileName)};
-        base::Status kept = part->draft.keep();
+    sink.finish = [part, finished, &loop, idHolder] {
+        std::string failure;
+        bool kept = part->keep(failure);
         {
             std::lock_guard guard(finished->mutex);
-            if (kept) finished->stored = std::move(stored);
-            else finished->failure = kept.message();
+            if (kept) finished->part = part;
+            else finished->failure = failure;
         }
         loop.post(json{{"t", "uploaded"}, {"id", *idHolder}}.dump());
     };
@@ -142,35 +118,35 @@ void Incoming::ask(Host &host, const json &message, const ShownIcon &shown) {
 void Incoming::commit(Host &host, const std::string &id) {
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
-    std::optional<store::Stored> stored;
+    std::shared_ptr<PartFile> part;
     std::string failure;
     {
         std::lock_guard guard(it->second.finished->mutex);
-        if (!it->second.finished->stored && it->second.finished->failure.empty()) return;   /* not yet whole */
-        stored = it->second.finished->stored;
+        if (!it->second.finished->part && it->second.finished->failure.empty()) return;   /* not yet whole */
+        part = it->second.finished->part;
         failure = it->second.finished->failure;
     }
     Pending pending = std::move(it->second);
     pending_.erase(it);
     json answer = {{"t", "uploaded"}, {"id", id}};
-    std::optional<store::ContentFiles> files = host.shell().contentFiles();
     WPObject *obj = host.shell().byHandle(pending.folder);
     WPFolder *folder = obj != nullptr && isFolder(obj) ? obj : nullptr;
     auto refuse = [&](const std::string &why) {
-        if (stored && files) files->remove(stored->name);
+        if (part) part->discard();
         answer["refused"] = why;
         send_(answer.dump());
     };
-    if (!stored) return refuse(shownUtf8(pending.title) + " was not brought in: " + failure);
-    if (folder == nullptr || !files) return refuse(shownUtf8(pending.title) + " was not brought in: its folder has gone.");
+    if (!part) return refuse(shownUtf8(pending.title) + " was not brought in: " + failure);
+    if (folder == nullptr) return refuse(shownUtf8(pending.title) + " was not brought in: its folder has gone.");
     if (WPFolder *locked = lockedAround(folder); locked != nullptr)
         return refuse(shownUtf8(pending.title) + " was not brought in: " + nameOf(locked) + " is locked.");
-    wps::CreateRefusal why = wps::CreateRefusal::None;
-    WPObject *made = host.shell().createDataFile(folder, toShell(pending.title), *stored, &why);
-    if (made == nullptr)
-        return refuse(shownUtf8(pending.title) + " was not brought in: " +
-                      (why == wps::CreateRefusal::Folder ? nameOf(folder) + " does not take it"
-                                                         : std::string("the data file was not made")));
+    std::string why;
+    WPObject *made = part->commitInto(host, folder, pending.title, why);
+    if (made == nullptr) {
+        answer["refused"] = shownUtf8(pending.title) + " was not brought in: " + why;
+        send_(answer.dump());
+        return;
+    }
     answer["handle"] = handleOf(made);
     send_(answer.dump());
 }
