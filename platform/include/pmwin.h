@@ -27,6 +27,7 @@ extern "C" {
 #define WM_CONTROL     0x0030
 #define WM_INITDLG     0x003B
 #define WM_CHAR        0x007A
+#define WM_HELP        0x0022   /* F1: the window's help */
 #define WM_USER        0x1000
 
 /* WM_COMMAND sources (high word of mp2). */
@@ -75,6 +76,7 @@ extern "C" {
 #define FCF_HORZSCROLL  0x00000080u
 #define FCF_DLGBORDER   0x00000100u
 #define FCF_BORDER      0x00000200u
+#define FCF_HIDEBUTTON  0x01000000u   /* puts the frame aside until picked from the window list */
 
 /* Static styles and text drawing flags. */
 #define SS_TEXT         0x0001u
@@ -402,6 +404,8 @@ typedef struct _CNRDRAGINFO {
     USHORT usOperation;  /* DO_* */
     USHORT usAnswer;     /* out: DOR_* */
     CHAR   szWhy[128];   /* out: why a refused target refuses */
+    LONG   xDrop, yDrop; /* CN_DROP: where it was let go, in the target's content (top-left, y down) */
+    LONG   dx, dy;       /* CN_DROP: how far from the press (the source's content units) */
 } CNRDRAGINFO, *PCNRDRAGINFO;
 
 /* ---- Window positions -------------------------------------------------- */

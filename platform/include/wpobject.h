@@ -68,6 +68,13 @@ typedef struct _VIEWITEM {
 #define WPMENUID_SHADOW     0x000B
 #define WPMENUID_CREATEANOTHER 0x000C   /* "Create ~another...": an object of the same class */
 #define WPMENUID_NEWFOLDER  0x000D   /* "~New folder...": a folder inside this one */
+#define WPMENUID_WINDOWLIST 0x000E   /* the desktop's "~Window list" */
+#define WPMENUID_HELP       0x000F   /* the desktop's "~Help" */
+#define WPMENUID_SORTNAME   0x0010   /* a folder's "Sort by ~name" */
+#define WPMENUID_SORTCLASS  0x0011   /* a folder's "Sort by c~lass" */
+#define WPMENUID_ARRANGE    0x0012   /* a folder's "~Arrange": its icons flow again */
+#define WPMENUID_OPENTREE   0x0013   /* a folder's "Open as ~tree view" */
+#define WPMENUID_OPENDETAILS 0x0014  /* a folder's "Open as ~details view" */
 
 /* wpDelete's confirmations: with either, the shell asks before it deletes
 ** (and says why when it would refuse); without, it deletes at once. */

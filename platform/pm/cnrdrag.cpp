@@ -7,6 +7,8 @@
 // it shows target emphasis.  The release drops there (CN_DROP to the
 // target's owner, who carries it out and sounds the alarm for what is
 // refused); Escape ends the drag with nothing dropped.
+#include <algorithm>
+
 #include "pm/cptext.h"
 #include "pm/window.h"
 #include "wpobject.h"
@@ -24,6 +26,7 @@ struct IconDrag {
     USHORT answer = DOR_NEVERDROP;
     std::string why;          // code-page text
     bool asked = false;
+    int pressX = 0, pressY = 0;   // where the drag was grabbed, in the source's content
 };
 
 IconDrag g_drag;   // under the table's lock
@@ -64,7 +67,7 @@ void over(const Input &in) {
         id = w->id;
         source = g_drag.source;
     }
-    CNRDRAGINFO info{target, item, source, op, DOR_NEVERDROP, ""};
+    CNRDRAGINFO info{target, item, source, op, DOR_NEVERDROP, "", 0, 0, 0, 0};
     WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, CN_DRAGOVER), MPFROMP(&info));
     info.szWhy[sizeof info.szWhy - 1] = '\0';
     Guard g(tableMutex());
@@ -79,17 +82,21 @@ void drop(const Input &in) {
     HWND target = NULLHANDLE, owner = NULLHANDLE, source = NULLHANDLE;
     ULONG item = 0, id = 0;
     USHORT op = DO_DEFAULT;
+    int pressX = 0, pressY = 0;
     {
         Guard g(tableMutex());
         clearEmphasis();
         target = g_drag.target, item = g_drag.targetItem, source = g_drag.source, op = g_drag.operation;
+        pressX = g_drag.pressX, pressY = g_drag.pressY;
         g_drag = IconDrag{};
         const Window *w = find(target);
         if (!w) return;
         owner = notifyTarget(*w);
         id = w->id;
     }
-    CNRDRAGINFO info{target, item, source, op, DOR_NEVERDROP, ""};
+    // Where it was let go: a drop lies there.
+    CNRDRAGINFO info{target, item, source, op, DOR_NEVERDROP, "", std::max(0, in.x), std::max(0, in.y),
+                     in.x - pressX, in.y - pressY};
     WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, CN_DROP), MPFROMP(&info));
 }
 
@@ -102,6 +109,8 @@ void startIconDrag(HWND source, const Input &in) {
         g_drag.active = true;
         g_drag.source = source;
         g_drag.count = pm::selectedRecords(source, false).size();
+        if (const Window *w = find(source); w && w->container)
+            g_drag.pressX = w->container->pressX, g_drag.pressY = w->container->pressY;
     }
     over(in);
 }

@@ -63,7 +63,7 @@ void keepCursorInSight(Window &w) {
     size_t i = indexOf(c, c.cursor);
     if (i < c.records.size()) {
         int x = 0, y = 0;
-        cellOf(w, i, x, y);
+        placeOf(w, i, x, y);
         if (y < c.scrollY) c.scrollY = y;
         if (y + kCellCy > c.scrollY + viewHeight(w)) c.scrollY = y + kCellCy - viewHeight(w);
     }
@@ -75,7 +75,7 @@ bool cursorInSight(const Window &w) {
     size_t i = indexOf(c, c.cursor);
     if (i >= c.records.size()) return false;
     int x = 0, y = 0;
-    cellOf(w, i, x, y);
+    placeOf(w, i, x, y);
     return y >= c.scrollY && y + kCellCy <= c.scrollY + viewHeight(w);
 }
 
@@ -157,7 +157,7 @@ void beginEdit(HWND hwnd, ULONG record) {
         if (i == c.records.size()) return;
         // Only the title's first line is the person's to edit.
         title = c.records[i].text.substr(0, c.records[i].text.find_first_of("\r\n"));
-        cellOf(*w, i, x, y);
+        placeOf(*w, i, x, y);
     }
     HWND field = createWindow(hwnd, hwnd, WinClass::EntryField, {}, nullptr, {}, WS_VISIBLE | ES_AUTOSCROLL | ES_MARGIN,
                               x, y + kCellCy - kLineCyOfTitle, kCellCx, kLineCyOfTitle, kEditFieldId);
@@ -307,7 +307,7 @@ void bandSelect(Window &w) {
     if (left == right || top == bottom) return;
     for (size_t i = 0; i < c.records.size(); ++i) {
         int x = 0, y = 0;
-        cellOf(w, i, x, y);
+        placeOf(w, i, x, y);
         if (iconMeets(c.records[i], x, y, left, top, right, bottom)) c.selected.insert(c.records[i].id);
     }
 }
@@ -433,9 +433,17 @@ void cellOf(const Window &w, size_t index, int &x, int &y) {
     y = static_cast<int>(index / row) * kCellCy;
 }
 
+void placeOf(const Window &w, size_t index, int &x, int &y) {
+    const Record &r = w.container->records[index];
+    if (r.placed()) x = r.x, y = r.y;
+    else cellOf(w, index, x, y);
+}
+
 int contentHeight(const Window &w) {
     size_t n = w.container ? w.container->records.size() : 0, row = static_cast<size_t>(perRow(w));
-    return static_cast<int>((n + row - 1) / row) * kCellCy;
+    int flowed = static_cast<int>((n + row - 1) / row) * kCellCy;
+    if (!w.container || w.container->placedByY.empty()) return flowed;
+    return std::max(flowed, w.container->placedByY.rbegin()->first + kCellCy);
 }
 
 void shownRows(const Window &w, int &firstRow, int &rows) {
@@ -499,6 +507,9 @@ bool setRecords(HWND container, std::vector<Record> records) {
         std::set<ULONG> ids;
         std::erase_if(records, [&](const Record &r) { return r.id == 0 || !ids.insert(r.id).second; });
         c.records = std::move(records);
+        c.placedByY.clear();
+        for (size_t i = 0; i < c.records.size(); ++i)
+            if (c.records[i].placed()) c.placedByY.emplace(c.records[i].y, i);
         std::erase_if(c.selected, [&](ULONG id) { return !ids.count(id); });
         if (!ids.count(c.anchor)) c.anchor = 0;
         if (c.dropTarget && !ids.count(c.dropTarget)) c.dropTarget = 0;
@@ -519,6 +530,16 @@ std::vector<ULONG> selectedRecords(HWND container, bool orCursor) {
         if (c->selected.count(r.id)) out.push_back(r.id);
     if (out.empty() && orCursor && c->cursor) out.push_back(c->cursor);
     return out;
+}
+
+bool recordPlace(HWND container, ULONG id, int &x, int &y) {
+    Guard g(tableMutex());
+    const Window *w = find(container);
+    if (!w || !w->container) return false;
+    size_t i = indexOf(*w->container, id);
+    if (i == w->container->records.size()) return false;
+    placeOf(*w, i, x, y);
+    return true;
 }
 
 ULONG cursoredRecord(HWND container) {

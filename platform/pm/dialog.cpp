@@ -55,6 +55,30 @@ HWND buildDialog(HWND parent, HWND owner, PFNWP proc, const res::DialogTemplate 
 
 }  // namespace
 
+HWND loadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const res::DialogTemplate &t, PVOID pCreateParams) {
+    HWND dlg = buildDialog(hwndParent, hwndOwner, pfnDlgProc, t);
+    if (!dlg) return NULLHANDLE;
+
+    HWND first = NULLHANDLE;
+    {
+        Guard g(tableMutex());
+        auto stops = tabStops(dlg);
+        if (!stops.empty()) first = stops.front();
+    }
+    MRESULT r = WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(first), MPFROMP(pCreateParams));
+    Guard g(tableMutex());
+    Window *w = find(dlg);
+    if (!w) return NULLHANDLE;
+    if (!r) {
+        // The procedure left the focus to us: the first tab stop.  A dialog
+        // inside another window only remembers it until it is shown.
+        HWND to = first ? first : dlg;
+        if (rootOf(dlg) == dlg) WinSetFocus(HWND_DESKTOP, to);
+        else w->lastFocus = to;
+    }
+    return dlg;
+}
+
 ULONG processModal(HWND hwndDlg, const ModalCalls &calls) {
     std::shared_ptr<Window> w;
     HWND before = WinQueryFocus(HWND_DESKTOP);
@@ -131,27 +155,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     if (hmod == NULLHANDLE) return NULLHANDLE;
     auto t = pm::templateSource()->dialog(hmod, idDlg);
     if (!t) return NULLHANDLE;
-    HWND dlg = buildDialog(hwndParent, hwndOwner, pfnDlgProc, *t);
-    if (!dlg) return NULLHANDLE;
-
-    HWND first = NULLHANDLE;
-    {
-        Guard g(tableMutex());
-        auto stops = tabStops(dlg);
-        if (!stops.empty()) first = stops.front();
-    }
-    MRESULT r = WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(first), MPFROMP(pCreateParams));
-    Guard g(tableMutex());
-    Window *w = find(dlg);
-    if (!w) return NULLHANDLE;
-    if (!r) {
-        // The procedure left the focus to us: the first tab stop.  A dialog
-        // inside another window only remembers it until it is shown.
-        HWND to = first ? first : dlg;
-        if (rootOf(dlg) == dlg) WinSetFocus(HWND_DESKTOP, to);
-        else w->lastFocus = to;
-    }
-    return dlg;
+    return loadDialog(hwndParent, hwndOwner, pfnDlgProc, *t, pCreateParams);
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {

@@ -3,9 +3,9 @@
 // smallest size a frame may have; dialogs and message boxes have no sizing
 // border); the frame follows each move of the pointer and stays reachable.
 // The release ends the gesture and tells the frame once (WM_MOVE, WM_SIZE);
-// Escape during it puts the frame back.  The close and maximize buttons act
-// on their release over them; a double click on the title bar maximizes or
-// restores.
+// Escape during it puts the frame back.  The close, maximize and hide
+// buttons act on their release over them; a double click on the title bar
+// maximizes or restores.
 #include "pm/window.h"
 
 namespace pm::detail {
@@ -26,7 +26,8 @@ bool isPointer(Key k) {
 }
 
 bool isFramePart(Hit hit) {
-    return hit == Hit::TitleBar || hit == Hit::CloseButton || hit == Hit::MaxButton || hit == Hit::SizeBorder;
+    return hit == Hit::TitleBar || hit == Hit::CloseButton || hit == Hit::MaxButton || hit == Hit::HideButton ||
+           hit == Hit::SizeBorder;
 }
 
 // One edge of a resize: the moving side follows the pointer, the other
@@ -54,7 +55,7 @@ void follow(Window &w, const Input &in) {
     keepReachable(w);
 }
 
-enum class Tell { Nothing, Moved, Sized, Close };
+enum class Tell { Nothing, Moved, Sized, Close, Hide };
 
 // The end of a gesture: what the frame is to be told.
 Tell finish(Window &w, const Input &in) {
@@ -66,11 +67,13 @@ Tell finish(Window &w, const Input &in) {
     case Hit::SizeBorder:
         return w.x != g.x || w.y != g.y || w.cx != g.cx || w.cy != g.cy ? Tell::Sized : Tell::Nothing;
     case Hit::CloseButton:
-    case Hit::MaxButton: {
+    case Hit::MaxButton:
+    case Hit::HideButton: {
         // A button acts when the pointer is released over it.
         bool over = in.hit == g.hit && (in.target == g.frame || rootOf(in.target) == g.frame);
         if (!over) return Tell::Nothing;
         if (g.hit == Hit::CloseButton) return Tell::Close;
+        if (g.hit == Hit::HideButton) return Tell::Hide;
         return toggleMaximized(w) ? Tell::Sized : Tell::Nothing;
     }
     default:
@@ -83,6 +86,7 @@ void tell(HWND frame, Tell what) {
     case Tell::Moved: WinSendMsg(frame, WM_MOVE, MPVOID, MPVOID); break;
     case Tell::Sized: WinSendMsg(frame, WM_SIZE, MPVOID, MPVOID); break;
     case Tell::Close: WinSendMsg(frame, WM_CLOSE, MPVOID, MPVOID); break;
+    case Tell::Hide: hideWindow(frame); break;
     case Tell::Nothing: break;
     }
 }
@@ -123,7 +127,7 @@ bool frameGesture(HWND root, const Input &in) {
             if (in.key == Key::PointerDouble) {
                 if (in.hit == Hit::TitleBar && toggleMaximized(*w)) frame = top, what = Tell::Sized;
             } else if (in.key == Key::PointerDown) {
-                bool start = in.hit == Hit::CloseButton || in.hit == Hit::MaxButton ||
+                bool start = in.hit == Hit::CloseButton || in.hit == Hit::MaxButton || in.hit == Hit::HideButton ||
                              (in.hit == Hit::TitleBar && !w->maximized) ||
                              (in.hit == Hit::SizeBorder && sizeable && !w->maximized && in.edges != 0);
                 if (start) g_gesture = Gesture{top, in.hit, in.edges, in.x, in.y, w->x, w->y, w->cx, w->cy};

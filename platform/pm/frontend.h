@@ -35,6 +35,7 @@ struct ItemView {
     bool link = false;          // containers: a shadow, its title drawn as a link's
     bool target = false;        // containers: the drag's target, which takes the drop
     bool source = false;        // containers: being dragged
+    size_t index = 0;           // containers: its place in the records' order (0 the first)
 };
 
 // One window as a front end sees it.  Texts are UTF-8.
@@ -64,6 +65,7 @@ struct WindowView {
     bool sizeable = false;      // a sizing border: resized from its edges and corners
     bool closeButton = false;   // a system menu: its title bar closes it
     bool maxButton = false;     // its title bar maximizes and restores it
+    bool hideButton = false;    // its title bar puts it aside until it is picked from the window list
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
 
@@ -73,9 +75,11 @@ struct WindowView {
 
     // List boxes and containers: `itemCount` items in all, of which `items`
     // holds those from `firstItem` on that the window can show now (with a
-    // margin), in order.
+    // margin), in order; a container with records the person placed
+    // (`placed`) then lists the placed ones in sight, each with its index.
     std::vector<ItemView> items;
     size_t itemCount = 0, firstItem = 0;
+    bool placed = false;
     // Containers, in dialog units: the cell of one icon, icons per row, the
     // content's height, the part shown (its size and how far it is
     // scrolled down), and the selection rectangle being drawn, if any.
@@ -120,6 +124,7 @@ enum class Key {
     Sized,       // the front end shows `target` (a container, or the desktop) `x` by `y` units
     ContextMenu, // the pointer asks for the pop-up menu of what is under it (an icon, a
                  // view's background or a folder window's title bar: the folder's own)
+    F1,          // the help of the window that has the keyboard (WM_HELP)
 };
 
 // Modifier keys held with an input.
@@ -128,7 +133,7 @@ constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4;
 // What part of a window a pointer event landed on.
 enum class Hit {
     None,        // the window itself (a control, a container's background)
-    TitleBar, CloseButton, MaxButton,
+    TitleBar, CloseButton, MaxButton, HideButton,
     SizeBorder,  // `edges` says which
     Item,        // a list box's or container's item `item` (its icon)
     ItemText,    // the item's title
@@ -233,6 +238,16 @@ PLATFORM_API ULONG runMenu(HWND menu);
 // remembers.  HWND_DESKTOP stands for the desktop (also as `from`); a
 // window that runs modally is kept.
 PLATFORM_API HWND switchWindow(HWND from, unsigned modifiers);
+// The window list (Ctrl+Esc between events, or asked for by the shell): a
+// modal dialog of every top-level window but the dialogs, by title, the
+// hidden ones marked, to switch to one (activated and raised, shown again
+// if it was hidden) or to close one (WM_CLOSE once the list has ended).
+// The window picked, NULLHANDLE when none was; nothing while another
+// window runs modally.
+PLATFORM_API HWND runWindowList();
+// Puts a top-level frame aside (its title bar's Hide button): hidden, and
+// listed as hidden by the window list until it is picked there.
+PLATFORM_API void hideWindow(HWND frame);
 
 // ---- The window layer --------------------------------------------------
 // A frame's x, y, cx, cy are its client area; a frame with a title bar

@@ -214,6 +214,17 @@ void deliver(HWND root, const Input &in) {
     case Key::PageUp: pageKey(root, VK_PAGEUP, in.modifiers); break;
     case Key::PageDown: pageKey(root, VK_PAGEDOWN, in.modifiers); break;
     case Key::F6: switchWindow(root, in.modifiers); break;
+    // The help of the window: the desktop's icons ask their owner.
+    case Key::F1: {
+        HWND to = root;
+        {
+            Guard g(tableMutex());
+            const Window *w = find(root);
+            if (w && w->cls == WinClass::Container && w->parent == HWND_DESKTOP) to = w->owner;
+        }
+        if (to != NULLHANDLE) WinSendMsg(to, WM_HELP, MPVOID, MPVOID);
+        break;
+    }
     // Shift+F4 closes the active window: the window system's close key.
     case Key::F4:
         if (in.modifiers & kShift) WinSendMsg(root, WM_CLOSE, MPVOID, MPVOID);
@@ -272,6 +283,12 @@ void deliver(HWND root, const Input &in) {
 namespace pm {
 
 void deliverInput(HWND frame, const Input &in) {
+    // Ctrl+Esc is the window system's own between events, whatever has
+    // the keyboard: the window list.
+    if (in.key == Key::Escape && (in.modifiers & kCtrl)) {
+        runWindowList();
+        return;
+    }
     if (frame == HWND_DESKTOP || frame == NULLHANDLE) {
         if (in.key == Key::Sized && (in.target == HWND_DESKTOP || in.target == NULLHANDLE)) {
             setDesktopSize(in.x, in.y);

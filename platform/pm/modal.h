@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pm/frontend.h"
+#include "res/templates.h"
 
 #include <functional>
 
@@ -28,6 +29,11 @@ struct ModalCalls {
     std::function<Input()> next;
     std::function<void()> closed;
 };
+// Builds a dialog from a template held in memory and sends it WM_INITDLG
+// with `params` (the first tab stop focused unless the procedure says it
+// set the focus); NULLHANDLE when it cannot be built.
+HWND loadDialog(HWND parent, HWND owner, PFNWP proc, const res::DialogTemplate &t, PVOID params);
+
 // Runs the window modally until it is dismissed, destroyed, or given up
 // after a second end of input (then DID_ERROR); its result.
 ULONG processModal(HWND hwnd, const ModalCalls &calls);

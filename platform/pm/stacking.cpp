@@ -152,7 +152,7 @@ void cascade(Window &w) {
 
 void notePress(HWND root, const Input &in) {
     bool framePart = in.hit == Hit::TitleBar || in.hit == Hit::CloseButton || in.hit == Hit::MaxButton ||
-                     in.hit == Hit::SizeBorder;
+                     in.hit == Hit::HideButton || in.hit == Hit::SizeBorder;
     int x = in.x, y = in.y;
     if (!framePart) {
         const Window *t = find(in.target != NULLHANDLE ? in.target : root);

@@ -89,12 +89,22 @@ void containerItems(const Window &w, WindowView &v) {
         v.bandX = std::min(c.bandX0, c.bandX1), v.bandY = std::min(c.bandY0, c.bandY1);
         v.bandCx = std::abs(c.bandX1 - c.bandX0), v.bandCy = std::abs(c.bandY1 - c.bandY0);
     }
-    for (size_t i = first; i < last; ++i) {
+    // The flowed ones in the rows shown, then the placed ones found by
+    // their place.
+    std::vector<size_t> shown;
+    for (size_t i = first; i < last; ++i)
+        if (!c.records[i].placed()) shown.push_back(i);
+    v.placed = !c.placedByY.empty();
+    int top = firstRow * detail::kCellCy, bottom = (firstRow + rows) * detail::kCellCy;
+    for (auto it = c.placedByY.lower_bound(top - detail::kCellCy); it != c.placedByY.end() && it->first < bottom; ++it)
+        shown.push_back(it->second);
+    for (size_t i : shown) {
         const Record &r = c.records[i];
         ItemView item;
         item.id = r.id;
+        item.index = i;
         item.text = detail::toUtf8(r.text);
-        detail::cellOf(w, i, item.x, item.y);
+        detail::placeOf(w, i, item.x, item.y);
         item.selected = c.selected.count(r.id) != 0;
         item.cursored = r.id == c.cursor;
         item.inUse = (r.emphasis & CRA_INUSE) != 0;
@@ -129,6 +139,7 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
         v.sizeable = (w.style & FS_SIZEBORDER) != 0;
         v.closeButton = (w.frameFlags & FCF_SYSMENU) != 0;
         v.maxButton = (w.frameFlags & FCF_MAXBUTTON) != 0 && v.sizeable;
+        v.hideButton = (w.frameFlags & FCF_HIDEBUTTON) != 0 && !w.isDialog;
         v.maximized = w.maximized;
         v.modal = w.modalDepth > 0;
     }

@@ -143,8 +143,12 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         Window *w = find(hwnd);
         if (!w) return FALSE;
         bool was = (w->style & WS_VISIBLE) != 0;
-        if (fShow) w->style |= WS_VISIBLE;
-        else w->style &= ~WS_VISIBLE;
+        if (fShow) {
+            w->style |= WS_VISIBLE;
+            w->putAside = false;
+        } else {
+            w->style &= ~WS_VISIBLE;
+        }
         if (!fShow) stackHidden(hwnd);
         if (was == (fShow != FALSE)) return TRUE;
     }

@@ -7,6 +7,7 @@
 #include "pm/frontend.h"
 #include "pmwin.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,6 +58,9 @@ struct ListData {
 // A container's records and what the person did with them (container.cpp).
 struct ContainerData {
     std::vector<pm::Record> records;   // in the order they are laid out
+    // The placed records by the top of their place (index into records),
+    // so that what a view shows is found without a pass over all.
+    std::multimap<int, size_t> placedByY;
     std::set<ULONG> selected;          // record ids
     ULONG cursor = 0;                  // the record the keyboard is on, 0 none
     ULONG anchor = 0;                  // where a Shift range starts
@@ -115,6 +119,7 @@ struct Window {
 
     // Top-level frames: the place to go back to from maximized.
     bool maximized = false;
+    bool putAside = false;          // hidden by its Hide button, listed until picked
     int16_t restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
 
     // Buttons.
@@ -256,14 +261,16 @@ bool iconDragActive();
 
 // ---- Containers (container.cpp) ----
 // The container's cell size and icons per row.
-constexpr int kCellCx = 60, kCellCy = 40;
+constexpr int kCellCx = kIconCellCx, kCellCy = kIconCellCy;
 int perRow(const Window &w);
 // Sets the record that shows target emphasis (0: none).
 void setDropTarget(HWND container, ULONG record);
 // The rows a container shows, from the first row the view should carry.
 void shownRows(const Window &w, int &firstRow, int &rows);
-// The place of the record at `index` in the content (top-left origin).
+// The flowed cell of the record at `index` in the content (top-left origin).
 void cellOf(const Window &w, size_t index, int &x, int &y);
+// Where the record at `index` lies: its own place, else its flowed cell.
+void placeOf(const Window &w, size_t index, int &x, int &y);
 int contentHeight(const Window &w);
 int viewHeight(const Window &w);
 int viewWidth(const Window &w);

@@ -3,6 +3,7 @@
 // masked field), of the list box, and of the container's selection and
 // scrolling, each through the inputs a front end sends.
 #include "fixtures.h"
+#include "wpobject.h"
 
 #include "pm/container.h"
 
@@ -426,6 +427,72 @@ TEST_F(IconsTest, TheViewFollowsTheSizeAndScrollTheFrontEndReports) {
     v = pm::viewOf(cnr);
     EXPECT_EQ(v.perRow, 3);
     EXPECT_EQ(v.scrollY, v.contentCy - 200);
+}
+
+// Records the person placed lie at their place over the flowed ones: the
+// content reaches the lowest, a view carries the placed ones near what is
+// in sight (found by place, each with its index among all) and leaves
+// their flowed cells empty; a drag let go on the view's own background
+// tells the owner where, and how far from the press.
+CNRDRAGINFO &lastDrop() {
+    static CNRDRAGINFO info{};
+    return info;
+}
+
+MRESULT dropRecorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_DROP) lastDrop() = *static_cast<PCNRDRAGINFO>(PVOIDFROMMP(mp2));
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_DRAGOVER) static_cast<PCNRDRAGINFO>(PVOIDFROMMP(mp2))->usAnswer = DOR_DROP;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(IconsTest, PlacedRecordsLieWhereTheyWerePutAndADropSaysWhere) {
+    std::vector<pm::Record> many;
+    for (ULONG i = 1; i <= 1000; ++i) many.push_back({i, "icon", 0});
+    many[4].x = 100, many[4].y = 20000;   // record 5, far below the flowed ones
+    many[6].x = 10, many[6].y = 10;      // record 7, among the first
+    ASSERT_TRUE(pm::setRecords(cnr, many));
+    auto find = [](const pm::WindowView &v, ULONG id) -> const pm::ItemView * {
+        for (const pm::ItemView &i : v.items)
+            if (i.id == id) return &i;
+        return nullptr;
+    };
+    pm::WindowView v = pm::viewOf(cnr);
+    EXPECT_TRUE(v.placed);
+    EXPECT_EQ(v.contentCy, 20000 + 40);
+    ASSERT_NE(find(v, 7), nullptr);
+    EXPECT_EQ(find(v, 7)->x, 10);
+    EXPECT_EQ(find(v, 7)->index, 6u);
+    EXPECT_EQ(find(v, 5), nullptr);
+    EXPECT_LT(v.items.size(), 60u);
+    pm::Input scrolled = pm::Input::pointer(pm::Key::Scrolled, NULLHANDLE);
+    scrolled.y = 19980;
+    send(scrolled);
+    v = pm::viewOf(cnr);
+    ASSERT_NE(find(v, 5), nullptr);
+    EXPECT_EQ(find(v, 5)->y, 20000);
+    EXPECT_EQ(find(v, 5)->index, 4u);
+    EXPECT_LT(v.items.size(), 60u);
+    int x = 0, y = 0;
+    EXPECT_TRUE(pm::recordPlace(cnr, 5, x, y));
+    EXPECT_EQ(x, 100);
+    EXPECT_TRUE(pm::recordPlace(cnr, 6, x, y));   // flowed: the sixth cell, the second row
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 40);
+
+    WinSubclassWindow(frame, dropRecorder);
+    lastDrop() = CNRDRAGINFO{};
+    pm::Input press = on(pm::Key::PointerDown, 5);
+    press.x = 130, press.y = 20020;
+    send(press);
+    send(background(pm::Key::PointerMove, 150, 20060));
+    send(background(pm::Key::PointerUp, 230, 20120));
+    EXPECT_EQ(lastDrop().hwndCnr, cnr);
+    EXPECT_EQ(lastDrop().hwndSource, cnr);
+    EXPECT_EQ(lastDrop().idRecord, 0u);
+    EXPECT_EQ(lastDrop().xDrop, 230);
+    EXPECT_EQ(lastDrop().yDrop, 20120);
+    EXPECT_EQ(lastDrop().dx, 100);
+    EXPECT_EQ(lastDrop().dy, 100);
 }
 
 // A press captures the pointer: its moves and its release go to the view

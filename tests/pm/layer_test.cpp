@@ -264,6 +264,84 @@ TEST_F(LayerTest, F6ArrivingActivatesAndRaises) {
     EXPECT_EQ(pm::stackingOrder().back(), a);
 }
 
+// ---- Hide and the window list ----
+
+// The lines of the window list running in `dlg`.
+std::vector<std::string> listLines(HWND dlg) {
+    std::vector<std::string> lines;
+    for (const pm::WindowView &c : pm::viewOf(dlg).children)
+        if (c.kind == pm::Kind::ListBox)
+            for (const pm::ItemView &i : c.items) lines.push_back(i.text);
+    return lines;
+}
+
+// Hide puts a window aside (off the layer, the keyboard to the one below);
+// the window list names every window in the order they opened, the hidden
+// one marked, and switches to one behind another, brings the hidden one
+// back on top, or closes one; Ctrl+Esc opens it and Escape leaves all as
+// it was.
+TEST_F(LayerTest, HideAndTheWindowListSwitchBringBackAndClose) {
+    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_HIDEBUTTON, 0, 0};
+    auto make = [&](const char *title) {
+        HWND h = WinCreateWindow(HWND_DESKTOP, WC_FRAME, title, WS_VISIBLE | FS_SIZEBORDER, 100, 100, 200, 150,
+                                 NULLHANDLE, HWND_TOP, 1, &fcd, nullptr);
+        WinSubclassWindow(h, recordingFrame);
+        made.push_back(h);
+        return h;
+    };
+    HWND a = make("A"), b = make("B"), c = make("C\nsecond line");
+    EXPECT_TRUE(pm::viewOf(c).hideButton);
+
+    pm::deliverInput(c, at(pm::Key::PointerDown, c, pm::Hit::HideButton));
+    pm::deliverInput(c, at(pm::Key::PointerUp, c, pm::Hit::HideButton));
+    EXPECT_EQ(pm::stackingOrder(), (std::vector<HWND>{a, b}));
+    EXPECT_EQ(pm::activeWindow(), b);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), b);
+    EXPECT_EQ(told(c, WM_CLOSE), 0u);
+
+    struct Case {
+        const char *what;
+        std::vector<pm::Key> keys;   // from the active window's line
+        bool close;
+        HWND picked;
+        std::vector<HWND> order;
+    };
+    const Case cases[] = {
+        {"a window behind another", {pm::Key::Up}, false, a, {b, a}},
+        {"the hidden one, back on top", {pm::Key::Down, pm::Key::Down}, false, c, {b, a, c}},
+        {"one closed", {pm::Key::Up}, true, b, {b, a, c}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> lines;
+        script->then([&](HWND dlg) { lines = listLines(dlg); });
+        for (pm::Key key : k.keys) script->press(key);
+        if (k.close) script->activate(11);
+        else script->press(pm::Key::Enter);
+        EXPECT_EQ(pm::runWindowList(), k.picked);
+        EXPECT_EQ(script->pending(), 0u);
+        EXPECT_EQ(pm::stackingOrder(), k.order);
+        if (!k.close) {
+            EXPECT_EQ(pm::activeWindow(), k.picked);
+        }
+        if (k.picked == a) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"A", "B", "C (hidden)"}));
+        }
+    }
+    EXPECT_EQ(told(b, WM_CLOSE), 1u);
+    EXPECT_TRUE(pm::viewOf(c).visible);
+
+    // Ctrl+Esc, from whatever has the keyboard; Escape changes nothing.
+    std::string title;
+    script->then([&](HWND dlg) { title = pm::viewOf(dlg).text; }).press(pm::Key::Escape);
+    pm::Input ctrlEsc = pm::Input::of(pm::Key::Escape);
+    ctrlEsc.modifiers = pm::kCtrl;
+    pm::deliverInput(a, ctrlEsc);
+    EXPECT_EQ(title, "Window list");
+    EXPECT_EQ(pm::activeWindow(), c);
+    EXPECT_EQ(pm::stackingOrder(), (std::vector<HWND>{b, a, c}));
+}
+
 // ---- Message boxes ----
 
 // A box opens above every window open then, the system-modal dialog that

@@ -94,6 +94,19 @@ async function everyState(size) {
   await settings.getByRole('button', { name: 'Close' }).click();
   await until(() => gone(settings), 'the Settings closed');
 
+  await page.getByRole('button', { name: 'Window list' }).click();
+  const list = windowNamed(page, 'Window list');
+  await until(() => visible(list), 'the window list');
+  await check(`the window list at ${size}`);
+  await page.keyboard.press('Escape');
+  await until(() => gone(list), 'the window list cancelled');
+  await page.getByRole('button', { name: 'Help' }).click();
+  const help = page.getByRole('alertdialog', { name: 'Help' });
+  await until(() => visible(help), 'the help');
+  await check(`the help at ${size}`);
+  await page.keyboard.press('Enter');
+  await until(() => gone(help), 'the help closed');
+
   await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
   const target = windowNamed(page, 'Copy Drafts');
   await until(() => visible(target), 'the target dialog');
@@ -154,6 +167,8 @@ const tests = [
     await until(async () => (await page.locator('#status').textContent()).includes('Letters'), 'the reason in the status line');
     await release();
     await until(async () => (await page.getByRole('alert').textContent()).includes('Letters'), 'the alarm said with its reason');
+    // The drag over as the page has it, then the next action.
+    await until(() => page.evaluate(() => !document.body.classList.contains('dragging')), 'the drag ended');
     assert((await page.locator('#status').textContent()).includes('Letters'), 'the reason kept after the release');
     await page.keyboard.press('Shift');
     await until(async () => (await page.locator('#status').textContent()) === '', 'the reason gone at the next action');

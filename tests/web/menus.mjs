@@ -1,7 +1,8 @@
 // menus.mjs: the menu items that ask, and what the keys and the alarm do
 // in the page, as a person meets them at 800 x 600 in headless Chromium:
 // Move... through the target dialog (a locked folder refuses the pick),
-// Delete... asking Yes or No, New folder..., F2 renaming in place, every
+// Delete... asking Yes or No, New folder..., Open as tree view and details
+// view, F2 renaming in place, every
 // alarm seen (and heard unless the tone is off), and a paste into the
 // password field taken whole or refused whole.  Skips (77) like run.mjs.
 import { execFileSync } from 'node:child_process';
@@ -214,6 +215,18 @@ const tests = [
     assert((await iconTitle(page, 'Letters')) === 'Letters', 'unlocked');
     await letters.getByRole('button', { name: 'Close' }).click();
     await until(() => gone(letters), 'closed');
+  }],
+
+  ['Open as tree view and details view open those views of the folder, named as such', async () => {
+    // Tray holds Drafts since Move....
+    for (const [item, name] of [['Open as tree view', 'Tray Tree view'], ['Open as details view', 'Tray Details view']]) {
+      await chooseFromMenu(page, desktopIcon(page, 'Tray'), 'Tray', item);
+      const view = windowNamed(page, name);
+      await until(() => visible(view), `the ${name} window`);
+      await until(() => visible(view.getByRole('option', { name: 'Drafts' })), `${name} showing what Tray holds`);
+      await view.getByRole('button', { name: 'Close' }).click();
+      await until(() => gone(view), `${name} closed`);
+    }
   }],
 
   ['icons selected together are dragged together', async () => {

@@ -220,7 +220,11 @@ const tests = [
     await drag(await onDesktop('Drafts').boundingBox(), { x: body.x + body.width - 30, y: body.y + body.height - 30 });
     await until(async () => (await win.getByRole('option', { name: 'Drafts' }).count()) === 1, 'Drafts in the Letters window');
     assert(await gone(onDesktop('Drafts')), 'Drafts gone from the desktop');
-    await drag(await win.getByRole('option', { name: 'Drafts' }).boundingBox(), { x: 900, y: 560 });
+    // A drop lies where it is let go: somewhere the window does not cover.
+    const w = await win.boundingBox();
+    const clear = [{ x: 900, y: 560 }, { x: 80, y: 560 }, { x: 900, y: 120 }, { x: 80, y: 120 }]
+      .find((p) => p.x < w.x - 80 || p.x > w.x + w.width + 80 || p.y < w.y - 60 || p.y > w.y + w.height + 60);
+    await drag(await win.getByRole('option', { name: 'Drafts' }).boundingBox(), clear);
     await until(() => visible(onDesktop('Drafts')), 'Drafts back on the desktop');
     // With Ctrl held a copy goes in and Drafts stays.
     await page.keyboard.down('Control');

@@ -2,12 +2,14 @@
 // headless Chromium: one click on a lower window's close button closes it
 // (an "Always locked" folder locks again), a click activates a window and
 // its keys go to it, frames move, size and maximize and stay on the page,
-// a message box over the lock-up dialog is on top and whole, and a folder
+// Hide puts a window aside and the window list (Ctrl+Esc, the status line,
+// the desktop's menu) switches to one or brings one back, a message box
+// over the lock-up dialog is on top and whole, and a folder
 // window opens again where it was left after a restart.  Skips (77) like
 // run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
   windowNamed,
 } from './harness.mjs';
 
@@ -62,6 +64,17 @@ async function pull(part, dx, dy) {
   await page.mouse.down();
   await page.mouse.move(x + dx, y + dy, { steps: 6 });
   await page.mouse.up();
+}
+
+// Ends the desktop and starts it again, on a new page.
+async function restart() {
+  server.child.kill('SIGTERM');
+  await server.exited;
+  await page.close();
+  server = serve(home);
+  page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(await server.address);
 }
 
 const tests = [
@@ -151,6 +164,67 @@ const tests = [
     await until(() => gone(drafts), 'closed');
   }],
 
+  ['the window list switches to a window behind another and brings back a hidden one', async () => {
+    // Tray first: Drafts, as the last test left it, covers the Tray icon.
+    const tray = await open('Tray');
+    await tray.getByRole('button', { name: 'Hide' }).click();
+    await until(() => gone(tray), 'Tray put aside');
+    const drafts = await open('Drafts');
+    const list = windowNamed(page, 'Window list');
+    const lines = list.getByRole('listbox', { name: 'Windows:' });
+    // Ctrl+Esc: the hidden one listed as such, brought back on top.
+    await page.keyboard.press('Control+Escape');
+    await until(() => visible(list), 'the window list on Ctrl+Esc');
+    const rows = await lines.getByRole('option').allTextContents();
+    assert(rows.includes('Drafts') && rows.includes('Tray (hidden)'), `the windows listed: ${rows}`);
+    await lines.getByRole('option', { name: 'Tray (hidden)' }).click();
+    await list.getByRole('button', { name: 'Switch to' }).click();
+    await until(() => gone(list), 'the list ended');
+    const back = windowNamed(page, 'Tray');
+    await until(() => visible(back), 'Tray shown again');
+    await until(() => isActive(back), 'and active');
+    // The status line's button: Drafts, behind Tray, raised above it.
+    await page.getByRole('button', { name: 'Window list' }).click();
+    await until(() => visible(list), 'the window list from the status line');
+    await lines.getByRole('option', { name: 'Drafts' }).click();
+    await page.keyboard.press('Enter');
+    await until(() => isActive(drafts), 'Drafts active');
+    const zOf = (win) => win.evaluate((w) => Number(w.style.zIndex));
+    assert((await zOf(drafts)) > (await zOf(back)), 'Drafts raised above Tray');
+    // The desktop's menu: close one from the list.
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Window list' }).click();
+    await until(() => visible(list), 'the window list from the desktop\'s menu');
+    await lines.getByRole('option', { name: 'Tray' }).click();
+    await list.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(back), 'Tray closed from the list');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'Drafts closed');
+  }],
+
+  ['F1 and the desktop\'s "Help" show the keys and what the lock does', async () => {
+    const help = page.getByRole('alertdialog', { name: 'Help' });
+    const drafts = await open('Drafts');
+    // From a folder window as from the desktop.
+    await page.keyboard.press('F1');
+    await until(() => visible(help), 'the help on F1');
+    const text = await help.textContent();
+    for (const words of ['Ctrl+Esc: the window list', 'Shift+F10', 'Always locked', 'Lockup now'])
+      assert(text.includes(words), `the help names ${words}: ${text}`);
+    await page.keyboard.press('Enter');
+    await until(() => gone(help), 'closed by Enter');
+    await until(() => isActive(drafts), 'Drafts active again');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'Drafts closed');
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Help' }).click();
+    await until(() => visible(help), 'the help from the desktop\'s menu');
+    await page.keyboard.press('Escape');
+    await until(() => gone(help), 'closed by Escape');
+  }],
+
   ['a message box over the lock-up dialog is on top, its OK inside its frame', async () => {
     const spot = await desktopSpot(page);
     await page.mouse.click(spot.x, spot.y, { button: 'right' });
@@ -232,16 +306,47 @@ const tests = [
     const again = await open('Drafts');
     await until(async () => JSON.stringify(await box(again)) === JSON.stringify(left), `reopened in the same place: ${JSON.stringify(left)}`);
     // The desktop ends with the window open, and starts again.
-    server.child.kill('SIGTERM');
-    await server.exited;
-    await page.close();
-    server = serve(home);
-    page = await context.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(await server.address);
+    await restart();
     await desktopIcon(page, 'Drafts').waitFor();
     const restarted = await open('Drafts');
     await until(async () => JSON.stringify(await box(restarted)) === JSON.stringify(left), `where it was left: ${JSON.stringify(left)}`);
+  }],
+
+  ['a drop lies where it was let go, after a restart too, and Arrange and Sort flow the icons again', async () => {
+    const left = windowNamed(page, 'Drafts');
+    if (await visible(left)) {
+      await left.getByRole('button', { name: 'Close' }).click();
+      await until(() => gone(left), 'Drafts closed');
+    }
+    const tray = () => desktopIcon(page, 'Tray');
+    const flowed = await box(tray());
+    // An empty place low on the desktop.
+    const to = { x: 900, y: 560 };
+    const grabbed = { x: flowed.x + flowed.width / 2, y: flowed.y + 16 };
+    const release = await dragTo(page, flowed, to);
+    await release();
+    const near = (a, b) => Math.abs(a.x - b.x) <= 4 && Math.abs(a.y - b.y) <= 4;
+    const want = { x: flowed.x + to.x - grabbed.x, y: flowed.y + to.y - grabbed.y };
+    await until(async () => near(await box(tray()), want), `Tray where it was let go: ${JSON.stringify(want)}`);
+    const placed = await box(tray());
+    await restart();
+    await tray().waitFor();
+    await until(async () => near(await box(tray()), placed), 'Tray where it was left after a restart');
+    const spot = await desktopSpot(page);
+    const desktopMenu = async (item) => {
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: item, exact: true }).click();
+    };
+    await desktopMenu('Arrange');
+    await until(async () => near(await box(tray()), flowed), 'Tray flowed into its cell again');
+    await desktopMenu('Sort by name');
+    const order = () => page.locator('#desktop .icon').evaluateAll((icons) => icons
+      .sort((a, b) => Number(a.getAttribute('aria-posinset')) - Number(b.getAttribute('aria-posinset')))
+      .map((i) => i.dataset.name));
+    await until(async () => {
+      const names = await order();
+      return JSON.stringify(names) === JSON.stringify([...names].sort((a, b) => a.toUpperCase() < b.toUpperCase() ? -1 : 1));
+    }, 'the icons in the order of their names');
   }],
 ];
 

@@ -182,10 +182,13 @@ TEST_F(Commands, ASetupStringOverTheLimitIsRefused) {
 TEST_F(Commands, TheMenuOffersOnlyWhatTheStyleAllows) {
     prepare();
     EXPECT_EQ(wp({"menu", "Letters"}).out,
-              "1\t~Open\n112\t~Settings\n25859\t~Lock access\n13\t~New folder...\n12\tCreate ~another...\n"
+              "1\t~Open\n112\t~Settings\n25859\t~Lock access\n13\t~New folder...\n16\tSort by ~name\n"
+              "17\tSort by c~lass\n18\t~Arrange\n19\tOpen as ~tree view\n20\tOpen as ~details view\n"
+              "12\tCreate ~another...\n"
               "7\t~Move...\n6\t~Copy...\n11\tCreate ~shadow...\n8\t~Delete...\n");
     lock();
-    EXPECT_EQ(wp({"menu", "Letters"}).out, "1\t~Open\n112\t~Settings\n25860\t~Unlock access\n12\tCreate ~another...\n");
+    EXPECT_EQ(wp({"menu", "Letters"}).out, "1\t~Open\n112\t~Settings\n25860\t~Unlock access\n19\tOpen as ~tree view\n"
+                                          "20\tOpen as ~details view\n12\tCreate ~another...\n");
     EXPECT_EQ(wp({"menu", "Letters", "~Delete..."}).status, 1);
 }
 

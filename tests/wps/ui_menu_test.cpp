@@ -12,8 +12,10 @@ namespace {
 using wps::PopupItem;
 using MenuTest = UiTest;
 
-const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~New folder...", "Create ~another...",
-                                              "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."};
+const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~New folder...", "Sort by ~name", "Sort by c~lass",
+                                              "~Arrange", "Open as ~tree view", "Open as ~details view",
+                                              "Create ~another...", "~Move...", "~Copy...",
+                                              "Create ~shadow...", "~Delete..."};
 
 TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     WPObject *folder = make("WPFolder");
@@ -21,8 +23,10 @@ TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     EXPECT_EQ(texts(menu), kFolderMenu);
     std::vector<ULONG> ids;
     for (const PopupItem &item : menu) ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<ULONG>{WPMENUID_OPEN, WPMENUID_PROPERTIES, WPMENUID_NEWFOLDER, WPMENUID_CREATEANOTHER,
-                                       WPMENUID_MOVE, WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE}));
+    EXPECT_EQ(ids, (std::vector<ULONG>{WPMENUID_OPEN, WPMENUID_PROPERTIES, WPMENUID_NEWFOLDER, WPMENUID_SORTNAME,
+                                       WPMENUID_SORTCLASS, WPMENUID_ARRANGE, WPMENUID_OPENTREE, WPMENUID_OPENDETAILS,
+                                       WPMENUID_CREATEANOTHER, WPMENUID_MOVE,
+                                       WPMENUID_COPY, WPMENUID_SHADOW, WPMENUID_DELETE}));
     for (const PopupItem &item : menu) EXPECT_TRUE(item.enabled) << item.text;
 }
 
@@ -42,14 +46,17 @@ TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
     };
     struct Case {
         WPObject *obj;
-        bool newFolder, another;
+        bool newFolder, another, desktop;
     };
-    const Case cases[] = {{plain, false, true}, {closed, false, true}, {link, false, false},
-                          {shell.desktop(), true, false}};
+    const Case cases[] = {{plain, false, true, false}, {closed, false, true, false}, {link, false, false, false},
+                          {shell.desktop(), true, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(titleOf(c.obj));
         EXPECT_EQ(has(c.obj, "~New folder..."), c.newFolder);
         EXPECT_EQ(has(c.obj, "Create ~another..."), c.another);
+        /* The desktop's menu alone opens the window list and the help. */
+        EXPECT_EQ(has(c.obj, "~Window list"), c.desktop);
+        EXPECT_EQ(has(c.obj, "~Help"), c.desktop);
     }
 }
 
@@ -60,14 +67,17 @@ TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {
         ULONG style;
         std::vector<std::string> items;
     };
-    const std::string n = "~New folder...", a = "Create ~another...";
+    const std::string t = "Open as ~tree view", d = "Open as ~details view", n = "~New folder...";
+    const std::string sn = "Sort by ~name", sc = "Sort by c~lass", ar = "~Arrange", a = "Create ~another...";
     const Case cases[] = {
-        {OBJSTYLE_NODELETE, {"~Open", "~Settings", n, a, "~Move...", "~Copy...", "Create ~shadow..."}},
-        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", n, a, "~Move...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", n, a, "~Copy...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOLINK, {"~Open", "~Settings", n, a, "~Move...", "~Copy...", "~Delete..."}},
-        {OBJSTYLE_NODROP, {"~Open", "~Settings", a, "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."}},
-        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE, {"~Open", "~Settings", n, a}},
+        {OBJSTYLE_NODELETE, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "~Copy...", "Create ~shadow..."}},
+        {OBJSTYLE_NOCOPY, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOLINK, {"~Open", "~Settings", n, sn, sc, ar, t, d, a, "~Move...", "~Copy...", "~Delete..."}},
+        /* A folder that takes no drop (a locked one) shows nothing to sort. */
+        {OBJSTYLE_NODROP, {"~Open", "~Settings", t, d, a, "~Move...", "~Copy...", "Create ~shadow...", "~Delete..."}},
+        {OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK | OBJSTYLE_NODELETE,
+         {"~Open", "~Settings", n, sn, sc, ar, t, d, a}},
         {OBJSTYLE_NOSETTINGS, kFolderMenu},
     };
     for (const Case &c : cases) {
@@ -85,9 +95,11 @@ TEST_F(MenuTest, ClassItemsGoWhereTheShellSays) {
     WPObject *latch = make("Latch");
     std::vector<PopupItem> menu = shell.popupMenu(latch);
     EXPECT_EQ(texts(menu), (std::vector<std::string>{"~Open", "~Settings", "~Latch", "Latch ~info", "~New folder...",
+                                                       "Sort by ~name", "Sort by c~lass", "~Arrange",
+                                                       "Open as ~tree view", "Open as ~details view",
                                                        "Create ~another...", "~Move...", "~Copy...",
                                                        "Create ~shadow...", "~Delete..."}));
-    ASSERT_EQ(menu.size(), 10u);
+    ASSERT_EQ(menu.size(), 15u);
     EXPECT_EQ(menu[wps::Shell::kClassMenuPosition].id, IDM_LATCH);
     EXPECT_EQ(menu[3].id, IDM_LATCHINFO);
 }

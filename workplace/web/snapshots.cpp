@@ -50,6 +50,8 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
         m["children"] = std::move(children);
     } else if (isFolder(v.obj) && client != NULLHANDLE) {
         m["kind"] = "folder";
+        if (v.view == OPEN_TREE) m["as"] = "Tree view";
+        if (v.view == OPEN_DETAILS) m["as"] = "Details view";
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
     } else {
@@ -97,7 +99,9 @@ std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &o
     d.message = {{"t", "desktop"}, {"lockedUp", false}, {"desktop", handleOf(shell.desktop())}, {"hwnd", d.icons}};
     if (d.icons != NULLHANDLE) d.message["icons"] = iconView(host, icons, d.icons, d.handles);
     out.push_back(std::move(d));
-    for (const OpenedViews::View &v : host.openViews()) out.push_back(viewSnapshot(host, icons, v));
+    /* A window put aside is not on the page until it is picked again. */
+    for (const OpenedViews::View &v : host.openViews())
+        if (WinIsWindowVisible(v.hwnd)) out.push_back(viewSnapshot(host, icons, v));
     return out;
 }
 

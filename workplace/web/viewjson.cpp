@@ -37,7 +37,7 @@ const char *kindName(Kind kind) {
     return "other";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 33> kKeys{{
+constexpr std::array<std::pair<std::string_view, Key>, 34> kKeys{{
     {"Char", Key::Char}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BackTab", Key::BackTab},
     {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
     {"Close", Key::Close}, {"Activate", Key::Activate}, {"EndOfInput", Key::EndOfInput},
@@ -47,11 +47,12 @@ constexpr std::array<std::pair<std::string_view, Key>, 33> kKeys{{
     {"PointerDown", Key::PointerDown}, {"PointerMove", Key::PointerMove}, {"PointerUp", Key::PointerUp},
     {"Delete", Key::Delete}, {"F2", Key::F2}, {"F4", Key::F4}, {"Paste", Key::Paste},
     {"PointerDouble", Key::PointerDouble}, {"Wheel", Key::Wheel}, {"Scrolled", Key::Scrolled},
-    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu},
+    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu}, {"F1", Key::F1},
 }};
 
-constexpr std::array<std::pair<std::string_view, pm::Hit>, 6> kHits{{
+constexpr std::array<std::pair<std::string_view, pm::Hit>, 7> kHits{{
     {"TitleBar", pm::Hit::TitleBar}, {"CloseButton", pm::Hit::CloseButton}, {"MaxButton", pm::Hit::MaxButton},
+    {"HideButton", pm::Hit::HideButton},
     {"SizeBorder", pm::Hit::SizeBorder}, {"Item", pm::Hit::Item}, {"ItemText", pm::Hit::ItemText},
 }};
 
@@ -79,8 +80,10 @@ void unlessDefault(nlohmann::json &j, const char *name, const T &value) {
     if (value != T{}) j[name] = value;
 }
 
-nlohmann::json itemJson(const pm::ItemView &item) {
+nlohmann::json itemJson(const pm::ItemView &item, bool placed) {
     nlohmann::json j = {{"id", item.id}, {"text", item.text}};
+    /* Among placed icons the slice is not in order: each says its place. */
+    if (placed) j["at"] = item.index;
     unlessDefault(j, "level", item.level);
     unlessDefault(j, "x", item.x);
     unlessDefault(j, "y", item.y);
@@ -109,6 +112,7 @@ nlohmann::json frameJson(const pm::WindowView &view) {
     unlessDefault(j, "sizeable", view.sizeable);
     unlessDefault(j, "closeButton", view.closeButton);
     unlessDefault(j, "maxButton", view.maxButton);
+    unlessDefault(j, "hideButton", view.hideButton);
     unlessDefault(j, "maximized", view.maximized);
     unlessDefault(j, "modal", view.modal);
     return j;
@@ -133,7 +137,7 @@ nlohmann::json toJson(const pm::WindowView &view) {
     case Kind::ListBox:
     case Kind::Container: {
         nlohmann::json items = nlohmann::json::array();
-        for (const pm::ItemView &item : view.items) items.push_back(itemJson(item));
+        for (const pm::ItemView &item : view.items) items.push_back(itemJson(item, view.placed));
         j["items"] = std::move(items);
         j["itemCount"] = view.itemCount;
         j["firstItem"] = view.firstItem;

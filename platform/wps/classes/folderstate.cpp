@@ -4,8 +4,13 @@
 ** its class key "WPFolder", key 1, as the text "x y cx cy" (dialog units
 ** on the desktop).  A folder whose window was never moved or sized saves
 ** nothing of it, and its view opens where the window system puts it.
+** Key 2 holds the places of the icons the person placed in its view, as
+** "handle x y" for each (of the objects still in it), key 3 the order its
+** icons flow in when it was sorted ("name", "class"); a folder with
+** neither saves nothing of them and flows its icons in its own order.
 */
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -18,6 +23,46 @@ namespace {
 
 constexpr char  kFolderClassKey[] = "WPFolder";
 constexpr ULONG kKeyPlacement = 1;
+constexpr ULONG kKeyIconPlaces = 2;
+constexpr ULONG kKeyIconOrder = 3;
+/* A place further than this from the view's origin is not read back. */
+constexpr long  kMaxIconPlace = 1000000;
+
+using Places = std::map<ULONG, std::pair<int, int>>;
+
+std::string placesText(WPFolder *folder, const Places &places) {
+    std::string text;
+    ShellCore *shell = ShellCore::active();
+    if (shell == nullptr || places.empty()) return text;
+    for (WPObject *obj : shell->contents(folder)) {
+        auto at = places.find(handleOf(obj));
+        if (at == places.end()) continue;
+        if (!text.empty()) text += ' ';
+        text += std::to_string(at->first) + ' ' + std::to_string(at->second.first) + ' ' +
+                std::to_string(at->second.second);
+    }
+    return text;
+}
+
+/* Every triple of sane numbers; the first that is not ends the reading. */
+Places readPlaces(const std::string &text) {
+    Places places;
+    const char *p = text.c_str();
+    for (;;) {
+        char *end = nullptr;
+        long v[3];
+        int got = 0;
+        for (; got < 3; ++got) {
+            v[got] = std::strtol(p, &end, 10);
+            if (end == p) break;
+            p = end;
+        }
+        if (got < 3 || v[0] <= 0 || v[0] > 0xFFFFFFFFL || v[1] < 0 || v[1] > kMaxIconPlace || v[2] < 0 ||
+            v[2] > kMaxIconPlace)
+            return places;
+        places[static_cast<ULONG>(v[0])] = {static_cast<int>(v[1]), static_cast<int>(v[2])};
+    }
+}
 
 } // namespace
 } // namespace wps
@@ -27,11 +72,20 @@ using namespace wps;
 BOOL wpfld_wpSaveState(WPFolder *somSelf) {
     BOOL parent = WPS_PARENT(WPFolderCClassData, WPObject, wpSaveState)(somSelf);
     ObjectCore::Placement placed;
+    Places places;
+    ObjectCore::IconOrder order = ObjectCore::IconOrder::Own;
     {
         ObjectCore &core = coreOf(somSelf);
         std::lock_guard guard(core.lock);
         placed = core.placement;
+        places = core.iconPlaces;
+        order = core.iconOrder;
     }
+    if (std::string text = placesText(somSelf, places); !text.empty())
+        WPS_CALL(WPObject, wpSaveString, somSelf, kFolderClassKey, kKeyIconPlaces, text.c_str());
+    if (order != ObjectCore::IconOrder::Own)
+        WPS_CALL(WPObject, wpSaveString, somSelf, kFolderClassKey, kKeyIconOrder,
+                 order == ObjectCore::IconOrder::Name ? "name" : "class");
     if (!placed.known) return parent;
     char text[48];
     std::snprintf(text, sizeof text, "%d %d %d %d", placed.x, placed.y, placed.cx, placed.cy);
@@ -41,6 +95,19 @@ BOOL wpfld_wpSaveState(WPFolder *somSelf) {
 
 BOOL wpfld_wpRestoreState(WPFolder *somSelf, ULONG ulReserved) {
     BOOL parent = WPS_PARENT(WPFolderCClassData, WPObject, wpRestoreState)(somSelf, ulReserved);
+    auto read = [&](ULONG key) {
+        return wholeText([&](PSZ buffer, PULONG cb) {
+            return WPS_CALL(WPObject, wpRestoreString, somSelf, kFolderClassKey, key, buffer, cb);
+        });
+    };
+    {
+        std::optional<std::string> places = read(kKeyIconPlaces), order = read(kKeyIconOrder);
+        ObjectCore &core = coreOf(somSelf);
+        std::lock_guard guard(core.lock);
+        if (places) core.iconPlaces = readPlaces(*places);
+        if (order && *order == "name") core.iconOrder = ObjectCore::IconOrder::Name;
+        if (order && *order == "class") core.iconOrder = ObjectCore::IconOrder::Class;
+    }
     std::optional<std::string> text = wholeText([&](PSZ buffer, PULONG cb) {
         return WPS_CALL(WPObject, wpRestoreString, somSelf, kFolderClassKey, kKeyPlacement, buffer, cb);
     });

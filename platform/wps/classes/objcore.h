@@ -13,6 +13,7 @@
 #define WPS_OBJCORE_H
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -55,6 +56,11 @@ struct ObjectCore {
         bool    known = false;
         int16_t x = 0, y = 0, cx = 0, cy = 0;
     } placement;
+    /* A folder's icons the person placed, by handle: where each lies in
+    ** its view (content units, top-left, y down); the rest flow in the
+    ** folder's order, by name or class when it was sorted so. */
+    std::map<ULONG, std::pair<int, int>> iconPlaces;
+    enum class IconOrder { Own, Name, Class } iconOrder = IconOrder::Own;
     /* Woken values under class keys that none of the object's classes
     ** writes (those of a replacement no longer in force): every save
     ** hands them on, so they come back with the replacement. */

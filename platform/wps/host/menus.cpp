@@ -5,6 +5,7 @@
 ** a module's menu template through the window system's template source.
 ** WPObject's wpMenuItemSelected carries out the shell's own commands.
 */
+#include <optional>
 #include <string>
 
 #include "actions.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int kMaxMenuDepth = 16;
 
 /* Which objects an item is for. */
-enum class For { Any, Folders, NotDesktop };
+enum class For { Any, Folders, NotDesktop, Desktop };
 
 struct ShellItem {
     USHORT      id;
@@ -42,11 +43,18 @@ constexpr ShellItem kLeadingItems[] = {
 };
 constexpr ShellItem kTrailingItems[] = {
     {WPMENUID_NEWFOLDER, "~New folder...", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_SORTNAME, "Sort by ~name", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_SORTCLASS, "Sort by c~lass", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_ARRANGE, "~Arrange", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_OPENTREE, "Open as ~tree view", 0, 0, For::Folders},
+    {WPMENUID_OPENDETAILS, "Open as ~details view", 0, 0, For::Folders},
     {WPMENUID_CREATEANOTHER, "Create ~another...", 0, 0, For::NotDesktop},
     {WPMENUID_MOVE, "~Move...", 0, OBJSTYLE_NOMOVE},
     {WPMENUID_COPY, "~Copy...", 0, OBJSTYLE_NOCOPY},
     {WPMENUID_SHADOW, "Create ~shadow...", 0, OBJSTYLE_NOLINK},
     {WPMENUID_DELETE, "~Delete...", 0, OBJSTYLE_NODELETE},
+    {WPMENUID_WINDOWLIST, "~Window list", 0, 0, For::Desktop},
+    {WPMENUID_HELP, "~Help", 0, 0, For::Desktop},
 };
 
 bool isA(WPObject *obj, SOMClass *cls) {
@@ -57,6 +65,7 @@ bool offered(const ShellItem &item, WPObject *obj) {
     switch (item.only) {
     case For::Folders: return isFolder(obj);
     case For::NotDesktop: return !isA(obj, WPDesktopClassData.classObject) && !isA(obj, WPShadowClassData.classObject);
+    case For::Desktop: return isA(obj, WPDesktopClassData.classObject);
     default: return true;
     }
 }
@@ -203,6 +212,12 @@ using namespace wps;
 ** plain object adds none. */
 BOOL wpobj_wpModifyPopupMenu(WPObject *, HWND, HWND, ULONG) { return TRUE; }
 
+std::string wps::classNameOf(WPObject *obj) {
+    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
+    const char *name = cls != nullptr ? WPS_CALL(SOMClass, somGetName, cls) : nullptr;
+    return name != nullptr ? name : "";
+}
+
 namespace {
 
 /* Move, copy or link into the folder the person picks. */
@@ -229,10 +244,19 @@ BOOL createByDialog(const char *caption, std::string_view className, WPFolder *f
     return FALSE;
 }
 
-std::string classNameOf(WPObject *obj) {
-    SOMClass *cls = WPS_CALL(SOMObject, somGetClass, obj);
-    const char *name = cls != nullptr ? WPS_CALL(SOMClass, somGetName, cls) : nullptr;
-    return name != nullptr ? name : "";
+/* Sort and Arrange: the places the person gave the folder's icons are
+** dropped and they flow again, sorted as asked (Arrange keeps the order). */
+BOOL arrangeIcons(WPObject *folder, std::optional<ObjectCore::IconOrder> order) {
+    if (!isFolder(folder)) return FALSE;
+    {
+        ObjectCore &core = coreOf(folder);
+        std::lock_guard guard(core.lock);
+        core.iconPlaces.clear();
+        if (order) core.iconOrder = *order;
+    }
+    if (ShellCore *shell = ShellCore::active()) shell->touch();
+    WPS_CALL(WPObject, wpSaveDeferred, folder);
+    return TRUE;
 }
 
 } // namespace
@@ -244,6 +268,10 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     switch (ulMenuId) {
     case WPMENUID_OPEN:
         return openObject(somSelf, NULLHANDLE, OPEN_DEFAULT) != NULLHANDLE;
+    case WPMENUID_OPENTREE:
+    case WPMENUID_OPENDETAILS:
+        if (!isFolder(somSelf)) return FALSE;
+        return openObject(somSelf, NULLHANDLE, ulMenuId == WPMENUID_OPENTREE ? OPEN_TREE : OPEN_DETAILS) != NULLHANDLE;
     case WPMENUID_PROPERTIES:
         if (WPS_CALL(WPObject, wpQueryStyle, somSelf) & OBJSTYLE_NOSETTINGS) return FALSE;
         return openObject(somSelf, NULLHANDLE, OPEN_SETTINGS) != NULLHANDLE;
@@ -255,6 +283,15 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_NEWFOLDER:
         if (!isFolder(somSelf)) return FALSE;
         return createByDialog("New folder", "WPFolder", somSelf, "New folder");
+    case WPMENUID_WINDOWLIST:
+        pm::runWindowList();
+        return TRUE;
+    case WPMENUID_SORTNAME: return arrangeIcons(somSelf, ObjectCore::IconOrder::Name);
+    case WPMENUID_SORTCLASS: return arrangeIcons(somSelf, ObjectCore::IconOrder::Class);
+    case WPMENUID_ARRANGE: return arrangeIcons(somSelf, std::nullopt);
+    case WPMENUID_HELP:
+        showHelp();
+        return TRUE;
     case WPMENUID_CREATEANOTHER:
         return createByDialog("Create another", classNameOf(somSelf), WPS_CALL(WPObject, wpQueryFolder, somSelf),
                               nameOf(somSelf));

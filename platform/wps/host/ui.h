@@ -108,6 +108,10 @@ void lockUpDesktop();
 bool desktopLockedUp();
 /* Between events: the views a lock-up inside a modal loop left to close. */
 void closeAfterLockUp();
+/* The name of the object's class (menus.cpp). */
+std::string classNameOf(WPObject *obj);
+/* The keys and what the lock does (help.cpp). */
+void showHelp();
 
 /* Serves the shell's page templates under kShellModule and hands every
 ** other request to `below`. */

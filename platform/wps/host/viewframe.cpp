@@ -9,6 +9,7 @@
 */
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "actions.h"
@@ -70,9 +71,64 @@ void copyBounded(char *to, size_t size, const std::string &text) {
     to[n] = '\0';
 }
 
+/* A move of icons within their own view, onto its background: they are
+** put where they are let go. */
+bool withinOwnView(const Seen &seen, const CNRDRAGINFO &info) {
+    return info.hwndSource == seen.container && info.idRecord == 0 &&
+           (info.usOperation == DO_DEFAULT || info.usOperation == DO_MOVE);
+}
+
+/* Each icon of the folder's view at its new place, kept with the folder;
+** an icon let go by the view's edge lies wholly in the part shown. */
+void placeIcons(const Seen &seen, const std::vector<std::pair<ULONG, std::pair<int, int>>> &places) {
+    if (places.empty()) return;
+    pm::WindowView shown = pm::viewOf(seen.container);
+    int right = std::max(0, shown.viewCx - pm::kIconCellCx);
+    int bottom = std::max(shown.scrollY, shown.scrollY + shown.viewCy - pm::kIconCellCy);
+    {
+        ObjectCore &core = coreOf(seen.obj);
+        std::lock_guard guard(core.lock);
+        for (const auto &[handle, at] : places)
+            core.iconPlaces[handle] = {std::clamp(at.first, 0, right), std::clamp(at.second, 0, bottom)};
+    }
+    if (ShellCore *shell = ShellCore::active()) shell->touch();
+    WPS_CALL(WPObject, wpSaveDeferred, seen.obj);
+}
+
+/* The selection moved by how far the pointer went from the press. */
+void moveWithinView(const Seen &seen, const CNRDRAGINFO &info) {
+    std::vector<std::pair<ULONG, std::pair<int, int>>> places;
+    for (ULONG id : pm::selectedRecords(seen.container)) {
+        int x = 0, y = 0;
+        if (pm::recordPlace(seen.container, id, x, y))
+            places.push_back({id, {x + static_cast<int>(info.dx), y + static_cast<int>(info.dy)}});
+    }
+    placeIcons(seen, places);
+}
+
+/* What a drop on a view's background brought in lies where it was let
+** go: the first icon's middle there, the others in a row after it. */
+void placeArrivals(const Seen &seen, const std::set<WPObject *> &before, const CNRDRAGINFO &info) {
+    ShellCore *shell = ShellCore::active();
+    if (shell == nullptr) return;
+    std::vector<std::pair<ULONG, std::pair<int, int>>> places;
+    int x = static_cast<int>(info.xDrop) - pm::kIconCellCx / 2, y = static_cast<int>(info.yDrop) - pm::kIconCellCy / 2;
+    for (WPObject *obj : shell->contents(seen.obj)) {
+        if (before.contains(obj)) continue;
+        places.push_back({handleOf(obj), {x, y}});
+        x += pm::kIconCellCx;
+    }
+    placeIcons(seen, places);
+}
+
 /* A drag over the view: the target takes it when it takes any of the
 ** objects as a drag of it alone; else the first refusal says why. */
 void dragOver(const Seen &seen, CNRDRAGINFO &info) {
+    if (withinOwnView(seen, info)) {
+        info.usAnswer = DOR_DROP;
+        info.szWhy[0] = '\0';
+        return;
+    }
     WPObject *target = aimedAt(seen, info.idRecord);
     std::vector<WPObject *> dragged = selectionOf(info.hwndSource);
     USHORT answer = DOR_NEVERDROP;
@@ -151,10 +207,22 @@ MRESULT control(HWND hwnd, const Seen &seen, USHORT code, MPARAM mp2) {
     case CN_DROP: {
         auto *info = static_cast<PCNRDRAGINFO>(PVOIDFROMMP(mp2));
         if (info == nullptr) return MRFROMLONG(FALSE);
+        if (withinOwnView(seen, *info)) {
+            moveWithinView(seen, *info);
+            return MRFROMLONG(TRUE);
+        }
         std::vector<WPObject *> dragged = selectionOf(info->hwndSource);
         WPObject *target = aimedAt(seen, info->idRecord);
-        if (target == nullptr) WinAlarm(HWND_DESKTOP, WA_WARNING);
-        else dropEach(dragged, target, info->usOperation);
+        if (target == nullptr) {
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+            return MRFROMLONG(TRUE);
+        }
+        ShellCore *shell = ShellCore::active();
+        std::set<WPObject *> before;
+        bool onBackground = info->idRecord == 0 && shell != nullptr;
+        if (onBackground)
+            for (WPObject *obj : shell->contents(seen.obj)) before.insert(obj);
+        if (dropEach(dragged, target, info->usOperation) != 0 && onBackground) placeArrivals(seen, before, *info);
         return MRFROMLONG(TRUE);
     }
     default:
@@ -186,6 +254,9 @@ MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         /* A frame that runs modally (a page given the keyboard) ends that. */
         if (seen.desktop || pm::runsModally(hwnd)) break;
         closeView(seen.obj, hwnd);
+        return nullptr;
+    case WM_HELP:
+        showHelp();
         return nullptr;
     case WM_MOVE:
     case WM_SIZE:

@@ -8,7 +8,9 @@
 ** takes them away again unless another source has been put in front
 ** since.
 */
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "wps/classes/calls.h"
@@ -78,7 +80,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
     /* A folder's window opens where it was left (the window system fits it
     ** to a smaller desktop); any other cascades from the last one. */
     ULONG style = WS_VISIBLE | FS_SIZEBORDER | (placed.known ? 0 : FS_SHELLPOSITION);
-    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MAXBUTTON, 0, 0};
+    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MAXBUTTON | FCF_HIDEBUTTON, 0, 0};
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, text.c_str(), style, placed.known ? placed.x : 0,
                                  placed.known ? placed.y : 0, placed.known ? placed.cx : kViewCx,
                                  placed.known ? placed.cy : kViewCy, NULLHANDLE, HWND_TOP, view, &fcd, nullptr);
@@ -144,11 +146,35 @@ void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> 
     if (shell == nullptr) return;
     std::vector<pm::Record> records;
     std::vector<WPObject *> contents = shell->contents(folder);
+    std::map<ULONG, std::pair<int, int>> places;
+    ObjectCore::IconOrder order = ObjectCore::IconOrder::Own;
+    {
+        ObjectCore &core = coreOf(folder);
+        std::lock_guard guard(core.lock);
+        places = core.iconPlaces;
+        order = core.iconOrder;
+    }
     records.reserve(contents.size());
+    std::vector<std::string> keys;
     for (WPObject *obj : contents) {
         PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
         ULONG emphasis = (inUse.contains(obj) ? CRA_INUSE : 0) | (shadowLink(obj) != 0 ? CRA_LINK : 0);
-        records.push_back(pm::Record{handleOf(obj), title != nullptr ? title : "", emphasis});
+        pm::Record r{handleOf(obj), title != nullptr ? title : "", emphasis};
+        if (auto at = places.find(r.id); at != places.end()) r.x = at->second.first, r.y = at->second.second;
+        if (order != ObjectCore::IconOrder::Own)
+            keys.push_back((order == ObjectCore::IconOrder::Class ? classNameOf(obj) + '\n' : std::string()) +
+                           upperAscii(r.text));
+        records.push_back(std::move(r));
+    }
+    if (!keys.empty()) {
+        /* Sorted by name, or by class and then name; alike ones keep their order. */
+        std::vector<size_t> by(records.size());
+        for (size_t i = 0; i < by.size(); ++i) by[i] = i;
+        std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        std::vector<pm::Record> sorted;
+        sorted.reserve(records.size());
+        for (size_t i : by) sorted.push_back(std::move(records[i]));
+        records = std::move(sorted);
     }
     pm::setRecords(container, std::move(records));
 }

@@ -190,7 +190,9 @@ function drawNow() {
     // A window that runs modally shows once its loop has drawn it.
     if (!record.geom || (record.kind !== 'view' && !record.content)) continue;
     const z = order.has(record.hwnd) ? order.get(record.hwnd) : layer.frames.length + modals.findIndex((m) => m.hwnd === record.hwnd);
-    placeFrame(record.frame, record.geom, layer.size.cy, z, record.content?.kind === 'settings' ? ' Settings' : '');
+    // A notebook, and a folder's tree and details views, are named as such.
+    const as = record.content?.kind === 'settings' ? 'Settings' : record.content?.as;
+    placeFrame(record.frame, record.geom, layer.size.cy, z, as ? ` ${as}` : '');
     record.frame.el.hidden = false;
   }
   // Nothing below the window that runs modally on top takes input.
@@ -511,6 +513,10 @@ menusEl.addEventListener('mousedown', (e) => {
 });
 
 toneEl.addEventListener('change', () => send({ t: 'tone', on: toneEl.checked }));
+// The status line's buttons are the window system's keys, sent to the
+// desktop: Ctrl+Esc the window list, F1 the help.
+document.getElementById('windowlist').addEventListener('click', () => input({ root: 0, key: 'Escape', mods: 2 }));
+document.getElementById('help').addEventListener('click', () => input({ root: 0, key: 'F1', mods: 0 }));
 
 /* ---- Notices of the page itself ---------------------------------------------- */
 

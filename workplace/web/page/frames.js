@@ -17,14 +17,15 @@ export function makeFrame(hwnd, role) {
     class: 'frame', role, 'aria-labelledby': titleId, 'data-hwnd': hwnd, tabindex: -1,
   });
   const label = element('span', { id: titleId, class: 'label' });
+  const hide = element('button', { type: 'button', class: 'hide', tabindex: -1, 'data-hit': 'HideButton', 'aria-label': 'Hide' }, '\u2013');
   const max = element('button', { type: 'button', class: 'max', tabindex: -1, 'data-hit': 'MaxButton', 'aria-label': 'Maximize' });
   const close = element('button', { type: 'button', class: 'close', tabindex: -1, 'data-hit': 'CloseButton', 'aria-label': 'Close' }, '\u00d7');
-  const bar = element('div', { class: 'titlebar', 'data-hit': 'TitleBar' }, label, max, close);
+  const bar = element('div', { class: 'titlebar', 'data-hit': 'TitleBar' }, label, hide, max, close);
   const client = element('div', { class: 'client' });
   el.append(bar, client);
   for (const [name, edges] of Object.entries(EDGES))
     el.append(element('div', { class: `edge edge-${name}`, 'data-hit': 'SizeBorder', 'data-edges': edges, 'aria-hidden': 'true' }));
-  return { hwnd, el, bar, label, max, close, client };
+  return { hwnd, el, bar, label, hide, max, close, client };
 }
 
 // Places the frame as the layer reports it on a desktop `deskCy` units
@@ -44,6 +45,7 @@ export function placeFrame(frame, geom, deskCy, z, suffix = '') {
   frame.client.style.height = `${py(geom.cy)}px`;
   frame.label.textContent = stripMnemonic((geom.text || '').split('\n')[0]) + suffix;
   frame.close.hidden = !geom.closeButton;
+  frame.hide.hidden = !geom.hideButton;
   frame.max.hidden = !geom.maxButton;
   frame.max.setAttribute('aria-label', geom.maximized ? 'Restore' : 'Maximize');
   frame.max.textContent = geom.maximized ? '\u2750' : '\u25a1';

@@ -105,7 +105,7 @@ export function drawIconView(state, view, prefix, drag) {
   for (const [n, item] of view.items.entries()) {
     const icon = iconOf(state, item, view, prefix);
     icon.setAttribute('aria-setsize', String(view.itemCount ?? view.items.length));
-    icon.setAttribute('aria-posinset', String(first + n + 1));
+    icon.setAttribute('aria-posinset', String((item.at ?? first + n) + 1));
     icon.toggleAttribute('data-focused', !!view.focused && !!item.cursored);
     icon.tabIndex = item.cursored ? 0 : -1;
     keep.add(icon);

@@ -4,7 +4,7 @@ const named = {
   Tab: 'Tab', Enter: 'Enter', Escape: 'Escape', Backspace: 'Backspace', Delete: 'Delete', ' ': 'Space',
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down',
   Home: 'Home', End: 'End', F2: 'F2', F4: 'F4', F10: 'F10', ContextMenu: 'MenuKey',
-  PageUp: 'PageUp', PageDown: 'PageDown', F6: 'F6',
+  PageUp: 'PageUp', PageDown: 'PageDown', F6: 'F6', F1: 'F1',
 };
 
 // The control keys the window system reads as a letter with Ctrl: select

@@ -36,7 +36,8 @@ export function installPointer(ctx) {
     if (p.kind === 'frame') {
       const part = node?.closest?.('[data-hit]');
       const over = part && part.closest('.frame') === p.frameEl ? part.dataset.hit : undefined;
-      const hit = key === 'PointerUp' && (p.hit === 'CloseButton' || p.hit === 'MaxButton') ? over : p.hit;
+      const button = p.hit === 'CloseButton' || p.hit === 'MaxButton' || p.hit === 'HideButton';
+      const hit = key === 'PointerUp' && button ? over : p.hit;
       return { ...base, target: p.root, hit, edges: p.edges, ...onDesktop(e) };
     }
     if (p.kind === 'icons') {
