@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -866,6 +867,156 @@ TEST(GuardTest, TokensHostsAndTheAddress) {
                                                    {"127.0.0.1:8080", 8080, true}})
         EXPECT_EQ(workplace::web::hostAllowed(c.host, c.port), c.allowed) << c.host << " on " << c.port;
     EXPECT_TRUE(workplace::web::originAllowed("http://127.0.0.1", "127.0.0.1"));
+}
+
+// POST /upload: the pieces of a file the shell granted, from the live page
+// alone, in order, each at most 1 MiB; a refused piece ends its upload
+// with nothing of it kept.
+class UploadTest : public ServerTest {
+protected:
+    struct Sink {
+        std::mutex mutex;
+        std::string bytes;
+        int finished = 0;
+        bool dropped = false;
+    };
+
+    // A grant of `size` bytes whose sink records what it was given and
+    // whether it went without finishing.
+    std::string grant(std::uint64_t size, std::shared_ptr<Sink> sink) {
+        struct Guard {
+            std::shared_ptr<Sink> sink;
+            ~Guard() {
+                std::lock_guard g(sink->mutex);
+                if (sink->finished == 0) sink->dropped = true;
+            }
+        };
+        auto guard = std::make_shared<Guard>();
+        guard->sink = sink;
+        workplace::web::UploadSink u;
+        u.size = size;
+        u.write = [guard](std::string_view piece) {
+            std::lock_guard g(guard->sink->mutex);
+            guard->sink->bytes.append(piece);
+            return true;
+        };
+        u.finish = [guard] {
+            std::lock_guard g(guard->sink->mutex);
+            ++guard->sink->finished;
+        };
+        return server->grantUpload(std::move(u)).value();
+    }
+
+    // The status of one piece; 0 when the connection broke instead.
+    unsigned piece(const std::string &id, std::uint64_t offset, std::string body, const std::string &pageSecret,
+                   const std::string &from = {}) {
+        http::request<http::string_body> req{http::verb::post, "/upload", 11};
+        req.set(http::field::host, host);
+        req.set(http::field::origin, from.empty() ? origin : from);
+        if (!pageSecret.empty()) req.set("X-Workplace-Secret", pageSecret);
+        req.set("X-Upload-Id", id);
+        req.set("X-Upload-Offset", std::to_string(offset));
+        req.body() = std::move(body);
+        try {
+            return static_cast<unsigned>(ask(std::move(req)).res.result_int());
+        } catch (const std::exception &) {
+            return 0;
+        }
+    }
+
+    bool dropped(const std::shared_ptr<Sink> &sink) {
+        return eventually([&] {
+            std::lock_guard g(sink->mutex);
+            return sink->dropped;
+        });
+    }
+
+    void SetUp() override {
+        ServerTest::SetUp();
+        live_ = secret();
+        livePage_ = page(live_);
+        ASSERT_TRUE(eventually([&] { return connected == 1; }));
+    }
+
+    std::string live_;
+    std::unique_ptr<Live> livePage_;
+};
+
+TEST_F(UploadTest, ThePiecesOfAGrantedFileAreWrittenInOrderAndTheLastFinishesIt) {
+    auto sink = std::make_shared<Sink>();
+    std::string first(1024 * 1024, 'a'), second = "the rest";
+    std::string id = grant(first.size() + second.size(), sink);
+    EXPECT_EQ(piece(id, 0, first, live_), 200u);
+    EXPECT_EQ(piece(id, first.size(), second, live_), 200u);
+    {
+        std::lock_guard g(sink->mutex);
+        EXPECT_EQ(sink->bytes, first + second);
+        EXPECT_EQ(sink->finished, 1);
+    }
+    // Finished, the id names nothing any more.
+    EXPECT_EQ(piece(id, first.size() + second.size(), "", live_), 404u);
+
+    auto empty = std::make_shared<Sink>();
+    EXPECT_EQ(piece(grant(0, empty), 0, "", live_), 200u);
+    std::lock_guard g(empty->mutex);
+    EXPECT_EQ(empty->finished, 1);
+}
+
+TEST_F(UploadTest, ARefusedPieceEndsItsUploadWithNothingKept) {
+    std::string other = secret();
+    struct Case {
+        const char *what;
+        std::uint64_t size, offset;
+        std::string body, secret, from;
+        std::vector<unsigned> status;   // a piece over the bound may be cut off unanswered
+    };
+    std::vector<Case> cases{
+        {"no secret", 10, 0, "0123456789", "", "", {403}},
+        {"another page's secret", 10, 0, "0123456789", other, "", {403}},
+        {"a token for a secret", 10, 0, "0123456789", token(), "", {403}},
+        {"another origin", 10, 0, "0123456789", live_, "http://evil.example", {403}},
+        {"a piece over 1 MiB", 2 * 1024 * 1024, 0, std::string(1024 * 1024 + 1, 'x'), live_, "", {413, 0}},
+        {"more than the file's size", 4, 0, "12345", live_, "", {413}},
+        {"not the next piece", 10, 5, "56789", live_, "", {409}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sink = std::make_shared<Sink>();
+        std::string id = grant(c.size, sink);
+        unsigned status = piece(id, c.offset, c.body, c.secret, c.from);
+        EXPECT_NE(std::find(c.status.begin(), c.status.end(), status), c.status.end()) << status;
+        EXPECT_TRUE(dropped(sink));
+        EXPECT_EQ(piece(id, 0, "0", live_), 404u);
+        std::lock_guard g(sink->mutex);
+        EXPECT_EQ(sink->finished, 0);
+    }
+    // An id never given names nothing.
+    EXPECT_EQ(piece(std::string(32, 'a'), 0, "0", live_), 404u);
+}
+
+TEST_F(UploadTest, ACancelAPieceBrokenOffAndTheLivePageGoingDropTheUpload) {
+    auto cancelled = std::make_shared<Sink>();
+    std::string id = grant(10, cancelled);
+    EXPECT_EQ(piece(id, 0, "01234", live_), 200u);
+    server->cancelUpload(id);
+    EXPECT_TRUE(dropped(cancelled));
+
+    // The header of a piece and half its body, then the connection ends.
+    auto broken = std::make_shared<Sink>();
+    id = grant(1000, broken);
+    {
+        tcp::socket socket = connectTo();
+        std::string head = "POST /upload HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                           "\r\nX-Workplace-Secret: " + live_ + "\r\nX-Upload-Id: " + id +
+                           "\r\nX-Upload-Offset: 0\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'b');
+        asio::write(socket, asio::buffer(head));
+    }
+    EXPECT_TRUE(dropped(broken));
+
+    auto orphan = std::make_shared<Sink>();
+    grant(10, orphan);
+    livePage_.reset();
+    EXPECT_TRUE(dropped(orphan));
 }
 
 }  // namespace

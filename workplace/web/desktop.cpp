@@ -41,7 +41,7 @@ bool isPointer(pm::Key key) {
 /* ---- State ---------------------------------------------------------------- */
 
 Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
-    : loop_(loop), icons_(icons), send_(std::move(send)) {}
+    : loop_(loop), icons_(icons), send_(std::move(send)), incoming_(loop, [this](std::string m) { send_(std::move(m), {}); }) {}
 
 void Desktop::send(const std::string &key, std::string text, bool force) {
     auto before = published_.find(key);
@@ -178,6 +178,8 @@ std::optional<pm::Input> Desktop::dispatch(const json &message, HWND modal) {
         if (!openView(frame)) return std::nullopt;
         host_->shell().turnToPage(frame, toShell(message.value("tab", std::string())));
         pm::refreshFocus(frame);
+    } else if (modal == NULLHANDLE) {
+        incoming_.handle(*host_, message, [this](HWND view, ULONG handle) { return shown_.at(view, handle); });
     }
     return std::nullopt;
 }

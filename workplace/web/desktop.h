@@ -38,6 +38,7 @@
 #include "../host.h"
 #include "../loop.h"
 #include "iconcache.h"
+#include "incoming.h"
 #include "shown.h"
 
 namespace workplace::web {
@@ -49,6 +50,9 @@ public:
     using Send = std::function<void(std::string message, std::string key)>;
 
     Desktop(EventLoop &loop, IconCache &icons, Send send);
+
+    /* Files the page brings in (incoming.h) are granted there. */
+    Incoming &incoming() { return incoming_; }
 
     /* Runs until SIGINT, SIGTERM or requestStop(); the host then stops. */
     void run(Host &host);
@@ -119,6 +123,7 @@ private:
     bool dirty_ = true;
     bool pointerSince_ = false;   /* the last input of a dialog was the pointer's */
     std::chrono::steady_clock::time_point lastInput_;
+    Incoming incoming_;
 };
 
 } // namespace workplace::web

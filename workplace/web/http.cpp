@@ -1,11 +1,14 @@
 /*
 ** http.cpp: plain requests.  The page and its files are served to anyone
 ** the guard lets through: they carry nothing of the desktop.  POST
-** /session exchanges a one-time token for a page secret.  A refused
+** /session exchanges a one-time token for a page secret; POST /upload
+** takes a piece of a file the shell granted (uploads.h), from the live
+** page alone: its secret in a header, never a cookie.  A refused
 ** request, a request that does not come in time and one whose header is
 ** over the limit end their connection.
 */
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "guard.h"
+#include "secret.h"
 #include "serverparts.h"
 
 namespace workplace::web {
@@ -80,7 +84,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(Server::Impl &server, tcp::socket socket, std::shared_ptr<Slot> slot)
         : server_(server), stream_(std::move(socket)),
-          buffer_(server.config.limits.headerBytes + kBodyLimit + 4096), slot_(std::move(slot)) {}
+          buffer_(server.config.limits.headerBytes + Uploads::kPieceBytes + 4096), slot_(std::move(slot)) {}
 
     void start() {
         slot_->shut = [weak = weak_from_this()] {
@@ -91,7 +95,7 @@ public:
 
 private:
     void read() {
-        parser_.emplace(server_.config.limits.headerBytes, kBodyLimit);
+        parser_.emplace(server_.config.limits.headerBytes, kBodyLimit, "/upload", Uploads::kPieceBytes);
         stream_.expires_after(server_.config.limits.firstRequest);
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
             self->onRead(ec);
@@ -108,6 +112,12 @@ private:
     }
 
     void take(beast::error_code ec) {
+        /* A piece that does not come whole (too long, broken off, late)
+        ** ends its upload: nothing of it stays. */
+        if (ec) {
+            auto id = parser_->partial().find(RequestReader::kUploadField);
+            if (id != parser_->partial().end()) server_.uploads.drop(std::string_view(id->value().data(), id->value().size()));
+        }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return answer(refusal(http::status::request_header_fields_too_large, "Request header too large.", 11), true);
         if (ec == http::error::body_limit)
@@ -189,6 +199,51 @@ void Server::Impl::loadPage() {
     }
 }
 
+Response Server::Impl::takePiece(const Request &req, std::string_view origin, std::string_view host, bool &refused) {
+    auto field = [&](const char *name) {
+        auto it = req.find(name);
+        return it == req.end() ? std::string_view() : std::string_view(it->value().data(), it->value().size());
+    };
+    std::string_view id = field(RequestReader::kUploadField);
+    auto fail = [&](http::status status, std::string_view text) {
+        if (!id.empty()) uploads.drop(id);
+        refused = true;
+        return refusal(status, text, req.version());
+    };
+    if (!originAllowed(origin, host)) return fail(http::status::forbidden, "Forbidden: only the desktop's own page sends files.");
+    bool live = false;
+    {
+        std::lock_guard guard(liveMutex);
+        live = !liveSecret.empty() && sameToken(field(RequestReader::kSecretField), liveSecret);
+    }
+    if (!live) return fail(http::status::forbidden, "Forbidden: only the live page sends files.");
+    std::uint64_t offset = 0;
+    std::string_view text = field(RequestReader::kOffsetField);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), offset);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return fail(http::status::bad_request, "Bad request: a piece names its offset.");
+    std::string_view bytes(req.body().data(), req.body().size());
+    Uploads::Taken taken = uploads.piece(id, offset, bytes);
+    switch (taken) {
+    case Uploads::Taken::Written:
+    case Uploads::Taken::Finished: {
+        Response res = baseResponse(req.version());
+        res.set(http::field::content_type, "application/json");
+        res.body() = taken == Uploads::Taken::Finished ? R"({"done":true})" : R"({"done":false})";
+        return res;
+    }
+    case Uploads::Taken::Unknown:
+        return fail(http::status::not_found, "Not found: no such upload.");
+    case Uploads::Taken::TooLong:
+        return fail(http::status::payload_too_large, "Request too large: more than the file's size.");
+    case Uploads::Taken::OutOfOrder:
+        return fail(http::status::conflict, "Conflict: the piece is not the next one.");
+    case Uploads::Taken::Failed:
+        break;
+    }
+    return fail(http::status::insufficient_storage, "The file could not be written.");
+}
+
 Response Server::Impl::respond(const Request &req, bool &upgrade, bool &refused) {
     auto fail = [&](http::status status, std::string_view text) {
         refused = true;
@@ -215,6 +270,7 @@ Response Server::Impl::respond(const Request &req, bool &upgrade, bool &refused)
         res.body() = R"({"secret":")" + *secret + R"("})";
         return res;
     }
+    if (req.method() == http::verb::post && path == "/upload") return takePiece(req, origin, host, refused);
     if (req.method() != http::verb::get) return fail(http::status::method_not_allowed, "Only GET is served.");
 
     std::optional<std::string> body;

@@ -295,6 +295,8 @@ void WsSession::shut() {
 }
 
 void WsSession::finished() {
+    /* The live page gone: what it was sending is dropped. */
+    if (stage_ == Stage::Live) server_.uploads.dropAll();
     over_ = true;
     stage_ = Stage::Closing;
     deadline_.cancel();

@@ -3,14 +3,20 @@
 */
 #include "reader.h"
 
+#include <algorithm>
+
 namespace workplace::web {
 
 namespace http = boost::beast::http;
 
 namespace {
 
-bool kept(http::field name) {
+bool kept(http::field name, boost::beast::string_view text) {
     switch (name) {
+    case http::field::unknown:
+        for (const char *own : {RequestReader::kSecretField, RequestReader::kUploadField, RequestReader::kOffsetField})
+            if (boost::beast::iequals(text, own)) return true;
+        return false;
     case http::field::host:
     case http::field::origin:
     case http::field::connection:
@@ -25,9 +31,11 @@ bool kept(http::field name) {
 
 } // namespace
 
-RequestReader::RequestReader(std::size_t headerLimit, std::size_t bodyLimit) : bodyLimit_(bodyLimit) {
+RequestReader::RequestReader(std::size_t headerLimit, std::size_t bodyLimit, std::string_view largePath,
+                             std::size_t largeLimit)
+    : bodyLimit_(bodyLimit), largePath_(largePath), largeLimit_(largeLimit) {
     header_limit(static_cast<std::uint32_t>(headerLimit));
-    body_limit(bodyLimit);
+    body_limit(std::max(bodyLimit, largeLimit));
 }
 
 void RequestReader::on_request_impl(verb method, string_view methodText, string_view target, int version,
@@ -36,17 +44,21 @@ void RequestReader::on_request_impl(verb method, string_view methodText, string_
     else request_.method(method);
     request_.target(target);
     request_.version(static_cast<unsigned>(version));
+    std::string_view path(target.data(), target.size());
+    path = path.substr(0, path.find('?'));
+    if (!largePath_.empty() && path == largePath_) bodyLimit_ = largeLimit_;
 }
 
 void RequestReader::on_response_impl(int, string_view, int, error_code &ec) { ec = http::error::bad_method; }
 
-void RequestReader::on_field_impl(field name, string_view, string_view value, error_code &ec) {
-    if (!kept(name)) return;
+void RequestReader::on_field_impl(field name, string_view nameText, string_view value, error_code &ec) {
+    if (!kept(name, nameText)) return;
     if (value.size() > kKeptFieldBytes) {
         ec = http::error::bad_value;
         return;
     }
-    request_.insert(name, value);
+    if (name == field::unknown) request_.insert(nameText, value);
+    else request_.insert(name, value);
 }
 
 void RequestReader::on_body_init_impl(const boost::optional<std::uint64_t> &length, error_code &ec) {

@@ -2,7 +2,8 @@
 ** reader.h: reads one request as the server needs it and no more: the
 ** request line, the fields that the server or the WebSocket handshake
 ** look at (Host, Origin, Connection, Upgrade, Sec-WebSocket-Key and
-** -Version) and a small body.  Every other field (cookies that other
+** -Version, and the page's own: its secret, an upload's id and offset)
+** and a small body (a piece of an upload for POST /upload).  Every other field (cookies that other
 ** local servers planted, the browser's own, any a page adds) is skipped
 ** as it is parsed, whatever its size or its name's: only the header's
 ** bound in all holds them (http::error::header_limit, a 431).  A kept
@@ -13,6 +14,8 @@
 #define WORKPLACE_WEB_READER_H
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <boost/beast/http.hpp>
@@ -28,7 +31,18 @@ public:
     ** holds (64 KiB). */
     static constexpr std::size_t kKeptFieldBytes = 8 * 1024;
 
-    RequestReader(std::size_t headerLimit, std::size_t bodyLimit);
+    /* The header field that carries the page secret, and those naming a
+    ** piece of an upload. */
+    static constexpr const char *kSecretField = "X-Workplace-Secret";
+    static constexpr const char *kUploadField = "X-Upload-Id";
+    static constexpr const char *kOffsetField = "X-Upload-Offset";
+
+    /* A request to `largePath` may carry up to largeLimit bytes of body,
+    ** any other bodyLimit. */
+    RequestReader(std::size_t headerLimit, std::size_t bodyLimit, std::string_view largePath = {},
+                  std::size_t largeLimit = 0);
+    /* The request as far as it was read: its fields once the header was. */
+    const Request &partial() const { return request_; }
     /* The request read (after is_done()); the reader is spent. */
     Request release() { return std::move(request_); }
 
@@ -50,6 +64,8 @@ private:
     void on_finish_impl(error_code &) override {}
 
     std::size_t bodyLimit_;
+    std::string largePath_;
+    std::size_t largeLimit_;
     Request request_;
 };
 

@@ -123,6 +123,8 @@ int runServe(std::span<const std::string> args) {
         return kFault;
     }
     served.serving(*server);
+    desktop.incoming().grantThrough([&server](UploadSink sink) { return server->grantUpload(std::move(sink)); },
+                                    [&server](std::string id) { server->cancelUpload(std::move(id)); });
     /* Each address admits one page once: the browser started here gets
     ** its own, the printed one stays for another. */
     if (!quiet) {

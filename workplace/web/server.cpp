@@ -169,6 +169,8 @@ void Server::Impl::adopt(const std::shared_ptr<LivePage> &session, const std::st
         old = live.lock();
         live = session;
         liveSecret = secret;
+        /* What the page before was sending goes with it. */
+        if (old != session) uploads.dropAll();
     }
     if (old == session) return;
     if (old) old->takenOver();
@@ -281,6 +283,18 @@ std::vector<std::string> Server::listening() const {
 }
 
 std::optional<std::string> Server::newToken() { return impl_->admission.newToken(); }
+
+std::optional<std::string> Server::grantUpload(UploadSink sink) {
+    std::optional<std::string> id = makeToken();
+    if (!id) return std::nullopt;
+    auto shared = std::make_shared<UploadSink>(std::move(sink));
+    asio::post(impl_->io, [impl = impl_.get(), name = *id, shared] { impl->uploads.grant(name, std::move(*shared)); });
+    return id;
+}
+
+void Server::cancelUpload(std::string id) {
+    asio::post(impl_->io, [impl = impl_.get(), id = std::move(id)] { impl->uploads.drop(id); });
+}
 
 void Server::send(std::string message, std::string key) {
     std::shared_ptr<LivePage> live;

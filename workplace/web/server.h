@@ -39,6 +39,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uploads.h"
+
 namespace workplace::web {
 
 struct ServerLimits {
@@ -92,6 +94,12 @@ public:
     /* A new one-time token (see desktopAddress in guard.h); nullopt when
     ** the random source fails.  Any thread. */
     std::optional<std::string> newToken();
+
+    /* An upload the shell granted (uploads.h): the id the live page names
+    ** it by in POST /upload; nullopt when the random source fails.  A
+    ** cancelled one is dropped with what it wrote.  Any thread. */
+    std::optional<std::string> grantUpload(UploadSink sink);
+    void cancelUpload(std::string id);
 
     /* Sends one message to the live page, if there is one; a message with
     ** a key replaces the one of that key still waiting to be written. */

@@ -30,6 +30,7 @@
 #include "peer.h"
 #include "reader.h"
 #include "server.h"
+#include "uploads.h"
 
 namespace workplace::web {
 
@@ -60,6 +61,7 @@ struct Server::Impl {
     Admission admission;
     SocketTable peers;
     std::map<std::string, std::string> pageFiles;   /* name -> contents */
+    Uploads uploads;
 
     std::list<std::weak_ptr<Slot>> slots;
     bool toldOutOfDescriptors = false;
@@ -95,6 +97,8 @@ struct Server::Impl {
     /* The answer to a plain request, and whether it upgrades to the live
     ** connection; a refused one closes its connection. */
     Response respond(const Request &req, bool &upgrade, bool &refused);
+    /* POST /upload: one piece, written; the upload dropped when refused. */
+    Response takePiece(const Request &req, std::string_view origin, std::string_view host, bool &refused);
 };
 
 /* A WebSocket of a page (live.cpp).  It first waits for the page secret;

@@ -11,6 +11,7 @@ import {
   alarmArrived, blockedForGood, copiedArrived, desktopArrived, layerArrived, measureAndReport, modalArrived, modalClosed,
   noticeGone, offerDesktop, resetModals, viewArrived,
 } from './desktop.js';
+import './upload.js';
 
 const SECRET = 'workplace-page-secret';
 const token = new URLSearchParams(location.search).get('token');

@@ -4,6 +4,12 @@
 const handlers = new Map();
 let socket = null;
 let pending = [];
+let secretShown = null;
+
+// The secret the live connection presented: uploads carry it in a header.
+export function pageSecret() {
+  return secretShown;
+}
 
 export function on(type, handler) {
   handlers.set(type, handler);
@@ -25,6 +31,7 @@ function handle(message) {
 export function connect(secret, takeover = false) {
   const ws = new WebSocket(`ws://${location.host}/live`);
   socket = ws;
+  secretShown = secret;
   ws.addEventListener('open', () => {
     if (socket !== ws) return;
     ws.send(JSON.stringify({ t: 'hello', secret, takeover }));
