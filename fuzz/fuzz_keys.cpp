@@ -23,7 +23,7 @@
 #include "pm/frontend.h"
 #include "pm/front/textfront.h"
 #include "pmwin.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 ** the shell, the store or the crypto library is loaded, and the command
 ** costs little more than starting a process.  When no running shell takes
 ** it, and for what only the program itself does (a session, the browser
-** desktop, help), the shell (main.cpp and all it needs) is loaded from
+** desktop, help), the shell (shellmain.cpp and all it needs) is loaded from
 ** lib/ beside bin/ and runs in this process.  Import, export and cat move
 ** their bytes here beside a running shell (clientcontent.h).
 */

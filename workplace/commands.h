@@ -4,15 +4,15 @@
 ** refused (with a message or the shell's own message box), 2 a usage
 ** error, an unknown object or a fault of the home (told on standard
 ** error).  One file per group:
-**   classes.cpp   register, deregister, classes
-**   objects.cpp   create, setup, rename, delete, move, copy, shadow
-**   info.cpp      info
-**   views.cpp     open, close, settings
-**   menu.cpp      menu, drag
-**   lockup.cpp    lockup
-**   list.cpp      list
-**   content.cpp   import, export, cat (and the steps the small program asks)
-**   address.cpp   address
+**   classcommands.cpp   register, deregister, classes
+**   objectcommands.cpp  create, setup, rename, delete, move, copy, shadow
+**   infocommand.cpp     info
+**   viewcommands.cpp    open, close, settings
+**   menucommands.cpp    menu, drag
+**   lockupcommand.cpp   lockup
+**   list.cpp            list
+**   content.cpp         import, export, cat (and the steps the small program asks)
+**   address.cpp         address
 ** serve, the browser desktop, runs in a process of its own (web/serve.h).
 */
 #ifndef WORKPLACE_COMMANDS_H

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 
 #include "access/access.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 /* The creation block of the prompt that this thread is opening, until the
 ** prompt takes it over (and frees it) as it is initialised.  AskPassword

@@ -9,7 +9,7 @@
 #include "kivro.h"
 #include "access/access.h"
 #include "basedos.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 HMODULE  kivro_hmod;
 HPOINTER kivro_hptrIcon;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "output.h"
+#include "filewrite.h"
 #include "writers.h"
 
 namespace {

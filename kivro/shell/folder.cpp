@@ -5,7 +5,7 @@
 ** and an "Always locked" folder locks again when its last view closes.
 */
 #include "access/access.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 /* The drag answer of a locked folder: never drop, no operation. */
 #define KIVRO_NEVERDROP MRFROM2SHORT(DOR_NEVERDROP, 0)

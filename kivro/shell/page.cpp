@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "access/access.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 #define KIVRO_PAGE_TEXT_SIZE 40
 

@@ -47,7 +47,7 @@
 
 #include "base/result.h"
 #include "hold/fd.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 #include "hold/wire.h"
 
 namespace hold {

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 #include "hold/wire.h"
 
 namespace hold {

@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "hold/fd.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 #include "base/result.h"
 
 namespace hold {

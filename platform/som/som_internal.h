@@ -167,7 +167,7 @@ void addClassMgrMethods(SOMClass *cls);
 /* ---- dispatch.cpp ----------------------------------------------------- */
 ULONG dispatchL(SOMObject *obj, somId methodId, somId descriptor, ...);
 
-/* ---- output.cpp ------------------------------------------------------- */
+/* ---- textout.cpp ------------------------------------------------------ */
 int  traceLevelFromEnvironment();
 void reportError(int code, const char *file, int line);
 

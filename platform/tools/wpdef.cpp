@@ -9,7 +9,7 @@
 #include <string>
 
 #include "def_parser.h"
-#include "output.h"
+#include "filewrite.h"
 #include "res/format.h"
 #include "writers.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "filewrite.h"
 #include "rc_compiler.h"
 #include "res/format.h"
 #include "writers.h"

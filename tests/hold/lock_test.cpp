@@ -16,7 +16,7 @@
 #include <string>
 
 #include "../tempdir.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 
 namespace {
 

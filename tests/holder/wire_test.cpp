@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "../workplace/workplace_fixture.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 #include "hold/runtimepaths.h"
 #include "hold/wire.h"
 #include "holding.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "pm/pointer.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "pm/resources.h"
 #include "prf/lockup_writer.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pm/resources.h"
 #include "prf.h"
 #include "prf/lockup_writer.h"
-#include "res/kivro.h"
+#include "res/kivrores.h"
 
 namespace {
 

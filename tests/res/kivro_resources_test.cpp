@@ -9,7 +9,7 @@
 #include <set>
 
 #include "basedos.h"
-#include "kivro.h"
+#include "kivrores.h"
 #include "pmwin.h"
 #include "wpobject.h"
 #include "res/bytes.h"

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "../text.h"
 #include "pmwin.h"
 #include "../settings.h"

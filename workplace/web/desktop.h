@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+/* The JSON type by name only: its body is compiled where messages are
+** built and read (desktop.cpp), not in every file that runs a desktop. */
+#include <nlohmann/json_fwd.hpp>
 
 #include "../host.h"
 #include "../loop.h"

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include <boost/beast/websocket/rfc6455.hpp>
+
 #include "guard.h"
 #include "serverparts.h"
 
@@ -198,7 +200,7 @@ Response Server::Impl::respond(const Request &req, bool &upgrade, bool &refused)
     std::string path(pathOf(target));
     std::string_view origin(req[http::field::origin].data(), req[http::field::origin].size());
 
-    if (websocket::is_upgrade(req)) {
+    if (beast::websocket::is_upgrade(req)) {
         if (path != "/live") return fail(http::status::not_found, "Not found.");
         if (!originAllowed(origin, host)) return fail(http::status::forbidden, "Forbidden: the live connection must come from the desktop's own page.");
         upgrade = true;

@@ -8,12 +8,71 @@
 #include <exception>
 #include <utility>
 
+#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
 #include "secret.h"
 #include "serverparts.h"
 
 namespace workplace::web {
+
+namespace websocket = beast::websocket;
+
+class WsSession final : public LivePage, public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(Server::Impl &server, beast::tcp_stream stream, std::shared_ptr<Slot> slot);
+    void run(Request req);
+
+    /* Any thread: queues a message (outqueue.h); a page that lets more
+    ** wait than the bound is cut off. */
+    void deliver(std::string message, std::string key) override;
+
+    /* I/O thread only. */
+    void becameLive() override;
+    void waits() override;       /* another page is live: this one is told so */
+    /* Tells the page, then closes; the connection no longer holds its
+    ** secret, so the cap may close it as one that presented none. */
+    void takenOver() override;
+    bool waitsWith(const std::string &secret) const override;
+    /* The desktop ends: the page is told; `done` runs once the
+    ** connection is closed or has failed. */
+    void ended(std::function<void()> done) override;
+    void resumeReading() override;
+    void shut();
+
+private:
+    enum class Stage { Unproven, Waiting, Live, Closing };
+    void read();
+    void readNext();
+    void onMessage(std::string text);
+    void hello(const std::string &text);
+    void forward(std::string text);
+    /* Writes `last` (when not empty) after what is being written, drops
+    ** the rest, and closes with the code. */
+    void finishWith(std::string last, websocket::close_code code);
+    void writeNext();
+    void finished();
+
+    Server::Impl &server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    std::shared_ptr<Slot> slot_;
+    beast::flat_buffer buffer_;
+    asio::steady_timer deadline_;
+    Stage stage_ = Stage::Unproven;
+    bool reading_ = false;
+    bool over_ = false;    /* closed or failed */
+    std::string secret_;
+    std::string inFlight_;
+    std::function<void()> done_;
+
+    /* Shared with deliver() on other threads. */
+    std::mutex mutex_;
+    OutQueue queue_;
+    bool writing_ = false;
+    bool closing_ = false;
+    websocket::close_code closeCode_ = websocket::close_code::normal;
+};
+
 namespace {
 
 constexpr size_t kHelloLimit = 1024;
@@ -126,7 +185,7 @@ void WsSession::forward(std::string text) {
     /* A bare echo measures the connection alone: answered here, the
     ** shell never sees it. */
     if (text.starts_with(R"({"t":"echo")")) {
-        deliver(std::move(text));
+        deliver(std::move(text), {});
         return readNext();
     }
     size_t waiting = server_.config.received ? server_.config.received(std::move(text)) : 0;
@@ -142,7 +201,7 @@ void WsSession::becameLive() { stage_ = Stage::Live; }
 
 void WsSession::waits() {
     stage_ = Stage::Waiting;
-    deliver(kWaits);
+    deliver(kWaits, {});
 }
 
 void WsSession::takenOver() {

@@ -139,7 +139,7 @@ bool Server::Impl::shutOldestUnproven() {
     return false;
 }
 
-void Server::Impl::presented(const std::shared_ptr<WsSession> &session, const std::string &secret, bool asked) {
+void Server::Impl::presented(const std::shared_ptr<LivePage> &session, const std::string &secret, bool asked) {
     pruneExpired(pages);
     /* A secret admits one connection: a newer one presenting it (a reload,
     ** a duplicated tab) takes the place of a waiting one here, of the live
@@ -162,8 +162,8 @@ void Server::Impl::presented(const std::shared_ptr<WsSession> &session, const st
     else session->waits();
 }
 
-void Server::Impl::adopt(const std::shared_ptr<WsSession> &session, const std::string &secret) {
-    std::shared_ptr<WsSession> old;
+void Server::Impl::adopt(const std::shared_ptr<LivePage> &session, const std::string &secret) {
+    std::shared_ptr<LivePage> old;
     {
         std::lock_guard guard(liveMutex);
         old = live.lock();
@@ -283,7 +283,7 @@ std::vector<std::string> Server::listening() const {
 std::optional<std::string> Server::newToken() { return impl_->admission.newToken(); }
 
 void Server::send(std::string message, std::string key) {
-    std::shared_ptr<WsSession> live;
+    std::shared_ptr<LivePage> live;
     {
         std::lock_guard guard(impl_->liveMutex);
         live = impl_->live.lock();
@@ -295,7 +295,7 @@ void Server::resume() {
     Impl &s = *impl_;
     asio::post(s.io, [&s] {
         s.readPaused = false;
-        std::vector<std::shared_ptr<WsSession>> stalled = std::exchange(s.stalled, {});
+        std::vector<std::shared_ptr<LivePage>> stalled = std::exchange(s.stalled, {});
         for (const auto &session : stalled) session->resumeReading();
     });
 }

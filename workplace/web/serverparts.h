@@ -3,8 +3,10 @@
 ** nothing else: the server's state on its I/O thread (Server::Impl), the
 ** record every admitted connection keeps there (Slot), and the two kinds
 ** of connection: plain requests (http.cpp) and the live WebSocket
-** (live.cpp).  Everything here but the live page's pointer and the
-** sessions' queues is touched on the I/O thread only.
+** (live.cpp), seen here only as a LivePage: the WebSocket's stream and
+** its templates are compiled in live.cpp alone.  Everything here but the
+** live page's pointer and the sessions' queues is touched on the I/O
+** thread only.
 */
 #ifndef WORKPLACE_WEB_SERVERPARTS_H
 #define WORKPLACE_WEB_SERVERPARTS_H
@@ -22,7 +24,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "admission.h"
 #include "outqueue.h"
@@ -35,12 +36,11 @@ namespace workplace::web {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 using Response = http::response<http::string_body>;
 
-class WsSession;
+class LivePage;
 
 /* One admitted connection, in the order of admission.  `shut` closes it
 ** at once; `proven` while it holds a page secret (presented, and not
@@ -68,16 +68,16 @@ struct Server::Impl {
     /* The live page: its session (also read by send() on other threads)
     ** and its secret. */
     std::mutex liveMutex;
-    std::weak_ptr<WsSession> live;
+    std::weak_ptr<LivePage> live;
     std::string liveSecret;
     /* Every WebSocket that presented a secret, told when the desktop ends. */
-    std::vector<std::weak_ptr<WsSession>> pages;
+    std::vector<std::weak_ptr<LivePage>> pages;
 
     /* While the shell has too much waiting, the live page is not read;
     ** the sessions that stopped (kept here, as no read holds them) are
     ** read again on resume(). */
     bool readPaused = false;
-    std::vector<std::shared_ptr<WsSession>> stalled;
+    std::vector<std::shared_ptr<LivePage>> stalled;
 
     explicit Impl(ServerConfig c);
     void loadPage();
@@ -90,69 +90,36 @@ struct Server::Impl {
     bool shutOldestUnproven();
     /* A session presented a valid secret; `asked`: the person asked for
     ** the desktop on that page. */
-    void presented(const std::shared_ptr<WsSession> &session, const std::string &secret, bool asked);
-    void adopt(const std::shared_ptr<WsSession> &session, const std::string &secret);
+    void presented(const std::shared_ptr<LivePage> &session, const std::string &secret, bool asked);
+    void adopt(const std::shared_ptr<LivePage> &session, const std::string &secret);
     /* The answer to a plain request, and whether it upgrades to the live
     ** connection; a refused one closes its connection. */
     Response respond(const Request &req, bool &upgrade, bool &refused);
 };
 
-/* A WebSocket of a page.  It first waits for the page secret; with it the
-** page is live or waits to be asked for (Server::Impl::presented).  Only
-** the live one's messages reach the shell. */
-class WsSession : public std::enable_shared_from_this<WsSession> {
+/* A WebSocket of a page (live.cpp).  It first waits for the page secret;
+** with it the page is live or waits to be asked for
+** (Server::Impl::presented).  Only the live one's messages reach the
+** shell. */
+class LivePage {
 public:
-    WsSession(Server::Impl &server, beast::tcp_stream stream, std::shared_ptr<Slot> slot);
-    void run(Request req);
+    virtual ~LivePage() = default;
 
     /* Any thread: queues a message (outqueue.h); a page that lets more
     ** wait than the bound is cut off. */
-    void deliver(std::string message, std::string key = {});
+    virtual void deliver(std::string message, std::string key) = 0;
 
     /* I/O thread only. */
-    void becameLive();
-    void waits();          /* another page is live: this one is told so */
+    virtual void becameLive() = 0;
+    virtual void waits() = 0;          /* another page is live: this one is told so */
     /* Tells the page, then closes; the connection no longer holds its
     ** secret, so the cap may close it as one that presented none. */
-    void takenOver();
-    bool waitsWith(const std::string &secret) const;
+    virtual void takenOver() = 0;
+    virtual bool waitsWith(const std::string &secret) const = 0;
     /* The desktop ends: the page is told; `done` runs once the
     ** connection is closed or has failed. */
-    void ended(std::function<void()> done);
-    void resumeReading();
-    void shut();
-
-private:
-    enum class Stage { Unproven, Waiting, Live, Closing };
-    void read();
-    void readNext();
-    void onMessage(std::string text);
-    void hello(const std::string &text);
-    void forward(std::string text);
-    /* Writes `last` (when not empty) after what is being written, drops
-    ** the rest, and closes with the code. */
-    void finishWith(std::string last, websocket::close_code code);
-    void writeNext();
-    void finished();
-
-    Server::Impl &server_;
-    websocket::stream<beast::tcp_stream> ws_;
-    std::shared_ptr<Slot> slot_;
-    beast::flat_buffer buffer_;
-    asio::steady_timer deadline_;
-    Stage stage_ = Stage::Unproven;
-    bool reading_ = false;
-    bool over_ = false;    /* closed or failed */
-    std::string secret_;
-    std::string inFlight_;
-    std::function<void()> done_;
-
-    /* Shared with deliver() on other threads. */
-    std::mutex mutex_;
-    OutQueue queue_;
-    bool writing_ = false;
-    bool closing_ = false;
-    websocket::close_code closeCode_ = websocket::close_code::normal;
+    virtual void ended(std::function<void()> done) = 0;
+    virtual void resumeReading() = 0;
 };
 
 /* A response with the headers every answer carries. */

@@ -98,7 +98,7 @@ bool isFolder(WPObject *obj);
 /* True when obj is target or one of the folders that hold it. */
 bool isWithin(WPObject *target, WPObject *obj);
 
-/* ---- Views (views.cpp) ---- */
+/* ---- Views (useviews.cpp) ---- */
 
 /* Opens a view of the object through the view host and adds its use item
 ** with wpAddToObjUseList; a view of that kind already open is returned

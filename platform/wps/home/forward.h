@@ -16,7 +16,7 @@
 #include <string>
 
 #include "basedos.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 
 namespace wps::registry {
 

@@ -37,7 +37,7 @@
 ** open.  In a home that cannot be written nothing can be recorded, and a
 ** save that would change nothing there is no failure.
 **
-** The home is held for the ShellHome's life (hold/lock.h): the lock this
+** The home is held for the ShellHome's life (hold/homelock.h): the lock this
 ** process already holds, else taken at open, waiting while another
 ** process holds the home; nothing opens the home's files without it.
 **
@@ -73,7 +73,7 @@
 #include <vector>
 
 #include "base/ownedmutex.h"
-#include "hold/lock.h"
+#include "hold/homelock.h"
 #include "wps/host/shell.h"
 #include "store/homedb.h"
 

@@ -120,7 +120,7 @@ std::shared_ptr<pm::TemplateSource> makeShellTemplates(std::shared_ptr<pm::Templ
 MRESULT generalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT viewPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-/* ---- Window view host (windowviews.cpp, notebook.cpp) ---- */
+/* ---- Window view host (windowviews.cpp, settingsnotebook.cpp) ---- */
 
 struct WindowViewHost::State {
     enum class PageState { Waiting, Creating, Made, Failed };

@@ -3,7 +3,7 @@
 ** frame window titled with its object's title, with a sizing border; a
 ** folder's view holds a container of its contents (viewframe.cpp hears
 ** what the person does there), a Settings view a notebook (see
-** notebook.cpp).  The desktop's own icons are a container on the desktop.  The host puts the shell's page templates
+** settingsnotebook.cpp).  The desktop's own icons are a container on the desktop.  The host puts the shell's page templates
 ** in front of the window system's template source while it lives, and
 ** takes them away again unless another source has been put in front
 ** since.

@@ -1,5 +1,5 @@
 /*
-** state.cpp: an object's saved state.  Every object keeps a record of
+** objectstate.cpp: an object's saved state.  Every object keeps a record of
 ** values keyed by (class key, key number), each with its kind: a text or a
 ** ULONG.  wpSaveState fills it inside the shell's save bracket; the shell
 ** fills it from the home before wpRestoreState reads it back.  WPObject

@@ -1,5 +1,5 @@
 /*
-** info.cpp: an object's facts and its saved state as the home holds it,
+** infocommand.cpp: an object's facts and its saved state as the home holds it,
 ** by class key and key number: as lines, or as one JSON object with
 ** strings for text values and numbers for ULONG values.  The pending saves
 ** are carried out first, so the state shown is the object's own.  The

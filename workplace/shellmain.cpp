@@ -1,5 +1,5 @@
 /*
-** main.cpp: the shell of the workplace program, loaded by the small
+** shellmain.cpp: the shell of the workplace program, loaded by the small
 ** program (client.cpp) when no running shell took its command.  Each run
 ** wakes the objects of the home, carries out one command (or a session
 ** of them, or the browser desktop), closes the views it opened, saves,

@@ -1,4 +1,4 @@
-// output.h: what the build tools write to disk: whole files, replaced only
+// filewrite.h: what the build tools write to disk: whole files, replaced only
 // when their contents change, and dependency files for the build.
 #pragma once
 

@@ -1,5 +1,5 @@
 /*
-** output.cpp: formatted output, the trace level and the error routine.
+** textout.cpp: formatted output, the trace level and the error routine.
 ** Output goes through one replaceable routine so that a host can route the
 ** object model's text (method traces among it) wherever it wants.
 */

@@ -1,7 +1,7 @@
-// output.cpp: file output of the build tools.  A file whose contents would
+// filewrite.cpp: file output of the build tools.  A file whose contents would
 // not change is left alone, so that what the build compiles from it is not
 // compiled again.
-#include "output.h"
+#include "filewrite.h"
 
 #include <algorithm>
 #include <fstream>

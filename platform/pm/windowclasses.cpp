@@ -1,4 +1,4 @@
-// classes.cpp: window classes: the predefined ones (frame, static, entry
+// windowclasses.cpp: window classes: the predefined ones (frame, static, entry
 // field, button, menu, notebook), classes registered by name, and creating
 // one window of a class.
 #include "pm/window.h"

@@ -1,5 +1,5 @@
 /*
-** lockup.cpp: the desktop lock-up password.  It is typed on standard input
+** lockupcommand.cpp: the desktop lock-up password.  It is typed on standard input
 ** (unechoed on a terminal), never taken from the command line, and goes to
 ** the user profile only in the record's scrambled form.  Changing or
 ** removing it first asks for the current one, when there is one: whoever

@@ -1,5 +1,5 @@
 /*
-** lock.h: the locks that make one process the holder of a home.  Each is
+** homelock.h: the locks that make one process the holder of a home.  Each is
 ** an exclusive advisory lock (flock) on a lock file (runtimepaths.h): one in the
 ** runtime directory and one in the home (when the home can be written).
 ** The kernel lets them go when the process ends, however it ends, so a
@@ -15,8 +15,8 @@
 ** A process holds a home at most once: every part of it that asks for the
 ** lock of a home it already holds shares that one.
 */
-#ifndef HOLD_LOCK_H
-#define HOLD_LOCK_H
+#ifndef HOLD_HOMELOCK_H
+#define HOLD_HOMELOCK_H
 
 #include <sys/types.h>
 
@@ -106,4 +106,4 @@ std::string seconds(std::chrono::milliseconds wait);
 
 } // namespace hold
 
-#endif /* HOLD_LOCK_H */
+#endif /* HOLD_HOMELOCK_H */

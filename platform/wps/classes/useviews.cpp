@@ -1,5 +1,5 @@
 /*
-** views.cpp: the use list and the open views.  The use list links the
+** useviews.cpp: the use list and the open views.  The use list links the
 ** items that the shell and classes add (each begins with a USEITEM); for
 ** every open view the shell adds one USAGE_OPENVIEW item, a USEITEM
 ** followed by its VIEWITEM, which the shell owns.  A view closes by

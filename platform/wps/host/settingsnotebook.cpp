@@ -1,5 +1,5 @@
 /*
-** notebook.cpp: the Settings notebook of the window view host.  A page is
+** settingsnotebook.cpp: the Settings notebook of the window view host.  A page is
 ** inserted with its tab text as soon as a class describes it, and made
 ** from its dialog template (module, id, procedure, creation parameter as
 ** WM_INITDLG's second parameter) only when it is first turned to.  A page

@@ -1,5 +1,5 @@
 /*
-** objects.cpp: the commands that make, change or place an object: create,
+** objectcommands.cpp: the commands that make, change or place an object: create,
 ** setup, rename, delete, move, copy and shadow.  The shell refuses what an
 ** object's style forbids, and whatever the target folder would not take
 ** as a drop; the message names the style or the folder that did.  A title

@@ -1,5 +1,5 @@
 /*
-** classes.cpp: register, deregister and classes.  Registrations and
+** classcommands.cpp: register, deregister and classes.  Registrations and
 ** replacements live in the system profile of the home; the shell takes
 ** them up at its next start, which for this program is the next command.
 */

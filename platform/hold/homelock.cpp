@@ -1,7 +1,7 @@
 /*
-** lock.cpp: taking, sharing, keeping and letting go of a home's locks.
+** homelock.cpp: taking, sharing, keeping and letting go of a home's locks.
 */
-#include "hold/lock.h"
+#include "hold/homelock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 /*
-** menu.cpp: the pop-up menu (printed, or one item selected) and drags.
+** menucommands.cpp: the pop-up menu (printed, or one item selected) and drags.
 ** The menu is built anew for each command, as the shell builds it each
 ** time it pops up, so it shows the object's state at that moment.
 ** Selecting an item ends with 0 when the menu offered it, 1 when not.

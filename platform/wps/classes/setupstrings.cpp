@@ -1,5 +1,5 @@
 /*
-** setup.cpp: setup strings.  A setup string is a list of KEYWORD=value
+** setupstrings.cpp: setup strings.  A setup string is a list of KEYWORD=value
 ** pairs, each ended by ';' (the last one may stand without it).  Keywords
 ** compare without regard to ASCII case and only as whole keywords, so
 ** PASSWORD is not found in XPASSWORD=...; values are taken as they stand.

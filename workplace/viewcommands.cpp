@@ -1,5 +1,5 @@
 /*
-** views.cpp: open, close and settings.  A view stays open until the
+** viewcommands.cpp: open, close and settings.  A view stays open until the
 ** object's views are closed: at the end of a one-command run, or by
 ** "close" in a session.  Every view of a locked folder, the Settings
 ** notebook among them, opens through the folder's wpOpen and so asks for

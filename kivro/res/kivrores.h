@@ -1,10 +1,10 @@
 /*
-** kivro.h: identifiers of the Kivro class library's resources, shared by
+** kivrores.h: identifiers of the Kivro class library's resources, shared by
 ** the resource script and the code.  Plain defines only, so that C, C++
 ** and the resource compiler all read it.
 */
-#ifndef KIVRO_RES_KIVRO_H
-#define KIVRO_RES_KIVRO_H
+#ifndef KIVRO_RES_KIVRORES_H
+#define KIVRO_RES_KIVRORES_H
 
 /* Dialog templates; each is also the id of its frame. */
 #define IDD_PASSWORD      100   /* the password prompt */
@@ -34,4 +34,4 @@
 #define ID_VERIFYPWD      207   /* verification entry field */
 #define ID_CLOSELOCK      209   /* check box "Always locked" */
 
-#endif /* KIVRO_RES_KIVRO_H */
+#endif /* KIVRO_RES_KIVRORES_H */
