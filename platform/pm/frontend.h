@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,7 +126,11 @@ enum class Key {
     ContextMenu, // the pointer asks for the pop-up menu of what is under it (an icon, a
                  // view's background or a folder window's title bar: the folder's own)
     F1,          // the help of the window that has the keyboard (WM_HELP)
+    PointerCancel,   // the front end took the press for itself (a finger's swipe scrolled)
 };
+
+// What a pointer input came from.
+enum class PointerKind { Mouse, Pen, Touch };
 
 // Modifier keys held with an input.
 constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4;
@@ -153,6 +158,8 @@ struct Input {
     Hit hit = Hit::None;
     unsigned edges = 0;         // Hit::SizeBorder: kLeftEdge | kRightEdge | kBottomEdge | kTopEdge
     ULONG item = 0;             // Hit::Item, Hit::ItemText: a container's record id, a list box's index
+    PointerKind device = PointerKind::Mouse;   // what a pointer input came from
+    int travel = 0;             // a touch's move: how far from its press, in the page's pixels
 
     static Input of(Key k) { return Input{k, {}, NULLHANDLE}; }
     static Input character(std::string utf8) { return Input{Key::Char, std::move(utf8), NULLHANDLE}; }
@@ -228,6 +235,21 @@ PLATFORM_API bool runsModally(HWND hwnd);
 // click, a request for the pop-up menu) first activates and raises the
 // window, then does what it was aimed at.  HWND_DESKTOP stands for the desktop's icon view.
 PLATFORM_API void deliverInput(HWND frame, const Input &in);
+// The same at `now`.  A finger's press waits until it is known what it is:
+// released, it is a click; held kTouchMenuHold without moving more than
+// kTouchSlop pixels, the pop-up menu of what is under it; moved after
+// kTouchDragHold, a press and a drag; moved before that, a swipe the front
+// end scrolls with, and nothing here.
+PLATFORM_API void deliverInputAt(HWND frame, const Input &in, std::chrono::steady_clock::time_point now);
+inline constexpr std::chrono::milliseconds kTouchDragHold{250}, kTouchMenuHold{500};
+inline constexpr int kTouchSlop = 8;
+// When input waits on time alone (a finger held still): the front end's
+// wait for its next event ends by then and calls fireDueInput.
+PLATFORM_API std::optional<std::chrono::steady_clock::time_point> nextInputDeadline();
+PLATFORM_API void fireDueInput(std::chrono::steady_clock::time_point now);
+// A finger's press held past kTouchDragHold (as fireDueInput found it):
+// its moves drag, and the front end keeps them from scrolling.
+PLATFORM_API bool touchHeld();
 // Runs a pop-up menu modally through the front end (its view a Menu with
 // MenuItem children, the highlighted one focused); the id of the item
 // chosen, 0 when the menu ended without a choice.

@@ -269,6 +269,7 @@ void deliver(HWND root, const Input &in) {
         if (held) sendWhole(held, in);
         else if (takesWholeWithin(root, in.target)) sendWhole(in.target, in);
         break;
+    case Key::PointerCancel: break;
     case Key::PointerDouble:
     case Key::Wheel:
     case Key::Scrolled:
@@ -282,7 +283,7 @@ void deliver(HWND root, const Input &in) {
 
 namespace pm {
 
-void deliverInput(HWND frame, const Input &in) {
+void detail::deliverNow(HWND frame, const Input &in) {
     // Ctrl+Esc is the window system's own between events, whatever has
     // the keyboard: the window list.
     if (in.key == Key::Escape && (in.modifiers & kCtrl)) {

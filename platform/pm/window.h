@@ -275,4 +275,7 @@ int contentHeight(const Window &w);
 int viewHeight(const Window &w);
 int viewWidth(const Window &w);
 
+// deliverInput as from a mouse: what a finger's press turned out to be.
+void deliverNow(HWND frame, const Input &in);
+
 }  // namespace pm::detail

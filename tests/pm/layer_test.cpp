@@ -369,6 +369,74 @@ TEST_F(LayerTest, AMessageBoxIsAboveEveryWindow) {
 
 // The box is laid out from its text, four units a character, wrapping at
 // sixty characters; the buttons lie inside it, below the text.
+// A finger's press on a lower window's title bar, step by step at the
+// times given (ms after the press): what it turned out to be shows in
+// whether the window came up (any press does) and whether it moved.
+TEST_F(LayerTest, AFingerHeldOpensTheMenuHeldThenMovedDragsAndSwipedDoesNothing) {
+    struct Step {
+        pm::Key key;
+        int ms, travel, dx;   // dx: desktop units right of the press
+    };
+    struct Case {
+        const char *what;
+        pm::PointerKind kind;
+        std::vector<Step> steps;
+        bool raised;   // the press reached the window
+        int movedBy;   // where the frame went
+    };
+    using K = pm::Key;
+    const Case cases[] = {
+        {"a tap", pm::PointerKind::Touch, {{K::PointerUp, 100, 0, 0}}, true, 0},
+        {"held 500 ms: the menu", pm::PointerKind::Touch, {{K::EndOfInput, 500, 0, 0}}, true, 0},
+        {"held 499 ms: nothing yet", pm::PointerKind::Touch, {{K::EndOfInput, 499, 0, 0}}, false, 0},
+        {"moved 9 px before 500 ms: no menu", pm::PointerKind::Touch,
+         {{K::PointerMove, 100, 9, 0}, {K::EndOfInput, 600, 0, 0}, {K::PointerUp, 700, 9, 0}}, false, 0},
+        {"within 8 px it stays a press", pm::PointerKind::Touch,
+         {{K::PointerMove, 100, 8, 0}, {K::EndOfInput, 500, 0, 0}}, true, 0},
+        {"held 250 ms then moved: a drag", pm::PointerKind::Touch,
+         {{K::PointerMove, 260, 30, 20}, {K::PointerMove, 600, 60, 40}, {K::PointerUp, 700, 60, 40}}, true, 40},
+        {"moved before 250 ms: a swipe", pm::PointerKind::Touch,
+         {{K::PointerMove, 200, 30, 20}, {K::PointerMove, 300, 60, 40}, {K::PointerUp, 400, 60, 40}}, false, 0},
+        {"scrolled away by the browser", pm::PointerKind::Touch,
+         {{K::PointerCancel, 100, 30, 0}, {K::EndOfInput, 600, 0, 0}}, false, 0},
+        {"a mouse as ever: moved at once", pm::PointerKind::Mouse,
+         {{K::PointerMove, 0, 0, 20}, {K::PointerMove, 0, 0, 40}, {K::PointerUp, 0, 0, 40}}, true, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND lower = frame("Lower");
+        HWND upper = frame("Upper", WS_VISIBLE | FS_SIZEBORDER, 400, 100);
+        ASSERT_EQ(pm::activeWindow(), upper);
+        auto t0 = std::chrono::steady_clock::now();
+        pm::Input press = at(K::PointerDown, lower, pm::Hit::TitleBar, 150, 240);
+        press.device = c.kind;
+        pm::deliverInputAt(lower, press, t0);
+        if (c.kind == pm::PointerKind::Touch) {
+            EXPECT_EQ(pm::nextInputDeadline(), t0 + pm::kTouchDragHold);
+        }
+        for (const Step &s : c.steps) {
+            auto when = t0 + std::chrono::milliseconds(s.ms);
+            if (s.key == K::EndOfInput) {   // no event: the clock alone
+                pm::fireDueInput(when);
+                continue;
+            }
+            pm::Input in = at(s.key, lower, pm::Hit::TitleBar, 150 + s.dx, 240);
+            in.device = c.kind, in.travel = s.travel;
+            pm::deliverInputAt(lower, in, when);
+        }
+        EXPECT_EQ(pm::activeWindow() == lower, c.raised);
+        EXPECT_EQ(placeOf(lower).x, 100 + c.movedBy);
+        // Whatever it was, it has ended: a finger's release or the menu.
+        pm::Input up = at(K::PointerUp, lower, pm::Hit::TitleBar, 150, 240);
+        up.device = pm::PointerKind::Touch;
+        pm::deliverInputAt(lower, up, t0 + std::chrono::seconds(1));
+        EXPECT_EQ(pm::nextInputDeadline(), std::nullopt);
+        WinDestroyWindow(upper);
+        WinDestroyWindow(lower);
+        made.clear();
+    }
+}
+
 TEST_F(LayerTest, AMessageBoxIsLaidOutFromItsTextAndButtons) {
     struct Case {
         std::string text;

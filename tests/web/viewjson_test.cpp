@@ -29,6 +29,8 @@ TEST(ViewJson, InputsOfThePage) {
         int x = 0, y = 0;
         unsigned mods = 0, edges = 0;
         const char *text = "";
+        pm::PointerKind device = pm::PointerKind::Mouse;
+        int travel = 0;
     };
     using pm::Hit;
     using pm::Key;
@@ -46,6 +48,12 @@ TEST(ViewJson, InputsOfThePage) {
         {"a place too far for the window system", R"({"key":"Scrolled","y":99999999999})", true, Key::Scrolled},
         {"Ctrl+A", R"({"key":"Char","text":"a","mods":2})", true, Key::Char, Hit::None, 0, 0, 0, 2, 0, "a"},
         {"a paste", R"({"key":"Paste","text":"tulip bed"})", true, Key::Paste, Hit::None, 0, 0, 0, 0, 0, "tulip bed"},
+        {"a finger's move", R"({"key":"PointerMove","pointer":"touch","travel":12})", true, Key::PointerMove, Hit::None,
+         0, 0, 0, 0, 0, "", pm::PointerKind::Touch, 12},
+        {"a pen's press", R"({"key":"PointerDown","pointer":"pen"})", true, Key::PointerDown, Hit::None, 0, 0, 0, 0, 0,
+         "", pm::PointerKind::Pen},
+        {"a kind the window system does not know: a mouse", R"({"key":"PointerCancel","pointer":"eye"})", true,
+         Key::PointerCancel},
         {"an empty paste", R"({"key":"Paste","text":""})", false},
         {"no character", R"({"key":"Char"})", false},
         {"more than one character", R"({"key":"Char","text":"abcde"})", false},
@@ -65,6 +73,8 @@ TEST(ViewJson, InputsOfThePage) {
         EXPECT_EQ(in->modifiers, c.mods);
         EXPECT_EQ(in->edges, c.edges);
         EXPECT_EQ(in->text, c.text);
+        EXPECT_EQ(in->device, c.device);
+        EXPECT_EQ(in->travel, c.travel);
     }
     EXPECT_FALSE(inputOf(json::array({1, 2})).has_value());
 }

@@ -131,11 +131,26 @@ bool Desktop::shownSize(const json &message) {
 
 std::optional<pm::Input> Desktop::step(HWND modal, bool &stop) {
     std::string text;
-    EventLoop::Woken woken =
-        modal != NULLHANDLE ? loop_.waitModal(text, idleTimeout()) : loop_.waitEvent(text, idleTimeout());
+    /* A finger held still is answered by the clock: the wait ends by the
+    ** window system's next deadline too. */
+    int wait = idleTimeout();
+    std::optional<std::chrono::steady_clock::time_point> due = pm::nextInputDeadline();
+    if (due) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+        int ms = static_cast<int>(std::max<long long>(0, left.count()));
+        if (wait < 0 || ms < wait) wait = ms;
+    }
+    EventLoop::Woken woken = modal != NULLHANDLE ? loop_.waitModal(text, wait) : loop_.waitEvent(text, wait);
     switch (woken) {
     case EventLoop::Woken::Stop: stop = true; return std::nullopt;
-    case EventLoop::Woken::Timeout: idleLockUp(); return std::nullopt;
+    case EventLoop::Woken::Timeout:
+        if (due && std::chrono::steady_clock::now() >= *due) {
+            pm::fireDueInput(std::chrono::steady_clock::now());
+            publishLayer();
+        } else {
+            idleLockUp();
+        }
+        return std::nullopt;
     case EventLoop::Woken::Message: break;
     default: return std::nullopt;   /* a command of the home's socket ran */
     }

@@ -82,7 +82,7 @@ Snapshot layerSnapshot(Host &host, const OverCover &overCover) {
     pm::desktopSize(cx, cy);
     return {"layer", 0, 0, {},
             json{{"t", "layer"}, {"lockedUp", lockedUp}, {"size", {{"cx", cx}, {"cy", cy}}}, {"frames", std::move(frames)},
-                 {"active", active == HWND_DESKTOP ? HWND{0} : active}, {"drag", toJson(pm::dragState())},
+                 {"active", active == HWND_DESKTOP ? HWND{0} : active}, {"drag", toJson(pm::dragState())}, {"touchHeld", pm::touchHeld()},
                  {"tone", alarmTone()}}};
 }
 

@@ -37,7 +37,7 @@ const char *kindName(Kind kind) {
     return "other";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 34> kKeys{{
+constexpr std::array<std::pair<std::string_view, Key>, 35> kKeys{{
     {"Char", Key::Char}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BackTab", Key::BackTab},
     {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
     {"Close", Key::Close}, {"Activate", Key::Activate}, {"EndOfInput", Key::EndOfInput},
@@ -47,7 +47,7 @@ constexpr std::array<std::pair<std::string_view, Key>, 34> kKeys{{
     {"PointerDown", Key::PointerDown}, {"PointerMove", Key::PointerMove}, {"PointerUp", Key::PointerUp},
     {"Delete", Key::Delete}, {"F2", Key::F2}, {"F4", Key::F4}, {"Paste", Key::Paste},
     {"PointerDouble", Key::PointerDouble}, {"Wheel", Key::Wheel}, {"Scrolled", Key::Scrolled},
-    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu}, {"F1", Key::F1},
+    {"Sized", Key::Sized}, {"ContextMenu", Key::ContextMenu}, {"F1", Key::F1}, {"PointerCancel", Key::PointerCancel},
 }};
 
 constexpr std::array<std::pair<std::string_view, pm::Hit>, 7> kHits{{
@@ -206,6 +206,10 @@ std::optional<pm::Input> inputOf(const nlohmann::json &message) {
         in.edges = numberField<unsigned>(message, "edges") &
                    (pm::kLeftEdge | pm::kRightEdge | pm::kBottomEdge | pm::kTopEdge);
         in.item = numberField<ULONG>(message, "item");
+        std::string kind = textField(message, "pointer");
+        if (kind == "touch") in.device = pm::PointerKind::Touch;
+        else if (kind == "pen") in.device = pm::PointerKind::Pen;
+        in.travel = numberField<int>(message, "travel");
         std::string hit = textField(message, "hit");
         for (const auto &[word, h] : kHits)
             if (word == hit) in.hit = h;

@@ -284,6 +284,8 @@ function drawDrag() {
 
 export function layerArrived(m) {
   layer = m;
+  // A finger held long enough to drag: shown, and its moves kept from scrolling.
+  document.body.classList.toggle('touchheld', !!m.touchHeld);
   toneEl.checked = m.tone;
   const listed = new Set();
   for (const f of m.frames) {
@@ -457,6 +459,7 @@ installPointer({
   send: input,
   rootOf,
   deskCy: () => layer.size.cy,
+  touchHeld: () => !!layer.touchHeld,
   blocked: (root) => {
     const top = topModal();
     return !!top && top.hwnd !== root;

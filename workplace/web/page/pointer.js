@@ -1,4 +1,10 @@
-// pointer.js: what the mouse does, as the window system's pointer inputs.
+// pointer.js: what the mouse, a pen or a finger does, as the window
+// system's pointer inputs.  A finger's and a pen's come as pointer events,
+// a mouse's as mouse events (their click count makes the double click);
+// both go through the same press, moves and release.  A finger's inputs
+// say so and how far it went from its press in pixels: the window system
+// alone tells a tap, a long press, a drag and a swipe apart, and while it
+// holds the press (touchHeld) the page keeps the browser from scrolling.
 // A press names what it landed on: a frame's part (its title bar, a
 // button, an edge: in desktop units), an icon or the background of a view
 // of icons (in the view's content), a row of a list, a control, or the
@@ -15,7 +21,8 @@ import { atX, atY } from './units.js';
 // ctx: send(input) with its root; rootOf(node) -> {root} (0 the desktop)
 // or null; deskCy() the desktop's height in units; blocked(root) when a
 // modal window keeps that root from input; menuAt(x, y) the place of the
-// next pop-up menu; moved(e) for the drag's ghost.
+// next pop-up menu; moved(e) for the drag's ghost; touchHeld() while the
+// window system takes a finger's moves as a drag.
 export function installPointer(ctx) {
   let press = null;
   let pendingMove = null;
@@ -31,8 +38,10 @@ export function installPointer(ctx) {
   // What a press, a move or a release over `node` names, for the press
   // under way (or a new one).
   function aimed(e, key, p) {
-    const node = e.target;
-    const base = { root: p.root, key, mods: modifiers(e) };
+    // A finger's events keep the element it pressed; what is under it now
+    // is what it names.
+    const node = p.device ? document.elementFromPoint(e.clientX, e.clientY) : e.target;
+    const base = { root: p.root, key, mods: modifiers(e), ...deviceOf(e, p) };
     if (p.kind === 'frame') {
       const part = node?.closest?.('[data-hit]');
       const over = part && part.closest('.frame') === p.frameEl ? part.dataset.hit : undefined;
@@ -53,6 +62,11 @@ export function installPointer(ctx) {
     return { ...base, target: within };
   }
 
+  function deviceOf(e, p) {
+    if (!p.device) return {};
+    return { pointer: p.device, travel: Math.round(Math.hypot(e.clientX - p.start.x, e.clientY - p.start.y)) };
+  }
+
   function flush() {
     if (!pendingMove || !press) return;
     const e = pendingMove;
@@ -71,12 +85,12 @@ export function installPointer(ctx) {
   }
 
   function up(e) {
-    if (!press || e.button !== press.button) return;
+    if (!press || e.button !== press.button || (press.device && e.pointerId !== press.id)) return;
     if (pendingMove) flush();
     const done = press;
     press = null;
     document.removeEventListener('mouseup', up, true);
-    ctx.send(aimed(e, 'PointerUp', done));
+    ctx.send(aimed(e, e.type === 'pointercancel' ? 'PointerCancel' : 'PointerUp', done));
   }
 
   // Ctrl and Shift change a drag's operation while the pointer rests.
@@ -89,10 +103,10 @@ export function installPointer(ctx) {
     ctx.send(aimed(again, 'PointerMove', press));
   }
 
-  document.addEventListener('mousedown', (e) => {
+  function pressed(e, device) {
     if (outside(e.target)) return;
     e.preventDefault();
-    if (e.button !== 0) return;
+    if (e.button !== 0 || (device && press)) return;
     const place = ctx.rootOf(e.target);
     if (!place || ctx.blocked(place.root)) return;
     const key = e.detail >= 2 ? 'PointerDouble' : 'PointerDown';
@@ -122,20 +136,45 @@ export function installPointer(ctx) {
     p.button = e.button;
     p.last = e;
     press = p;
-    document.addEventListener('mouseup', up, true);
+    if (device) {
+      Object.assign(p, { device, id: e.pointerId, start: { x: e.clientX, y: e.clientY } });
+      Object.assign(input, deviceOf(e, p));
+      // A long press's menu opens by the finger.
+      ctx.menuAt(e.clientX, e.clientY);
+    } else {
+      document.addEventListener('mouseup', up, true);
+    }
     ctx.send(input);
+  }
+
+  document.addEventListener('mousedown', (e) => pressed(e, null), true);
+  document.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'mouse') pressed(e, e.pointerType === 'pen' ? 'pen' : 'touch');
   }, true);
+  document.addEventListener('pointerup', (e) => { if (press?.device) up(e); }, true);
+  document.addEventListener('pointercancel', (e) => { if (press?.device) up(e); }, true);
 
   document.addEventListener('mousemove', (e) => {
-    if (press) press.last = e;
+    if (press && !press.device) press.last = e;
+    if (!press?.device) move(e);
+  }, true);
+  document.addEventListener('pointermove', (e) => {
+    if (!press?.device || e.pointerId !== press.id) return;
+    press.last = e;
     move(e);
   }, true);
+  // Once the window system drags with the finger, the browser does not scroll.
+  document.addEventListener('touchmove', (e) => {
+    if (press?.device && ctx.touchHeld()) e.preventDefault();
+  }, { capture: true, passive: false });
   document.addEventListener('keydown', modifiersChanged, true);
   document.addEventListener('keyup', modifiersChanged, true);
 
   document.addEventListener('contextmenu', (e) => {
     if (e.target.closest?.('#notice')) return;
     e.preventDefault();
+    // A finger's long press is the window system's to time.
+    if (press?.device || e.pointerType === 'touch' || e.pointerType === 'pen') return;
     if (outside(e.target)) return;
     const place = ctx.rootOf(e.target);
     if (!place || ctx.blocked(place.root)) return;

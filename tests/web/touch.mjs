@@ -1,0 +1,88 @@
+// touch.mjs: the desktop by finger, at a phone's 390 x 844 and a tablet's
+// 1024 x 768.  A finger held on an icon and then moved drags it into a
+// folder; a finger held still opens the pop-up menu of what is under it,
+// and a tap on an item runs it.  The holds are the test's input, sent as
+// the browser's touch events; what they turn into is the window system's.
+import {
+  assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, makeHome, runAll, serve, session, until, visible,
+  windowNamed, bin,
+} from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+
+const launch = await browserOrSkip();
+const home = makeHome();
+const sizes = [{ width: 390, height: 844, isMobile: true }, { width: 1024, height: 768, isMobile: false }];
+session(home, sizes.map((s) => `create WPObject Note${s.width} <WP_DESKTOP>`));
+const server = serve(home);
+const browser = await launch();
+const errors = [];
+let page;
+let touch;
+
+async function newPage({ width, height, isMobile }) {
+  await page?.context().close();
+  const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile });
+  page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  touch = await context.newCDPSession(page);
+  const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
+  await page.goto(address);
+  const takeOver = page.getByRole('button', { name: 'Show the desktop here' });
+  await until(async () => (await takeOver.isVisible()) || (await desktopIcon(page, 'Drafts').isVisible()), 'the desktop or the offer');
+  if (await takeOver.isVisible()) await takeOver.tap();
+  await desktopIcon(page, 'Drafts').waitFor();
+}
+
+const finger = (type, x, y) => touch.send('Input.dispatchTouchEvent', {
+  type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }],
+});
+const middle = async (locator) => {
+  const box = await locator.boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 3 };
+};
+
+const tests = sizes.flatMap((size) => [
+  [`an icon held and moved by finger goes into a folder at ${size.width} x ${size.height}`, async () => {
+    await newPage(size);
+    const note = desktopIcon(page, `Note${size.width}`);
+    const from = await middle(note);
+    const to = await middle(desktopIcon(page, 'Drafts'));
+    await finger('touchStart', from.x, from.y);
+    // The hold is the input; the window system says when it is long enough.
+    await until(() => page.evaluate(() => document.body.classList.contains('touchheld')), 'the finger held');
+    for (let i = 1; i <= 8; ++i) await finger('touchMove', from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
+    await until(() => page.evaluate(() => document.body.matches('.dragging:not(.nodrop)')), 'Drafts taking the drop');
+    await finger('touchEnd');
+    await until(() => gone(note), 'the icon gone from the desktop');
+    await desktopIcon(page, 'Drafts').locator('img').dblclick();
+    const drafts = windowNamed(page, 'Drafts');
+    await until(() => visible(drafts.getByRole('option', { name: `Note${size.width}`, exact: true })), 'the icon in Drafts');
+    await drafts.getByRole('button', { name: 'Close' }).tap();
+    await until(() => gone(drafts), 'Drafts closed');
+  }],
+  [`a finger held still opens the menu, a tap runs an item at ${size.width} x ${size.height}`, async () => {
+    const spot = await desktopSpot(page);
+    await finger('touchStart', spot.x, spot.y);
+    // No event comes until the finger is lifted: the window system's clock opens the menu.
+    const menu = page.getByRole('menu', { name: 'Desktop' });
+    await until(() => visible(menu), 'the desktop menu by a long press');
+    await finger('touchEnd');
+    assert(await visible(menu), 'the menu stays once the finger is lifted');
+    await menu.getByRole('menuitem', { name: 'Window list', exact: true }).tap();
+    const list = windowNamed(page, 'Window list');
+    await until(() => visible(list), 'the window list run from the menu');
+    await page.keyboard.press('Escape');
+    await until(() => gone(list), 'the window list closed');
+    // A swipe is no long press: the finger moves on at once, and no menu comes.
+    const again = await desktopSpot(page);
+    await finger('touchStart', again.x, again.y);
+    await finger('touchMove', again.x, again.y - 40);
+    await finger('touchMove', again.x, again.y - 80);
+    await new Promise((done) => setTimeout(done, 700)); // not a wait: the finger stays down past the menu's time
+    await finger('touchEnd');
+    assert(await gone(menu), 'no menu after a swipe');
+  }],
+]);
+
+const failed = await runAll(tests, () => page);
+await endRun(failed, errors, browser, server, home);
