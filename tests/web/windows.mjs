@@ -9,8 +9,8 @@
 // run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle, makeHome, runAll, serve, shot, until, visible,
-  windowNamed,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle, liveConnectionProbe, makeHome, runAll, serve,
+  settled, shot, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -32,6 +32,8 @@ delete home.env.WAYLAND_DISPLAY;
 let server = serve(home);
 const browser = await launch();
 const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+// The page's own connection, to know when the shell has taken every input sent.
+await context.addInitScript(liveConnectionProbe);
 let page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
@@ -55,6 +57,9 @@ async function open(name) {
 // Drags a frame's part by (dx, dy) pixels, grabbed where it shows on the
 // page.
 async function pull(part, dx, dy) {
+  // Grabbed where the part rests once the shell has followed every move
+  // before: a slow shell may still be moving it.
+  await settled(page);
   const b = await box(part);
   const from = Math.max(b.x, 0);
   const to = Math.min(b.x + b.width, page.viewportSize().width);
