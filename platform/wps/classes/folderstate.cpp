@@ -50,14 +50,15 @@ Places readPlaces(const std::string &text) {
     const char *p = text.c_str();
     for (;;) {
         char *end = nullptr;
-        long v[3];
+        // Wide enough for every handle where a long is 32 bits too.
+        long long v[3];
         int got = 0;
         for (; got < 3; ++got) {
-            v[got] = std::strtol(p, &end, 10);
+            v[got] = std::strtoll(p, &end, 10);
             if (end == p) break;
             p = end;
         }
-        if (got < 3 || v[0] <= 0 || v[0] > 0xFFFFFFFFL || v[1] < 0 || v[1] > kMaxIconPlace || v[2] < 0 ||
+        if (got < 3 || v[0] <= 0 || v[0] > 0xFFFFFFFFLL || v[1] < 0 || v[1] > kMaxIconPlace || v[2] < 0 ||
             v[2] > kMaxIconPlace)
             return places;
         places[static_cast<ULONG>(v[0])] = {static_cast<int>(v[1]), static_cast<int>(v[2])};
