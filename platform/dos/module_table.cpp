@@ -139,16 +139,16 @@ APIRET ModuleTable::load(std::string_view name, HMODULE &out) {
 }
 
 APIRET ModuleTable::free(HMODULE handle) {
-    std::unique_ptr<LoadedModule> gone;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = modules_.find(handle);
-        if (it == modules_.end()) return ERROR_INVALID_HANDLE;
-        if (--it->second->refs > 0) return NO_ERROR;
-        gone = std::move(it->second);
-        modules_.erase(it);
-    }
-    // Outside the lock: the module's termination code may free modules too.
+    // The close under the (recursive) lock as well: the module's termination
+    // code may free or load modules on this thread, and another thread's
+    // load must not take the descriptor's number, by which the close asks
+    // whether the dynamic linker still holds the module, in between.
+    std::lock_guard lock(mutex_);
+    auto it = modules_.find(handle);
+    if (it == modules_.end()) return ERROR_INVALID_HANDLE;
+    if (--it->second->refs > 0) return NO_ERROR;
+    std::unique_ptr<LoadedModule> gone = std::move(it->second);
+    modules_.erase(it);
     std::string name = "/proc/self/fd/" + std::to_string(gone->mapped.get());
     closeMapped(gone->dl, std::move(gone->mapped), name);
     return NO_ERROR;
