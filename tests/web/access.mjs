@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, makeHome, runAll,
-  serve, session, typePassword, until, visible, windowNamed,
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
+  serve, session, showDesktopOn, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -42,13 +42,7 @@ async function newPage(options) {
   const context = await browser.newContext(options);
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
-  const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
-  await page.goto(address);
-  // The page before it may not have let go yet: this one then asks.
-  const takeOver = page.getByRole('button', { name: 'Show the desktop here' });
-  await until(async () => (await takeOver.isVisible()) || (await desktopIcon(page, 'Letters').isVisible()), 'the desktop or the offer');
-  if (await takeOver.isVisible()) await takeOver.click();
-  await desktopIcon(page, 'Letters').waitFor();
+  await showDesktopOn(page, home, iconName('Letters'));
 }
 
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });

@@ -102,6 +102,21 @@ export function serve(home) {
   return { child, address, exited };
 }
 
+// A new address of the running desktop, good for one page.
+export const freshAddress = (home) =>
+  /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
+
+// The running desktop shown on `page`, taken over from the page before it
+// when that one has not let go yet; `press` is how the person presses.
+export async function showDesktopOn(page, home, iconName, press = 'click') {
+  await page.goto(freshAddress(home));
+  const takeOver = page.getByRole('button', { name: 'Show the desktop here' });
+  const icon = page.locator('#desktop').getByRole('option', { name: iconName });
+  await until(async () => (await takeOver.isVisible()) || (await icon.isVisible()), 'the desktop or the offer');
+  if (await takeOver.isVisible()) await takeOver[press]();
+  await icon.waitFor();
+}
+
 // An init script that keeps the page's WebSocket and every message it
 // hears (window.liveProbe), for tests that speak on the page's own
 // connection or look at what it was sent.

@@ -4,10 +4,9 @@
 // and a tap on an item runs it.  The holds are the test's input, sent as
 // the browser's touch events; what they turn into is the window system's.
 import {
-  assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, makeHome, runAll, serve, session, until, visible,
-  windowNamed, bin,
+  assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconName, makeHome, runAll, serve, session, showDesktopOn,
+  until, visible, windowNamed,
 } from './harness.mjs';
-import { execFileSync } from 'node:child_process';
 
 const launch = await browserOrSkip();
 const home = makeHome();
@@ -25,12 +24,7 @@ async function newPage({ width, height, isMobile }) {
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   touch = await context.newCDPSession(page);
-  const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
-  await page.goto(address);
-  const takeOver = page.getByRole('button', { name: 'Show the desktop here' });
-  await until(async () => (await takeOver.isVisible()) || (await desktopIcon(page, 'Drafts').isVisible()), 'the desktop or the offer');
-  if (await takeOver.isVisible()) await takeOver.tap();
-  await desktopIcon(page, 'Drafts').waitFor();
+  await showDesktopOn(page, home, iconName('Drafts'), 'tap');
 }
 
 const finger = (type, x, y) => touch.send('Input.dispatchTouchEvent', {

@@ -9,8 +9,8 @@
 // run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle, liveConnectionProbe, makeHome, runAll, serve,
-  settled, shot, until, visible, windowNamed,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, freshAddress, gone, iconTitle, liveConnectionProbe, makeHome,
+  runAll, serve, settled, shot, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -261,8 +261,7 @@ const tests = [
     const wide = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const newer = await wide.newPage();
     newer.on('pageerror', (e) => errors.push(e.message));
-    const address = /(http:\/\/\S+)/.exec(execFileSync(bin('workplace'), ['address'], { env: home.env, encoding: 'utf8' }))[1];
-    await newer.goto(address);
+    await newer.goto(freshAddress(home));
     const showHere = (p) => p.getByRole('button', { name: 'Show the desktop here' });
     await until(() => visible(showHere(newer)), 'the newer page asking');
     await showHere(newer).click();
