@@ -124,6 +124,10 @@ bool Host::start() {
     else config.notice = [](std::string_view) {};
     config.dialogActive = [] { return pm::dialogActive(); };
     config.alwaysLocked = alwaysLockedByItsClass;
+    if (ComputerFiles *files = front_.files) {
+        config.pickFiles = [files](WPFolder *folder) { files->pickFiles(folder); };
+        config.saveToComputer = [files](WPObject *obj) { files->saveToComputer(obj); };
+    }
     if (!shell_.start(config)) {
         if (faults_ == 0) complain("the shell cannot start on its home " + home_->home().directory().string());
         ++faults_;

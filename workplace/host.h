@@ -45,6 +45,16 @@ public:
     virtual bool open(const std::string &address) = 0;
 };
 
+/* The person's own computer as a front end reaches it (a browser's page):
+** files picked there come into a folder, a data file's bytes are saved
+** there.  Called on the shell's thread, between events. */
+class ComputerFiles {
+public:
+    virtual ~ComputerFiles() = default;
+    virtual void pickFiles(WPFolder *folder) = 0;
+    virtual void saveToComputer(WPObject *dataFile) = 0;
+};
+
 /* What a front end other than the terminal's puts in front of the shell. */
 struct HostFront {
     std::shared_ptr<pm::FrontEnd> frontEnd;   /* default: the text front end */
@@ -53,6 +63,7 @@ struct HostFront {
     ** force) is told too; a shell that carries out one platform call for
     ** another program keeps it to itself. */
     bool notices = true;
+    ComputerFiles *files = nullptr;           /* none: the terminal's, which has no such way */
 };
 
 class Host {

@@ -82,6 +82,13 @@ extern "C" {
 #define SS_TEXT         0x0001u
 #define SS_GROUPBOX     0x0002u
 #define SS_ICON         0x0003u
+/* A picture of content its owner names (SM_SETPICTURE), drawn by the
+** front end fitted to the control, its proportions kept; its text tells
+** what it is to a front end that draws no pictures. */
+#define SS_PICTURE      0x0004u
+/* SS_PICTURE: mp1 the content's name (text, the owner's own), mp2 its
+** type ("image/png"); TRUE when taken. */
+#define SM_SETPICTURE   0x0100
 #define DT_LEFT         0x0000u
 #define DT_QUERYEXTENT  0x0002u
 #define DT_UNDERSCORE   0x0010u

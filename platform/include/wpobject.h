@@ -75,6 +75,8 @@ typedef struct _VIEWITEM {
 #define WPMENUID_ARRANGE    0x0012   /* a folder's "~Arrange": its icons flow again */
 #define WPMENUID_OPENTREE   0x0013   /* a folder's "Open as ~tree view" */
 #define WPMENUID_OPENDETAILS 0x0014  /* a folder's "Open as ~details view" */
+#define WPMENUID_ADDFILES   0x0015   /* a folder's "~Add files...": files of the person's computer */
+#define WPMENUID_SAVEFILE   0x0016   /* a data file's "Save to ~computer" */
 
 /* wpDelete's confirmations: with either, the shell asks before it deletes
 ** (and says why when it would refuse); without, it deletes at once. */

@@ -21,7 +21,7 @@ namespace pm {
 
 enum class Kind {
     Frame, Static, GroupBox, EntryField, PushButton, CheckBox, RadioButton,
-    Menu, MenuItem, Notebook, Page, ListBox, Container, Other
+    Menu, MenuItem, Notebook, Page, ListBox, Container, Picture, Other
 };
 
 // One item of a list box or a container as a front end draws it.
@@ -56,6 +56,9 @@ struct WindowView {
     bool titleBar = false;      // frames with FCF_TITLEBAR
     int x = 0, y = 0, cx = 0, cy = 0;   // dialog units, lower-left origin, in the parent
     std::string tab;            // notebook pages: the tab text
+    // Pictures (SS_PICTURE): the content shown and its type, as the
+    // owner named them; `text` says what it is in words.
+    std::string picture, pictureType;
     bool topPage = false;       // notebook pages: the one shown
     std::vector<WindowView> children;   // template (creation) order; a notebook's pages in page order
 

@@ -22,7 +22,9 @@ Kind kindOf(const Window &w) {
     case WinClass::Notebook: return Kind::Notebook;
     case WinClass::ListBox: return Kind::ListBox;
     case WinClass::Container: return Kind::Container;
-    case WinClass::Static: return (w.style & 0xFFu) == SS_GROUPBOX ? Kind::GroupBox : Kind::Static;
+    case WinClass::Static:
+        if ((w.style & 0xFFu) == SS_GROUPBOX) return Kind::GroupBox;
+        return (w.style & 0xFFu) == SS_PICTURE ? Kind::Picture : Kind::Static;
     case WinClass::Button: {
         ULONG t = detail::buttonType(w.style);
         if (t == BS_PUSHBUTTON) return Kind::PushButton;
@@ -129,6 +131,8 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
     v.focused = w.hwnd == focus;
     v.isDefault = v.kind == Kind::PushButton && (w.style & BS_DEFAULT);
     v.checkState = w.checkState;
+    v.picture = w.picture;
+    v.pictureType = w.pictureType;
     v.titleBar = w.cls == WinClass::Frame && (w.frameFlags & FCF_TITLEBAR);
     v.x = w.x, v.y = w.y, v.cx = w.cx, v.cy = w.cy;
     if (detail::isTopLevel(w)) {

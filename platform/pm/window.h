@@ -122,6 +122,9 @@ struct Window {
     bool putAside = false;          // hidden by its Hide button, listed until picked
     int16_t restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
 
+    // SS_PICTURE statics: the content shown and its type, the owner's terms.
+    std::string picture, pictureType;
+
     // Buttons.
     ULONG checkState = 0;
     bool hilite = false;

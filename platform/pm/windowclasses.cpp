@@ -168,6 +168,14 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == SM_SETPICTURE) {
+        Guard g(tableMutex());
+        Window *w = find(hwnd);
+        if (!w || (w->style & 0xFFu) != SS_PICTURE || mp1 == nullptr) return MRFROMLONG(FALSE);
+        w->picture = static_cast<const char *>(mp1);
+        w->pictureType = mp2 != nullptr ? static_cast<const char *>(mp2) : "";
+        return MRFROMLONG(TRUE);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

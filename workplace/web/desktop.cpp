@@ -41,7 +41,16 @@ bool isPointer(pm::Key key) {
 /* ---- State ---------------------------------------------------------------- */
 
 Desktop::Desktop(EventLoop &loop, IconCache &icons, Send send)
-    : loop_(loop), icons_(icons), send_(std::move(send)), incoming_(loop, [this](std::string m) { send_(std::move(m), {}); }) {}
+    : loop_(loop), icons_(icons), send_(std::move(send)), incoming_(loop, [this](std::string m) { send_(std::move(m), {}); }),
+      outgoing_([this](std::string m) { send_(std::move(m), {}); }) {}
+
+void Desktop::pickFiles(WPFolder *folder) {
+    if (host_ != nullptr) incoming_.pick(folder);
+}
+
+void Desktop::saveToComputer(WPObject *dataFile) {
+    if (host_ != nullptr) outgoing_.saveToComputer(*host_, dataFile);
+}
 
 void Desktop::send(const std::string &key, std::string text, bool force) {
     auto before = published_.find(key);
@@ -55,7 +64,14 @@ void Desktop::publish(bool force) {
     std::map<std::string, std::string> before = std::move(published_);
     published_.clear();
     shown_.clear();
-    for (Snapshot &s : snapshots(*host_, icons_, overCover())) {
+    /* What is no longer shown, or is locked away, is served no more. */
+    outgoing_.settle(*host_);
+    outgoing_.beginShowing();
+    std::vector<Snapshot> all = snapshots(*host_, icons_, overCover(), [this](HWND frame, const pm::WindowView &picture) {
+        return outgoing_.pictureUrl(*host_, frame, picture);
+    });
+    outgoing_.endShowing();
+    for (Snapshot &s : all) {
         if (s.icons != NULLHANDLE) shown_.record(s.icons, std::move(s.handles));
         std::string text = s.message.dump();
         auto was = before.find(s.key);
@@ -168,7 +184,9 @@ std::optional<pm::Input> Desktop::step(HWND modal, bool &stop) {
 std::optional<pm::Input> Desktop::dispatch(const json &message, HWND modal) {
     std::string type = message.value("t", std::string());
     if (type == "hello") {
-        /* A new page: everything again, the modal windows in order. */
+        /* A new page: everything again, the modal windows in order; what
+        ** was offered to the page before is not this one's. */
+        outgoing_.withdrawAll();
         publish(true);
         size_t first = lockupBase_.value_or(0);
         for (size_t i = first; i < modals_.size(); ++i) sendModal(modals_[i], true);
@@ -193,8 +211,9 @@ std::optional<pm::Input> Desktop::dispatch(const json &message, HWND modal) {
         if (!openView(frame)) return std::nullopt;
         host_->shell().turnToPage(frame, toShell(message.value("tab", std::string())));
         pm::refreshFocus(frame);
-    } else if (modal == NULLHANDLE) {
-        incoming_.handle(*host_, message, [this](HWND view, ULONG handle) { return shown_.at(view, handle); });
+    } else {
+        incoming_.handle(*host_, message, [this](HWND view, ULONG handle) { return shown_.at(view, handle); },
+                         modal != NULLHANDLE);
     }
     return std::nullopt;
 }
@@ -296,6 +315,7 @@ void Desktop::run(Host &host) {
         (void)step(NULLHANDLE, stop);   /* between events every input is delivered */
         if (stop) break;
         host.endOfEvent();
+        incoming_.settle(host);
         makeTopPages();
         publish();
     }

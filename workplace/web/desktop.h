@@ -39,11 +39,12 @@
 #include "../loop.h"
 #include "iconcache.h"
 #include "incoming.h"
+#include "outgoing.h"
 #include "shown.h"
 
 namespace workplace::web {
 
-class Desktop {
+class Desktop : public ComputerFiles {
 public:
     /* One message for the page; a message with a key replaces the one of
     ** that key that still waits to be written.  Any thread. */
@@ -53,6 +54,13 @@ public:
 
     /* Files the page brings in (incoming.h) are granted there. */
     Incoming &incoming() { return incoming_; }
+    /* Pictures and downloads (outgoing.h) are offered there. */
+    Outgoing &outgoing() { return outgoing_; }
+
+    /* The page's way to the person's computer: its file picker for a
+    ** folder, a download of a data file. */
+    void pickFiles(WPFolder *folder) override;
+    void saveToComputer(WPObject *dataFile) override;
 
     /* Runs until SIGINT, SIGTERM or requestStop(); the host then stops. */
     void run(Host &host);
@@ -124,6 +132,7 @@ private:
     bool pointerSince_ = false;   /* the last input of a dialog was the pointer's */
     std::chrono::steady_clock::time_point lastInput_;
     Incoming incoming_;
+    Outgoing outgoing_;
 };
 
 } // namespace workplace::web

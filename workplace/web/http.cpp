@@ -127,6 +127,12 @@ private:
             return shut();
         if (ec) return answer(refusal(http::status::bad_request, "Bad request.", 11), true);
         Request req = parser_->release();
+        std::optional<FileResponse> file;
+        std::optional<Response> denial;
+        if (server_.serveContent(req, file, denial)) {
+            if (file) return answer(std::move(*file), !req.keep_alive());
+            return answer(std::move(*denial), true);
+        }
         bool upgrade = false, refused = false;
         Response res = server_.respond(req, upgrade, refused);
         if (upgrade) {
@@ -137,10 +143,12 @@ private:
         answer(std::move(res), refused || !req.keep_alive());
     }
 
-    void answer(Response res, bool close) {
+    /* A content file's body is read as it is written, never whole. */
+    template <class Body>
+    void answer(http::response<Body> res, bool close) {
         res.keep_alive(!close);
         res.prepare_payload();
-        auto shared = std::make_shared<Response>(std::move(res));
+        auto shared = std::make_shared<http::response<Body>>(std::move(res));
         http::async_write(stream_, *shared, [self = shared_from_this(), shared, close](beast::error_code ec, size_t) {
             if (ec || close) {
                 beast::error_code ignored;

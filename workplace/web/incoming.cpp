@@ -13,6 +13,7 @@
 #include "../partfile.h"
 #include "../settings.h"
 #include "../text.h"
+#include "secret.h"
 
 namespace workplace::web {
 
@@ -37,26 +38,59 @@ std::string titleOfName(std::string name) {
 
 } // namespace
 
-bool Incoming::handle(Host &host, const json &message, const ShownIcon &shown) {
-    /* A finish told while a dialog ran was not heard: found here. */
+bool Incoming::handle(Host &host, const json &message, const ShownIcon &shown, bool dialogOpen) {
+    if (!dialogOpen) settle(host);
+    std::string type = message.value("t", std::string());
+    if (type == "upload") {
+        ask(host, message, shown, dialogOpen);
+    } else if (type == "upload-cancel") {
+        std::string id = message.value("id", std::string());
+        if (pending_.erase(id) > 0 && cancel_) cancel_(id);
+    } else if (type == "uploaded") {
+        /* Whole while a dialog runs: committed once it has ended. */
+        if (!dialogOpen) commit(host, message.value("id", std::string()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Incoming::settle(Host &host) {
     std::vector<std::string> whole;
     for (const auto &[id, pending] : pending_) {
         std::lock_guard guard(pending.finished->mutex);
         if (pending.finished->part || !pending.finished->failure.empty()) whole.push_back(id);
     }
     for (const std::string &id : whole) commit(host, id);
-    std::string type = message.value("t", std::string());
-    if (type == "upload") {
-        ask(host, message, shown);
-    } else if (type == "upload-cancel") {
-        std::string id = message.value("id", std::string());
-        if (pending_.erase(id) > 0 && cancel_) cancel_(id);
-    } else if (type == "uploaded") {
-        commit(host, message.value("id", std::string()));
-    } else {
-        return false;
+}
+
+void Incoming::pick(WPFolder *folder) {
+    json answer = {{"t", "pick"}};
+    if (WPFolder *locked = folder != nullptr ? lockedAround(folder) : nullptr; locked != nullptr || folder == nullptr) {
+        answer["refused"] = (locked != nullptr ? nameOf(locked) : std::string("That folder")) +
+                            " is locked: nothing is brought into it.";
+        send_(answer.dump());
+        return;
     }
-    return true;
+    std::optional<std::string> id = makeToken();
+    if (!id) {
+        answer["refused"] = "The system's random source cannot be read.";
+        send_(answer.dump());
+        return;
+    }
+    picks_.emplace_back(*id, handleOf(folder));
+    if (picks_.size() > kPicks) picks_.erase(picks_.begin());
+    answer["id"] = *id;
+    answer["folder"] = nameOf(folder);
+    send_(answer.dump());
+}
+
+WPFolder *Incoming::pickedFolder(Host &host, const std::string &id) const {
+    ULONG handle = 0;
+    for (const auto &[pickId, folder] : picks_)
+        if (sameToken(id, pickId)) handle = folder;
+    WPObject *obj = handle != 0 ? host.shell().byHandle(handle) : nullptr;
+    return obj != nullptr && isFolder(obj) ? obj : nullptr;
 }
 
 WPFolder *Incoming::folderOfWindow(Host &host, HWND frame) const {
@@ -66,20 +100,24 @@ WPFolder *Incoming::folderOfWindow(Host &host, HWND frame) const {
     return nullptr;
 }
 
-void Incoming::ask(Host &host, const json &message, const ShownIcon &shown) {
+void Incoming::ask(Host &host, const json &message, const ShownIcon &shown, bool dialogOpen) {
     json answer = {{"t", "upload"}, {"ask", message.value("ask", 0)}};
     auto refuse = [&](const std::string &why) {
         answer["refused"] = why;
         send_(answer.dump());
     };
+    std::string title = titleOfName(message.value("name", std::string()));
+    if (dialogOpen)
+        return refuse(shownUtf8(title) + " was not brought in: a dialog is open on the desktop. Close it, then try again.");
     WPFolder *folder = folderOfWindow(host, message.value("view", HWND{0}));
-    if (message.contains("onto")) {
+    if (message.contains("pick")) {
+        folder = pickedFolder(host, message.value("pick", std::string()));
+    } else if (message.contains("onto")) {
         ULONG onto = message.value("onto", ULONG{0});
         WPObject *obj = shown(message.value("target", HWND{0}), onto) ? host.shell().byHandle(onto) : nullptr;
         folder = obj != nullptr && isFolder(obj) ? obj : nullptr;
     }
     std::uint64_t size = message.value("size", std::uint64_t{0});
-    std::string title = titleOfName(message.value("name", std::string()));
     if (folder == nullptr || !grant_) return refuse("That window takes no files.");
     if (WPFolder *locked = lockedAround(folder); locked != nullptr)
         return refuse(nameOf(locked) + " is locked: nothing is brought into it.");

@@ -8,9 +8,16 @@
 ** The server writes the pieces there and syncs the whole; only then is the
 ** shell asked (a message through the loop) to commit the data file's row,
 ** in the folder, titled by the name, unless the folder went or was locked
-** meanwhile.  Messages are taken between events only, never while a
-** dialog runs.  An upload dropped before that removes its part file; one
-** that a kill cut short is swept at the next start.
+** meanwhile.  While a dialog runs nothing new is taken: an ask is refused
+** at once ("a dialog is open on the desktop"), before a byte is sent; an
+** upload already under way goes on, and its row is committed once the
+** dialog has ended (settle); a cancel is taken at any time.  An upload
+** dropped before its commit removes its part file; one that a kill cut
+** short is swept at the next start.
+**
+** "~Add files..." of a folder's menu asks the page to pick files for that
+** folder (pick): the page is sent a pick id, which its file picker's asks
+** then name instead of a window, as a drop names the window.
 */
 #ifndef WORKPLACE_WEB_INCOMING_H
 #define WORKPLACE_WEB_INCOMING_H
@@ -20,6 +27,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,7 +57,12 @@ public:
     /* Takes a message about uploads ("upload", "upload-cancel", and the
     ** server's "uploaded"); false for any other.  A file dropped onto an
     ** icon goes into that folder, when the page was shown the icon. */
-    bool handle(Host &host, const nlohmann::json &message, const ShownIcon &shown);
+    bool handle(Host &host, const nlohmann::json &message, const ShownIcon &shown, bool dialogOpen);
+    /* Commits the uploads that became whole while a dialog ran; between
+    ** events. */
+    void settle(Host &host);
+    /* Has the page's file picker opened for the folder. */
+    void pick(WPFolder *folder);
 
     struct Finished;
 
@@ -59,7 +73,9 @@ private:
         std::shared_ptr<Finished> finished;
     };
 
-    void ask(Host &host, const nlohmann::json &message, const ShownIcon &shown);
+    void ask(Host &host, const nlohmann::json &message, const ShownIcon &shown, bool dialogOpen);
+    /* The folder a pick id names; null for none. */
+    WPFolder *pickedFolder(Host &host, const std::string &id) const;
     void commit(Host &host, const std::string &id);
     /* The folder the page names by a window: the desktop for 0, else a
     ** folder's open view; null for any other. */
@@ -70,6 +86,9 @@ private:
     Grant grant_;
     Cancel cancel_;
     std::map<std::string, Pending> pending_;   /* upload id -> */
+    /* The last few picks: their ids and the folders' handles. */
+    static constexpr std::size_t kPicks = 4;
+    std::vector<std::pair<std::string, ULONG>> picks_;
 };
 
 } // namespace workplace::web

@@ -101,7 +101,7 @@ int runServe(std::span<const std::string> args) {
     });
     auto front = std::make_shared<WebFrontEnd>(desktop);
     Served served;
-    Host host(HostFront{front, &served});
+    Host host(HostFront{front, &served, true, &desktop});
     if (!host.start()) return kFault;
     /* Served between events only: the loop does not watch it during a dialog. */
     Serving serving(host, *taken.holder, loop);
@@ -125,6 +125,7 @@ int runServe(std::span<const std::string> args) {
     served.serving(*server);
     desktop.incoming().grantThrough([&server](UploadSink sink) { return server->grantUpload(std::move(sink)); },
                                     [&server](std::string id) { server->cancelUpload(std::move(id)); });
+    desktop.outgoing().offerThrough(&server->offers());
     /* Each address admits one page once: the browser started here gets
     ** its own, the printed one stays for another. */
     if (!quiet) {

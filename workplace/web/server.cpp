@@ -170,7 +170,10 @@ void Server::Impl::adopt(const std::shared_ptr<LivePage> &session, const std::st
         live = session;
         liveSecret = secret;
         /* What the page before was sending goes with it. */
-        if (old != session) uploads.dropAll();
+        if (old != session) {
+            uploads.dropAll();
+            offers.withdrawAll();
+        }
     }
     if (old == session) return;
     if (old) old->takenOver();
@@ -283,6 +286,8 @@ std::vector<std::string> Server::listening() const {
 }
 
 std::optional<std::string> Server::newToken() { return impl_->admission.newToken(); }
+
+Offers &Server::offers() { return impl_->offers; }
 
 std::optional<std::string> Server::grantUpload(UploadSink sink) {
     std::optional<std::string> id = makeToken();

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "offers.h"
 #include "uploads.h"
 
 namespace workplace::web {
@@ -100,6 +101,11 @@ public:
     ** cancelled one is dropped with what it wrote.  Any thread. */
     std::optional<std::string> grantUpload(UploadSink sink);
     void cancelUpload(std::string id);
+
+    /* The pictures and downloads offered to the live page (offers.h): the
+    ** shell offers them, the server serves them from the content files;
+    ** all go when another page becomes the live one.  Any thread. */
+    Offers &offers();
 
     /* Sends one message to the live page, if there is one; a message with
     ** a key replaces the one of that key still waiting to be written. */

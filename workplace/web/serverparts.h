@@ -26,6 +26,7 @@
 #include <boost/beast/http.hpp>
 
 #include "admission.h"
+#include "offers.h"
 #include "outqueue.h"
 #include "peer.h"
 #include "reader.h"
@@ -40,6 +41,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 using Response = http::response<http::string_body>;
+/* A content file's bytes, read from the file as they are written. */
+using FileResponse = http::response<http::file_body>;
 
 class LivePage;
 
@@ -62,6 +65,7 @@ struct Server::Impl {
     SocketTable peers;
     std::map<std::string, std::string> pageFiles;   /* name -> contents */
     Uploads uploads;
+    Offers offers;
 
     std::list<std::weak_ptr<Slot>> slots;
     bool toldOutOfDescriptors = false;
@@ -97,6 +101,10 @@ struct Server::Impl {
     /* The answer to a plain request, and whether it upgrades to the live
     ** connection; a refused one closes its connection. */
     Response respond(const Request &req, bool &upgrade, bool &refused);
+    /* GET /picture/TOKEN and GET /download/TOKEN (content.cpp): false for
+    ** any other request; else `file` holds the content file's answer, or
+    ** `refusal` why not (the connection closes then). */
+    bool serveContent(const Request &req, std::optional<FileResponse> &file, std::optional<Response> &refusal);
     /* POST /upload: one piece, written; the upload dropped when refused. */
     Response takePiece(const Request &req, std::string_view origin, std::string_view host, bool &refused);
 };
@@ -130,6 +138,9 @@ public:
 Response baseResponse(unsigned version);
 /* A refusal: the status and a short text; the connection closes. */
 Response refusal(http::status status, std::string_view text, unsigned version);
+
+/* The Content-Disposition of a download saved as `utf8Name` (content.cpp). */
+std::string contentDisposition(std::string_view utf8Name);
 
 /* Starts reading requests on an admitted connection (http.cpp). */
 void serveRequests(Server::Impl &server, tcp::socket socket, std::shared_ptr<Slot> slot);

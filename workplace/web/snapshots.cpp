@@ -37,7 +37,7 @@ json iconView(Host &host, IconCache &icons, HWND container, std::vector<ULONG> &
     return view;
 }
 
-Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) {
+Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v, const PictureUrl &pictureUrl) {
     Snapshot s{"view:" + std::to_string(v.hwnd), v.hwnd, 0, {}, {}};
     json m = {{"t", "view"}, {"frame", v.hwnd}, {"h", handleOf(v.obj)}, {"title", nameOf(v.obj)}};
     HWND client = WinWindowFromID(v.hwnd, FID_CLIENT);
@@ -54,6 +54,18 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
         if (v.view == OPEN_DETAILS) m["as"] = "Details view";
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
+    } else if (host.shell().dataFile(v.obj) && v.view != OPEN_SETTINGS) {
+        /* The picture's content is named by its address alone. */
+        m["kind"] = "data";
+        pm::WindowView frame = pm::viewOf(v.hwnd);
+        m["cy"] = frame.cy;
+        json children = json::array();
+        for (const pm::WindowView &child : frame.children) {
+            json c = toJson(child);
+            if (child.kind == pm::Kind::Picture) c["src"] = pictureUrl(v.hwnd, child);
+            children.push_back(std::move(c));
+        }
+        m["children"] = std::move(children);
     } else {
         m["kind"] = "object";
     }
@@ -86,7 +98,7 @@ Snapshot layerSnapshot(Host &host, const OverCover &overCover) {
                  {"tone", alarmTone()}}};
 }
 
-std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover) {
+std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover, const PictureUrl &pictureUrl) {
     wps::Shell &shell = host.shell();
     std::vector<Snapshot> out;
     out.push_back(layerSnapshot(host, overCover));
@@ -101,7 +113,7 @@ std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &o
     out.push_back(std::move(d));
     /* A window put aside is not on the page until it is picked again. */
     for (const OpenedViews::View &v : host.openViews())
-        if (WinIsWindowVisible(v.hwnd)) out.push_back(viewSnapshot(host, icons, v));
+        if (WinIsWindowVisible(v.hwnd)) out.push_back(viewSnapshot(host, icons, v, pictureUrl));
     return out;
 }
 

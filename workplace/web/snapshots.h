@@ -3,7 +3,7 @@
 ** layer (the frames on the desktop, bottom first, with their places and
 ** which is active; a drag of icons in progress; the tone setting), the
 ** desktop's icon view and each open view (a folder's icon view, a
-** Settings notebook's window, another object's title).  An icon view is
+** Settings notebook's window, a data file's contents, another object's title).  An icon view is
 ** what the window system shows of it at its size and scroll position:
 ** the icons in sight and a margin, never the whole folder.  Each is
 ** pushed on its own and replaces a waiting older one of its place.
@@ -15,6 +15,7 @@
 #ifndef WORKPLACE_WEB_SNAPSHOTS_H
 #define WORKPLACE_WEB_SNAPSHOTS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,15 @@ struct Snapshot {
 
 /* The windows shown over the cover while the desktop is locked up. */
 using OverCover = std::vector<HWND>;
+/* The address the page draws a picture control of a view's frame from
+** (outgoing.h); empty for none. */
+using PictureUrl = std::function<std::string(HWND frame, const pm::WindowView &picture)>;
 /* The layer alone: cheap, for the inputs of a dialog. */
 Snapshot layerSnapshot(Host &host, const OverCover &overCover);
 /* The layer, the desktop's icons, then each open view in the order they
-** opened.  Makes the icons of the classes shown. */
-std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover);
+** opened.  Makes the icons of the classes shown.  A data file's view is
+** its controls, a picture control with its address. */
+std::vector<Snapshot> snapshots(Host &host, IconCache &icons, const OverCover &overCover, const PictureUrl &pictureUrl);
 
 } // namespace workplace::web
 

@@ -32,6 +32,7 @@ const char *kindName(Kind kind) {
     case Kind::Page: return "page";
     case Kind::ListBox: return "listbox";
     case Kind::Container: return "container";
+    case Kind::Picture: return "picture";
     case Kind::Other: break;
     }
     return "other";

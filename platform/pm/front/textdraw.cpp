@@ -51,7 +51,8 @@ std::string token(const WindowView &v) {
     std::string label = stripMnemonic(v.text);
     std::string t;
     switch (v.kind) {
-    case Kind::Static: t = label; break;
+    case Kind::Static:
+    case Kind::Picture: t = label; break;
     case Kind::GroupBox: t = "-- " + label + " --"; break;
     case Kind::EntryField: t = "[" + markedField(v) + "]"; break;
     case Kind::PushButton: t = "< " + label + " >"; break;

@@ -1,9 +1,9 @@
 /*
-** dataview.cpp: the window of a data file's contents as the terminal's
-** front end shows them.  A text file is a list box of its lines (the
-** first 4 MiB; the shell's code page, as every window text is); any other
-** file a line of its size and type.  The browser's views of text and
-** pictures are built on the same frame.
+** dataview.cpp: the window of a data file's contents, by its type: a
+** text file of at most 4 MiB is a list box of its lines (the shell's code
+** page, as every window text is); a picture is a picture control
+** (datapicture.cpp); any other file, and a larger text, a line of its
+** size and type with the way to take it out (dataother.cpp).
 */
 #include <unistd.h>
 
@@ -22,7 +22,6 @@ namespace {
 constexpr std::size_t kShownBytes = std::size_t(4) << 20;
 /* A list box counts its items in 16 signed bits. */
 constexpr int kShownLines = 30000;
-constexpr LONG kViewCx = 300, kViewCy = 200;
 
 /* The first bytes of the content file; false when it cannot be read. */
 bool readHead(const DataFileFacts &facts, std::string &out, bool &cut) {
@@ -55,15 +54,13 @@ std::string aboutLine(const DataFileFacts &facts) {
 HWND makeDataView(HWND frame, WPObject *obj, bool &lines) {
     lines = false;
     DataFileFacts facts = dataFileFacts(obj).value_or(DataFileFacts{});
+    if (store::isPictureType(facts.type) && !facts.content.empty())
+        return makePictureView(frame, facts, aboutLine(facts));
+    if (!store::isTextType(facts.type) || facts.size > kShownBytes) return makeOtherView(frame, aboutLine(facts));
     std::string bytes;
     bool cut = false;
-    bool readable = readHead(facts, bytes, cut);
-    if (!readable || !store::isTextType(facts.type)) {
-        std::string line = readable ? aboutLine(facts) : aboutLine(facts) + " (its contents cannot be read)";
-        return WinCreateWindow(frame, WC_STATIC, line.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP, 0, 0,
-                               kViewCx, kViewCy, frame, HWND_TOP, FID_CLIENT, nullptr, nullptr);
-    }
-    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy, frame,
+    if (!readHead(facts, bytes, cut)) return makeOtherView(frame, aboutLine(facts) + " (its contents cannot be read)");
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kDataViewCx, kDataViewCy, frame,
                                 HWND_TOP, FID_CLIENT, nullptr, nullptr);
     if (list == NULLHANDLE) return NULLHANDLE;
     lines = true;
@@ -102,7 +99,7 @@ std::string dataViewShows(HWND client, bool lines) {
     }
     char line[256] = {};
     WinQueryWindowText(client, sizeof line, line);
-    return std::string(line) + "\n";
+    return std::string(line) + "\n" + dataViewHint(WinQueryWindow(client, QW_PARENT));
 }
 
 } // namespace wps

@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxMenuDepth = 16;
 
 /* Which objects an item is for. */
-enum class For { Any, Folders, NotDesktop, Desktop };
+enum class For { Any, Folders, NotDesktop, Desktop, FilesIn, FilesOut };
 
 struct ShellItem {
     USHORT      id;
@@ -42,7 +42,9 @@ constexpr ShellItem kLeadingItems[] = {
     {WPMENUID_PROPERTIES, "~Settings", OBJSTYLE_NOSETTINGS, 0},
 };
 constexpr ShellItem kTrailingItems[] = {
+    {WPMENUID_SAVEFILE, "Save to ~computer", 0, 0, For::FilesOut},
     {WPMENUID_NEWFOLDER, "~New folder...", 0, OBJSTYLE_NODROP, For::Folders},
+    {WPMENUID_ADDFILES, "~Add files...", 0, OBJSTYLE_NODROP, For::FilesIn},
     {WPMENUID_SORTNAME, "Sort by ~name", 0, OBJSTYLE_NODROP, For::Folders},
     {WPMENUID_SORTCLASS, "Sort by c~lass", 0, OBJSTYLE_NODROP, For::Folders},
     {WPMENUID_ARRANGE, "~Arrange", 0, OBJSTYLE_NODROP, For::Folders},
@@ -66,6 +68,10 @@ bool offered(const ShellItem &item, WPObject *obj) {
     case For::Folders: return isFolder(obj);
     case For::NotDesktop: return !isA(obj, WPDesktopClassData.classObject) && !isA(obj, WPShadowClassData.classObject);
     case For::Desktop: return isA(obj, WPDesktopClassData.classObject);
+    /* Only where the front end reaches the person's computer. */
+    case For::FilesIn: return isFolder(obj) && ShellCore::active() != nullptr && ShellCore::active()->picksFiles();
+    case For::FilesOut:
+        return isDataFile(obj) && ShellCore::active() != nullptr && ShellCore::active()->savesToComputer();
     default: return true;
     }
 }
@@ -259,6 +265,27 @@ BOOL arrangeIcons(WPObject *folder, std::optional<ObjectCore::IconOrder> order) 
     return TRUE;
 }
 
+/* The front end lets the person pick files for the folder; what comes in
+** is asked of the folder then, as a drop of files is.  A folder that
+** takes no drop (a locked one) takes none. */
+BOOL addFilesFromComputer(WPObject *folder) {
+    ShellCore *shell = ShellCore::active();
+    if (!isFolder(folder) || shell == nullptr || !shell->picksFiles()) return FALSE;
+    if (WPS_CALL(WPObject, wpQueryStyle, folder) & OBJSTYLE_NODROP) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        return FALSE;
+    }
+    shell->pickFiles(folder);
+    return TRUE;
+}
+
+BOOL saveDataFileToComputer(WPObject *obj) {
+    ShellCore *shell = ShellCore::active();
+    if (!isDataFile(obj) || shell == nullptr || !shell->savesToComputer()) return FALSE;
+    shell->saveToComputer(obj);
+    return TRUE;
+}
+
 } // namespace
 
 /* The shell's commands; FALSE for a command it does not know, so that a
@@ -286,6 +313,8 @@ BOOL wpobj_wpMenuItemSelected(WPObject *somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_WINDOWLIST:
         pm::runWindowList();
         return TRUE;
+    case WPMENUID_ADDFILES: return addFilesFromComputer(somSelf);
+    case WPMENUID_SAVEFILE: return saveDataFileToComputer(somSelf);
     case WPMENUID_SORTNAME: return arrangeIcons(somSelf, ObjectCore::IconOrder::Name);
     case WPMENUID_SORTCLASS: return arrangeIcons(somSelf, ObjectCore::IconOrder::Class);
     case WPMENUID_ARRANGE: return arrangeIcons(somSelf, std::nullopt);

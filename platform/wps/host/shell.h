@@ -269,6 +269,14 @@ struct ShellConfig {
     ** views of such folders and of everything inside them.  Default:
     ** none does. */
     std::function<bool(WPObject *obj)> alwaysLocked;
+    /* Where the host's front end reaches the person's own computer (a
+    ** browser's page): it lets the person pick files to bring into the
+    ** folder, and saves a data file's bytes there.  Each is called on the
+    ** shell's thread, between events.  Null: the front end has no such
+    ** way (the terminal's): the folder's menu offers no "~Add files...",
+    ** and a data file's view names `workplace export` instead. */
+    std::function<void(WPFolder *folder)> pickFiles;
+    std::function<void(WPObject *dataFile)> saveToComputer;
 };
 
 /* Why create made nothing. */

@@ -49,6 +49,15 @@ public:
     void notice(std::string_view message) const;
     bool dialogActive() const { return config_.dialogActive && config_.dialogActive(); }
     bool alwaysLocked(WPObject *obj) const { return config_.alwaysLocked && config_.alwaysLocked(obj); }
+    /* The front end's way to the person's computer (ShellConfig). */
+    bool picksFiles() const { return static_cast<bool>(config_.pickFiles); }
+    void pickFiles(WPFolder *folder) const {
+        if (config_.pickFiles) config_.pickFiles(folder);
+    }
+    bool savesToComputer() const { return static_cast<bool>(config_.saveToComputer); }
+    void saveToComputer(WPObject *dataFile) const {
+        if (config_.saveToComputer) config_.saveToComputer(dataFile);
+    }
     bool onShellThread() const { return std::this_thread::get_id() == thread_; }
 
     /* ---- Classes (shellclasses.cpp) ---- */

@@ -18,6 +18,7 @@
 
 #include "pm/resources.h"
 #include "shell.h"
+#include "wps/classes/procs.h"
 
 namespace wps {
 
@@ -165,6 +166,23 @@ void fillContainer(HWND container, WPObject *folder, const std::set<WPObject *> 
 HWND makeDataView(HWND frame, WPObject *obj, bool &lines);
 /* What it shows, a line each. */
 std::string dataViewShows(HWND client, bool lines);
+/* Its first size, and the ids of the other view's button and line. */
+inline constexpr LONG kDataViewCx = 300, kDataViewCy = 200;
+inline constexpr ULONG kSaveToComputerId = 0x8010, kDataHintId = 0x8011;
+/* A picture's view (datapicture.cpp): a picture control of the content,
+** its text `about`. */
+HWND makePictureView(HWND frame, const DataFileFacts &facts, const std::string &about);
+/* Any other file's (dataother.cpp): the line `about`, and "Save to
+** computer" where the front end reaches the person's computer, else a
+** line naming `workplace export`. */
+HWND makeOtherView(HWND frame, const std::string &about);
+/* The data view's windows laid out in its frame's size, as it opens and
+** whenever it is sized. */
+void layoutDataView(HWND frame);
+/* A data view's button chosen: true when it was its own. */
+bool dataViewCommand(WPObject *obj, USHORT id);
+/* The other view's line naming `workplace export`, empty where there is none. */
+std::string dataViewHint(HWND frame);
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);

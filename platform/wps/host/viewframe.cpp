@@ -261,7 +261,11 @@ MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOVE:
     case WM_SIZE:
         placed(hwnd, seen);
+        if (msg == WM_SIZE && isDataFile(seen.obj)) layoutDataView(hwnd);
         return nullptr;
+    case WM_COMMAND:
+        if (isDataFile(seen.obj) && dataViewCommand(seen.obj, SHORT1FROMMP(mp1))) return nullptr;
+        break;
     case WM_CONTROL:
         if (seen.container != NULLHANDLE && SHORT1FROMMP(mp1) == FID_CLIENT) {
             if (MRESULT r = control(hwnd, seen, SHORT2FROMMP(mp1), mp2)) return r;

@@ -103,6 +103,7 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
             WinDestroyWindow(frame);
             return NULLHANDLE;
         }
+        layoutDataView(frame);
     }
     if (folderView) {
         record.container = WinCreateWindow(frame, WC_CONTAINER, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy,

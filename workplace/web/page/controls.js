@@ -41,7 +41,7 @@ function labelOf(control, siblings) {
 }
 
 // Draws the children of `view` into `box`; ctx.prefix makes the ids,
-// ctx.turn(page) is called for a tab chosen.
+// ctx.turn(page) is called for a tab chosen, ctx.alt names a picture.
 export function drawControls(box, view, ctx) {
   box.replaceChildren();
   box.drawn = [];
@@ -183,11 +183,27 @@ function drawControl(c, siblings, ctx) {
     case 'notebook':
       el = drawNotebook(c, ctx);
       break;
+    case 'picture':
+      el = picture(c, ctx);
+      break;
     default:
       return null;
   }
   if (!c.enabled) el.classList.add('disabled');
   return el;
+}
+
+// A picture control: the picture the server reads from the data file,
+// fitted to the control with its proportions kept (the control follows
+// its window's size); where no address came, its text says what it is.
+function picture(c, ctx) {
+  if (!c.src) {
+    return element('div', { ...common(c, ctx), class: 'static picture-missing align-left valign-start' }, c.text);
+  }
+  return element('img', {
+    ...common(c, ctx), 'data-shape': `picture:${c.hwnd}:${c.src}`, class: 'picture', src: c.src,
+    alt: ctx.alt ? `${ctx.alt}, ${c.text}` : c.text, draggable: 'false',
+  });
 }
 
 // Tabs in a tab list, then the page on top.  The notebook's own focus is

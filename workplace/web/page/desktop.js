@@ -101,7 +101,9 @@ function removeFrame(hwnd) {
   frames.delete(hwnd);
 }
 
-// A folder window's icons, a Settings notebook, another object's title.
+// A folder window's icons, a Settings notebook, a data file's contents
+// (its controls: a picture, a list of lines, its size and type with
+// "Save to computer"), another object's title.
 function drawView(record) {
   const m = record.content;
   if (!m) return;
@@ -123,6 +125,12 @@ function drawView(record) {
     });
     const old = client.firstElementChild;
     if (old && old.classList.contains('settings-body')) morph(old, fresh);
+    else client.replaceChildren(fresh);
+  } else if (m.kind === 'data') {
+    const fresh = element('div', { class: 'data-body controls' });
+    drawControls(fresh, { children: m.children, cy: m.cy }, { prefix: `w${record.hwnd}`, alt: firstLine(m.title), turn: () => {} });
+    const old = client.firstElementChild;
+    if (old && old.classList.contains('data-body')) morph(old, fresh);
     else client.replaceChildren(fresh);
   } else {
     client.replaceChildren(element('p', { class: 'object' }, m.title));

@@ -7,6 +7,12 @@
 // line shows a progress bar with a Cancel.  The shell makes the data file
 // once the last piece is in; a cancel or a failed piece ends the upload and
 // the shell keeps nothing of it.
+//
+// The other way round the shell says what the person asked for: a pick of
+// files for a folder ("~Add files...": the page's file picker opens at once,
+// while the click that chose the item still lets it, and the asks then
+// name the pick), and a download of a data file ("Save to computer": a
+// one-time address the browser saves from).
 import { on, pageSecret, send } from './socket.js';
 import { element } from './text.js';
 
@@ -138,16 +144,37 @@ document.addEventListener('drop', (e) => {
   if (where !== null) bringIn(where, [...e.dataTransfer.files]);
 });
 
-// The browser's file picker, for a window: what is chosen comes in there.
+// The browser's file picker: what is chosen comes in where the shell's
+// pick named, else on the desktop.
 const picker = element('input', { type: 'file', multiple: '', id: 'add-files', 'aria-label': 'Add files', hidden: '' });
 document.body.append(picker);
 let pickedFor = { view: 0 };
 picker.addEventListener('change', () => {
   const files = [...picker.files];
+  const where = pickedFor;
+  pickedFor = { view: 0 };
   picker.value = '';
-  bringIn(pickedFor, files);
+  bringIn(where, files);
 });
-export function pickFiles(view) {
-  pickedFor = { view };
+picker.addEventListener('cancel', () => { pickedFor = { view: 0 }; });
+on('pick', (m) => {
+  if (m.refused) {
+    tell(m.refused);
+    return;
+  }
+  pickedFor = { pick: m.id };
+  tell(`Choose the files to bring into ${m.folder}.`);
   picker.click();
-}
+});
+
+on('download', (m) => {
+  if (m.refused) {
+    tell(m.refused);
+    return;
+  }
+  const link = element('a', { href: m.url, download: '', hidden: '' });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  tell(`${m.name} is saved to the computer.`);
+});
