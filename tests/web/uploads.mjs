@@ -1,15 +1,24 @@
-// uploads.mjs: files from the computer come in as data files, in headless
-// Chromium: a text, a picture and other bytes, each dropped onto a folder
-// window (a DataTransfer built in the page) and chosen with the file
-// picker, appear there and `workplace export` gives back the same bytes; a
-// drop onto a locked folder is refused with nothing sent; an upload broken
-// off at a random piece leaves nothing in the home.  Prints upload_mb_s
-// (a 64 MB file dropped onto a folder window).  Skips (77) like run.mjs.
+// uploads.mjs: files come in as data files and go out again, in headless
+// Chromium: a text, a picture and other bytes, each imported by command,
+// dropped onto a folder window (a DataTransfer built in the page) and
+// chosen with the file picker of the folder's "Add files...", appear
+// there, open in the view of their type (the picture drawn from its own
+// bytes, fitted to its window; the other view with its size, type and
+// "Save to computer"), and `workplace export` gives back the same bytes.
+// "Save to computer" downloads the same bytes once: its address a second
+// time, or after the folder is locked, is refused.  A drop onto a locked
+// folder is refused with nothing sent, so is one while a dialog is open;
+// an upload broken off at a random piece leaves nothing in the home.
+// Prints upload_mb_s (a 64 MB file dropped onto a folder window).  Skips
+// (77) like run.mjs.
 import { createHash, randomBytes, randomInt } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { assert, bin, browserOrSkip, desktopIcon, makeHome, runAll, serve, until, windowNamed } from './harness.mjs';
+import {
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, gone, liveConnectionProbe, makeHome, runAll, serve, until, visible,
+  windowNamed,
+} from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -29,6 +38,7 @@ page.on('pageerror', (e) => errors.push(e.message));
 const pieces = [];
 page.on('request', (r) => { if (r.url().endsWith('/upload')) pieces.push(r); });
 
+await page.addInitScript(liveConnectionProbe);
 await page.goto(address);
 await desktopIcon(page, 'Inbox').waitFor();
 await desktopIcon(page, 'Inbox').dblclick();
@@ -36,9 +46,10 @@ const inbox = windowNamed(page, 'Inbox');
 await inbox.waitFor();
 
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
+const tulips = readFileSync(new URL('../../dist/sample/Tulips.png', import.meta.url));
 const kinds = {
   text: () => Buffer.from('A note to keep.\nSecond line, ünïcode.\n'),
-  picture: () => Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), randomBytes(5000)]),
+  picture: () => tulips,
   other: () => Buffer.concat([Buffer.from([0, 1, 2, 255]), randomBytes(3 * 1024 * 1024 + 17)]),
 };
 
@@ -63,23 +74,110 @@ async function exported(icon) {
 const iconIn = (within, name) => within.getByRole('option', { name, exact: true });
 const partFiles = () => readdirSync(join(home.home, 'content')).filter((f) => f.endsWith('.part'));
 
+// The ways a file comes into Inbox.
+const ways = {
+  import: async (name, bytes) => {
+    const path = join(home.home, name);
+    writeFileSync(path, bytes);
+    wp('import', '--into', '<INBOX>', path);
+  },
+  drop: (name, bytes) => dropFiles(inbox.locator('[role=listbox]').first(), [{ name, bytes }]),
+  // "Add files..." of the folder's menu: the page's file picker opens
+  // within the click that chose it.
+  picker: async (name, bytes) => {
+    const chooser = page.waitForEvent('filechooser');
+    await chooseFromMenu(page, desktopIcon(page, 'Inbox'), 'Inbox', 'Add files...');
+    await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
+  },
+};
+
+// What the view of each kind shows, as the person sees it.
+const textOf = (el) => el.evaluate((e) => e.innerText + [...e.querySelectorAll('textarea, input')].map((i) => i.value).join('\n'));
+const shows = {
+  text: async (view) => until(async () => (await textOf(view)).includes('A note to keep.'), 'the note\'s first line'),
+  picture: async (view) => {
+    const picture = view.getByRole('img');
+    await until(() => picture.evaluate((img) => img.complete && img.naturalWidth === 24 && img.naturalHeight === 24),
+      'the picture drawn at its natural 24 x 24');
+    await fitted(view);
+  },
+  other: async (view, bytes) => {
+    await until(async () => (await textOf(view)).includes(`${bytes.length} bytes, application/octet-stream`), 'its size and type');
+    await view.getByRole('button', { name: 'Save to computer' }).waitFor();
+  },
+};
+
+// The picture fills its window's client with its proportions kept.
+async function fitted(view) {
+  await until(() => view.evaluate((frame) => {
+    const img = frame.querySelector('img.picture');
+    const client = frame.querySelector('.client').getBoundingClientRect();
+    const box = img.getBoundingClientRect();
+    const near = (a, b) => Math.abs(a - b) <= 2;
+    return near(box.width, client.width) && near(box.height, client.height) && getComputedStyle(img).objectFit === 'contain';
+  }), 'the picture fitted to the window');
+}
+
+// The view of an icon in Inbox, opened by a double click, then closed.
+async function openedView(name, check) {
+  await iconIn(inbox, name).dblclick();
+  const view = windowNamed(page, name);
+  await until(() => visible(view), `the view of ${name}`);
+  await check(view);
+  await view.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(view), 'the view closed');
+}
+
+// A download the page starts, saved and read back.
+async function downloaded(start) {
+  const download = page.waitForEvent('download');
+  await start();
+  const path = join(home.home, `saved-${randomInt(1e9)}`);
+  await (await download).saveAs(path);
+  return readFileSync(path);
+}
+
 const tests = [];
+const brought = new Map();   // name -> the bytes brought in
 for (const [kind, make] of Object.entries(kinds)) {
-  tests.push([`${kind}: a file dropped onto a folder window comes in whole`, async () => {
-    const bytes = make();
-    const name = `dropped-${kind}.bin`;
-    await dropFiles(inbox.locator('[role=listbox]').first(), [{ name, bytes }]);
-    await until(() => iconIn(inbox, name).isVisible(), `${name} in Inbox`);
-    assert(digest(await exported(iconIn(inbox, name))) === digest(bytes), `${name}: the same bytes`);
-  }]);
-  tests.push([`${kind}: a file chosen with the file picker comes in whole`, async () => {
-    const bytes = make();
-    const name = `picked-${kind}.bin`;
-    await page.setInputFiles('#add-files', { name, mimeType: 'application/octet-stream', buffer: bytes });
-    await until(() => desktopIcon(page, name).isVisible(), `${name} on the desktop`);
-    assert(digest(await exported(desktopIcon(page, name))) === digest(bytes), `${name}: the same bytes`);
+  for (const [way, bringIn] of Object.entries(ways)) {
+    tests.push([`${kind} by ${way}: comes in whole and opens in its view`, async () => {
+      const bytes = make();
+      const name = `${way}-${kind}.bin`;
+      await bringIn(name, bytes);
+      brought.set(name, bytes);
+      await until(() => iconIn(inbox, name).isVisible(), `${name} in Inbox`);
+      assert(digest(await exported(iconIn(inbox, name))) === digest(bytes), `${name}: the same bytes`);
+      await openedView(name, (view) => shows[kind](view, bytes));
+    }]);
+  }
+  tests.push([`${kind}: Save to computer gives the same bytes`, async () => {
+    const name = `drop-${kind}.bin`;
+    const bytes = brought.get(name);
+    const saved = kind === 'other'
+      ? await (async () => {
+        await iconIn(inbox, name).dblclick();
+        const view = windowNamed(page, name);
+        const got = await downloaded(() => view.getByRole('button', { name: 'Save to computer' }).click());
+        await view.getByRole('button', { name: 'Close' }).click();
+        return got;
+      })()
+      : await downloaded(() => chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer'));
+    assert(digest(saved) === digest(bytes), `${name}: the same bytes saved`);
   }]);
 }
+
+tests.push(['a picture is fitted again when its window is maximized', async () => {
+  await iconIn(inbox, 'drop-picture.bin').dblclick();
+  const view = windowNamed(page, 'drop-picture.bin');
+  await until(() => visible(view), 'the picture\'s view');
+  const before = await view.boundingBox();
+  await view.getByRole('button', { name: 'Maximize' }).click();
+  await until(async () => (await view.boundingBox()).width > before.width + 100, 'the window maximized');
+  await fitted(view);
+  await view.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(view), 'the view closed');
+}]);
 
 tests.push(['a drop onto a locked folder is refused and nothing is sent', async () => {
   const before = pieces.length;
@@ -88,13 +186,27 @@ tests.push(['a drop onto a locked folder is refused and nothing is sent', async 
   assert(pieces.length === before, 'no piece was sent');
 }]);
 
+tests.push(['a drop while a dialog is open is refused with nothing sent or kept', async () => {
+  const before = pieces.length;
+  await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
+  const dialog = windowNamed(page, 'Copy Drafts');
+  await until(() => visible(dialog), 'the target dialog');
+  await dropFiles(inbox.locator('[role=listbox]').first(), [{ name: 'while.txt', bytes: kinds.text() }]);
+  await until(async () => /a dialog is open/.test(await page.locator('#status').textContent()), 'the refusal in the status line');
+  await page.keyboard.press('Escape');
+  await until(() => gone(dialog), 'the dialog cancelled');
+  assert(pieces.length === before, 'no piece was sent');
+  assert(partFiles().length === 0, 'no part file');
+  assert((await iconIn(inbox, 'while.txt').count()) === 0, 'no object made');
+}]);
+
 tests.push(['an upload broken off at a random piece leaves nothing', async () => {
   const cut = randomInt(0, 4);
   let seen = 0;
   await page.route('**/upload', (route) => (seen++ === cut ? route.abort('connectionreset') : route.continue()));
   const name = 'broken.bin';
   await dropFiles(inbox.locator('[role=listbox]').first(), [{ name, bytes: randomBytes(5 * 1024 * 1024) }]);
-  await until(async () => /broke off|not brought in/.test(await page.locator('#status').textContent()), 'the upload ended');
+  await until(async () => /^broken\.bin was not brought in/.test(await page.locator('#status').textContent()), 'the upload ended');
   await page.unroute('**/upload');
   await until(() => partFiles().length === 0, 'no part file left');
   assert((await iconIn(inbox, name).count()) === 0, 'no object made');
@@ -115,6 +227,24 @@ tests.push(['upload_mb_s', async () => {
   await view.dispatchEvent('drop', { dataTransfer: transfer });
   await until(() => iconIn(inbox, 'big.bin').isVisible(), 'big.bin in Inbox', 120000);
   console.log(`upload_mb_s = ${(64 / ((Date.now() - started) / 1000)).toFixed(1)}`);
+}]);
+
+tests.push(['a download address serves once, and never after its folder is locked', async () => {
+  const name = 'drop-text.bin';
+  // The address the page was last given.
+  const given = () => page.evaluate(() => window.liveProbe.heard.map((m) => JSON.parse(m)).filter((m) => m.t === 'download').pop()?.url);
+  await downloaded(() => chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer'));
+  const used = await given();
+  const status = (address) => page.evaluate((u) => fetch(u).then((r) => r.status), address);
+  assert((await status(used)) === 404, 'the used address refused');
+  // A fresh address held back from the server, then the folder locked.
+  await page.route('**/download/**', (route) => route.abort());
+  await chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer');
+  const url = await until(async () => { const u = await given(); return u !== used && u; }, 'a new address given');
+  await page.unroute('**/download/**');
+  await chooseFromMenu(page, desktopIcon(page, 'Inbox'), 'Inbox', 'Lock access');
+  await until(() => page.locator('#desktop .icon[data-locked]').count().then((n) => n === 2), 'Inbox locked');
+  assert((await status(url)) === 404, 'the address refused once its folder is locked');
 }]);
 
 const failed = await runAll(tests, () => page);

@@ -81,12 +81,16 @@ TEST_F(DataFiles, EachKindComesInOpensAndGoesOutWhole) {
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + otherBytes(40);
     std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + otherBytes(60);
     std::string other = otherBytes(3000);
+    std::string longText(4 * 1024 * 1024 + 1, 'a');
+    // The terminal has no way to the person's computer: it names the command.
+    const std::string hint = "workplace export OBJECT PATH saves it to a file.";
     const Kind kinds[] = {
         {"text", "Dear Ann,\nthe roses are \xc3\xa0 point.\r\nYours\n", "letter.txt",
          {"Dear Ann,", "the roses are \xc3\xa0 point.", "Yours"}},
         {"png picture", png, "garden", {std::to_string(png.size()) + " bytes, image/png"}},
         {"jpeg picture", jpeg, "scan.jpg", {std::to_string(jpeg.size()) + " bytes, image/jpeg"}},
-        {"other", other, "ledger.txt", {"3000 bytes, application/octet-stream"}},
+        {"other", other, "ledger.txt", {"3000 bytes, application/octet-stream", hint}},
+        {"text over 4 MiB", longText, "long.txt", {"4194305 bytes, text/plain", hint}},
     };
     for (bool beside : {false, true}) {
         std::unique_ptr<Process> held = beside ? session() : nullptr;

@@ -7,12 +7,17 @@
 
 #include "../lockstate.h"
 #include "../text.h"
-#include "store/contentmove.h"
 
 namespace workplace::web {
 namespace {
 
-/* The data file inside no locked folder, with contents; null otherwise. */
+/* The types a picture control is served as: the shell's four, never a
+** type a browser would run. */
+bool pictureType(std::string_view type) {
+    return type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp";
+}
+
+/* Whether the object is inside no locked folder, the desktop not locked up. */
 bool reachable(Host &host, WPObject *obj) {
     if (obj == nullptr || host.shell().lockedUp()) return false;
     WPFolder *in = folderOf(obj);
@@ -28,13 +33,13 @@ void Outgoing::beginShowing() {
 std::string Outgoing::pictureUrl(Host &host, HWND frame, const pm::WindowView &picture) {
     std::optional<store::ContentFiles> files = host.shell().contentFiles();
     if (offers_ == nullptr || !files || !store::ContentFiles::validName(picture.picture) ||
-        !store::isPictureType(picture.pictureType))
+        !pictureType(picture.pictureType))
         return {};
     Shown &shown = pictures_[frame];
     if (shown.token.empty() || shown.content != picture.picture) {
         if (!shown.token.empty()) offers_->withdraw(shown.token);
         std::optional<std::string> token =
-            offers_->offer(Offer{Offer::Kind::Picture, files->pathOf(picture.picture), picture.pictureType, {}, {}});
+            offers_->offer(Offer{Offer::Kind::Picture, files->pathOf(picture.picture), picture.pictureType, {}});
         shown.content = picture.picture;
         shown.token = token.value_or("");
     }
@@ -82,7 +87,7 @@ void Outgoing::saveToComputer(Host &host, WPObject *obj) {
     if (!reachable(host, obj)) return refuse(name + " is locked away: nothing of it is saved.");
     if (data->content.empty()) return refuse(name + " has no contents to save.");
     std::optional<std::string> token =
-        offers_->offer(Offer{Offer::Kind::Download, files->pathOf(data->content), data->type, name, {}});
+        offers_->offer(Offer{Offer::Kind::Download, files->pathOf(data->content), data->type, name});
     if (!token) return refuse("The system's random source cannot be read.");
     downloads_.emplace_back(*token, handleOf(obj));
     answer["url"] = "/download/" + *token;

@@ -40,6 +40,7 @@ HWND makeOtherView(HWND frame, const std::string &about) {
 }
 
 void layoutDataView(HWND frame) {
+
     SWP swp{};
     if (!WinQueryWindowPos(frame, &swp)) return;
     HWND client = WinWindowFromID(frame, FID_CLIENT);

@@ -73,7 +73,13 @@ export function morph(old, fresh) {
     return fresh;
   }
   for (const { name } of [...old.attributes]) if (!fresh.hasAttribute(name)) old.removeAttribute(name);
-  for (const { name, value } of [...fresh.attributes]) if (old.getAttribute(name) !== value) old.setAttribute(name, value);
+  for (const { name, value } of [...fresh.attributes]) {
+    if (old.getAttribute(name) === value) continue;
+    // A place and size go through the style object: the policy admits no
+    // style attribute written as text.
+    if (name === 'style') old.style.cssText = fresh.style.cssText;
+    else old.setAttribute(name, value);
+  }
   oldKids.forEach((kid, i) => morph(kid, freshKids[i]));
   return old;
 }
