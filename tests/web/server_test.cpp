@@ -35,6 +35,7 @@
 #include "admission.h"
 #include "guard.h"
 #include "loop.h"
+#include "offers.h"
 #include "heapuse.h"
 #include "outqueue.h"
 #include "secret.h"
@@ -1017,6 +1018,110 @@ TEST_F(UploadTest, ACancelAPieceBrokenOffAndTheLivePageGoingDropTheUpload) {
     grant(10, orphan);
     livePage_.reset();
     EXPECT_TRUE(dropped(orphan));
+}
+
+// The pictures and downloads the shell offers: served from the file by
+// their tokens alone, each kind only as itself, a download once.
+class OfferTest : public UploadTest {
+protected:
+    using Offer = workplace::web::Offer;
+
+    std::string offer(Offer::Kind kind, const std::string &type = "image/png",
+                      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) {
+        return server->offers().offer(Offer{kind, file, type, "Brief an J\xc3\xb6rg.txt"}, now).value();
+    }
+    Answer fetch(const std::string &target, const std::string &from = {}, const std::string &hostHeader = {}) {
+        http::request<http::string_body> req{http::verb::get, target, 11};
+        req.set(http::field::host, hostHeader.empty() ? host : hostHeader);
+        if (!from.empty()) req.set(http::field::origin, from);
+        return ask(std::move(req));
+    }
+    void SetUp() override {
+        UploadTest::SetUp();
+        bytes = std::string(3 * 1024 * 1024 + 5, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+        file = dir.path() / "content";
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::filesystem::path file;
+    std::string bytes;
+};
+
+TEST_F(OfferTest, APictureIsServedAsItselfWhileOfferedAndADownloadOnce) {
+    std::string picture = offer(Offer::Kind::Picture);
+    for (int again = 0; again < 2; ++again) {
+        Answer a = fetch("/picture/" + picture);
+        ASSERT_EQ(a.res.result(), http::status::ok);
+        EXPECT_EQ(a.res.body(), bytes);
+        EXPECT_EQ(a.res[http::field::content_type], "image/png");
+        EXPECT_EQ(a.res["X-Content-Type-Options"], "nosniff");
+        EXPECT_EQ(a.res[http::field::cache_control], "no-store");
+        EXPECT_TRUE(a.res[http::field::content_disposition].empty());
+    }
+    server->offers().withdraw(picture);
+    EXPECT_EQ(fetch("/picture/" + picture).res.result(), http::status::not_found);
+
+    std::string download = offer(Offer::Kind::Download, "text/html");
+    Answer saved = fetch("/download/" + download);
+    ASSERT_EQ(saved.res.result(), http::status::ok);
+    EXPECT_EQ(saved.res.body(), bytes);
+    // Saved, never shown: whatever the file says it is.
+    EXPECT_EQ(saved.res[http::field::content_type], "application/octet-stream");
+    EXPECT_EQ(saved.res[http::field::content_disposition],
+              "attachment; filename=\"Brief an J__rg.txt\"; filename*=UTF-8''Brief%20an%20J%C3%B6rg.txt");
+    EXPECT_EQ(fetch("/download/" + download).res.result(), http::status::not_found);
+}
+
+TEST_F(OfferTest, ATokenServesNothingButItsOwnOfferToThePagesOwnHost) {
+    struct Case {
+        const char *what;
+        Offer::Kind kind;
+        std::string path, from, hostHeader;
+        std::chrono::seconds age{0};
+    };
+    const Case cases[] = {
+        {"a picture's token as a download", Offer::Kind::Picture, "/download/", "", ""},
+        {"a download's token as a picture", Offer::Kind::Download, "/picture/", "", ""},
+        {"a rebound name", Offer::Kind::Picture, "/picture/", "", "evil.example:80"},
+        {"another site's page", Offer::Kind::Download, "/download/", "http://evil.example", ""},
+        {"a download older than its life", Offer::Kind::Download, "/download/", "", "", workplace::web::Offers::kDownloadLife + 1s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string token = offer(c.kind, "image/png", std::chrono::steady_clock::now() - c.age);
+        Answer a = fetch(c.path + token, c.from, c.hostHeader);
+        EXPECT_TRUE(a.res.result() == http::status::not_found || a.res.result() == http::status::forbidden)
+            << a.res.result_int();
+        EXPECT_TRUE(a.closed);
+    }
+    EXPECT_EQ(fetch("/picture/" + std::string(32, 'a')).res.result(), http::status::not_found);
+    EXPECT_EQ(fetch("/download/").res.result(), http::status::not_found);
+
+    // Offers are the live page's: another page taking over ends them all.
+    std::string picture = offer(Offer::Kind::Picture);
+    std::string download = offer(Offer::Kind::Download);
+    auto other = page(secret(), true);
+    ASSERT_TRUE(eventually([&] { return connected == 2; }));
+    EXPECT_EQ(fetch("/picture/" + picture).res.result(), http::status::not_found);
+    EXPECT_EQ(fetch("/download/" + download).res.result(), http::status::not_found);
+}
+
+TEST(OffersTest, ADownloadsNameCannotEndItsHeaderOrLeaveItsDirectory) {
+    struct Case {
+        std::string name, plain, encoded;
+    };
+    const Case cases[] = {
+        {"Tulips.png", "Tulips.png", "Tulips.png"},
+        {"a\r\nSet-Cookie: x", "a__Set-Cookie: x", "a%0D%0ASet-Cookie%3A%20x"},
+        {"../../.bashrc", "_.._.._.bashrc", "..%2F..%2F.bashrc"},
+        {"say \"hi\"\\", "say _hi__", "say%20%22hi%22%5C"},
+        {"", "_", "_"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(workplace::web::contentDisposition(c.name),
+                  "attachment; filename=\"" + c.plain + "\"; filename*=UTF-8''" + c.encoded)
+            << c.name;
+    }
 }
 
 }  // namespace

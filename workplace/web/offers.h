@@ -66,6 +66,12 @@ private:
     std::vector<Entry> entries_;   /* oldest first */
 };
 
+/* The Content-Disposition of a download saved as `utf8Name`: a plain
+** name of printable ASCII for older readers, and the whole name
+** percent-encoded in UTF-8 (RFC 8187); nothing of it can end the header
+** or lead out of a directory (content.cpp). */
+std::string contentDisposition(std::string_view utf8Name);
+
 } // namespace workplace::web
 
 #endif /* WORKPLACE_WEB_OFFERS_H */

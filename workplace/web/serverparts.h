@@ -139,9 +139,6 @@ Response baseResponse(unsigned version);
 /* A refusal: the status and a short text; the connection closes. */
 Response refusal(http::status status, std::string_view text, unsigned version);
 
-/* The Content-Disposition of a download saved as `utf8Name` (content.cpp). */
-std::string contentDisposition(std::string_view utf8Name);
-
 /* Starts reading requests on an admitted connection (http.cpp). */
 void serveRequests(Server::Impl &server, tcp::socket socket, std::shared_ptr<Slot> slot);
 /* Takes an upgraded connection over as a WebSocket (live.cpp). */
