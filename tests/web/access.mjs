@@ -2,11 +2,14 @@
 // accessibility checker (axe-core, pinned in package.json) runs on every
 // state a person reaches, at 800 x 600 with a mouse and at 390 x 844 with
 // touch, and any violation fails; what it could not decide is listed.
-// Then what the ear hears of what the eye sees: the alarm and its reason,
+// Data files are among those states: a picture's view, another file's with
+// "Save to computer", "Add files..." and an upload's progress bar.  Then
+// what the ear hears of what the eye sees: the alarm and its reason,
 // the icons' places in a folder of 200, and a password typed by an
 // on-screen keyboard, which inserts text without keys.
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import {
   assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
@@ -21,6 +24,10 @@ const home = makeHome();
 // A folder of 200 inside Drafts, and a lock-up password for the cover.
 session(home, ['create WPFolder Many <DRAFTS> OBJECTID=<MANY>', ...Array.from({ length: 200 }, (_, i) => `create WPObject Item${i + 1} <MANY>`)]);
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+// A picture and a file of other bytes in Drafts.
+writeFileSync(join(home.home, 'ledger.bin'), Buffer.from([0, 1, 2, 3, 255]));
+execFileSync(bin('workplace'), ['import', '--into', '<DRAFTS>', new URL('../../dist/sample/Tulips.png', import.meta.url).pathname,
+  join(home.home, 'ledger.bin')], { env: home.env });
 const server = serve(home);
 const browser = await launch();
 const errors = [];
@@ -54,8 +61,36 @@ async function everyState(size) {
   const drafts = windowNamed(page, 'Drafts');
   await until(() => visible(drafts), 'the Drafts window');
   await check(`a folder window at ${size}`);
+  for (const [name, state] of [['Tulips.png', 'a picture\'s view'], ['ledger.bin', 'the view of other bytes']]) {
+    await drafts.getByRole('option', { name, exact: true }).dblclick();
+    const view = windowNamed(page, name);
+    await until(() => visible(view), `the view of ${name}`);
+    await until(() => view.locator('img.picture, .push').first().isVisible(), 'its picture or its button');
+    await check(`${state} at ${size}`);
+    await view.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(view), 'the view closed');
+  }
   await drafts.getByRole('button', { name: 'Close' }).click();
   await until(() => gone(drafts), 'the window closed');
+
+  // Add files: the picker, then the upload's progress bar in the status
+  // line, held until checked.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/upload', async (route) => {
+    await held;
+    await route.continue();
+  });
+  const chooser = page.waitForEvent('filechooser');
+  await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Add files...');
+  await check(`the file picker asked for at ${size}`);
+  const name = `added at ${size}.txt`;
+  await (await chooser).setFiles({ name, mimeType: 'text/plain', buffer: Buffer.from('added\n') });
+  await until(() => page.getByRole('group', { name: 'Upload' }).isVisible(), 'the progress bar');
+  await check(`an upload's progress bar at ${size}`);
+  release();
+  await until(async () => (await page.locator('#status').textContent()).includes(`${name} brought in`), 'the file brought in');
+  await page.unroute('**/upload');
 
   await desktopIcon(page, 'Letters').click({ button: 'right' });
   await page.getByRole('menu', { name: 'Letters' }).waitFor();
