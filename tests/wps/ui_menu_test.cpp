@@ -60,6 +60,50 @@ TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
     }
 }
 
+/* Where the front end reaches the person's computer, a folder that takes
+** drops (the desktop too) offers "~Add files..." and a data file "Save to
+** ~computer"; each hands its object to the front end.  The terminal's
+** offers neither (the plain folder's menu above). */
+class ComputerFilesMenuTest : public UiTest {
+protected:
+    void configure(wps::ShellConfig &config) override {
+        config.pickFiles = [this](WPFolder *folder) { picked.push_back(folder); };
+        config.saveToComputer = [this](WPObject *obj) { saved.push_back(obj); };
+    }
+    std::vector<WPObject *> picked, saved;
+};
+
+TEST_F(ComputerFilesMenuTest, FoldersTakeFilesAndDataFilesGoOut) {
+    WPObject *open = make("WPFolder", "TITLE=Open");
+    WPObject *closed = make("WPFolder", "TITLE=Shut");
+    setStyle(closed, OBJSTYLE_NODROP);
+    WPObject *data = make("WPDataFile", "TITLE=Ledger");
+    WPObject *plain = make("WPObject", "TITLE=Note");
+    auto has = [&](WPObject *obj, const char *text) {
+        for (const PopupItem &item : shell.popupMenu(obj))
+            if (item.text == text) return true;
+        return false;
+    };
+    struct Case {
+        WPObject *obj;
+        bool addFiles, save;
+    };
+    const Case cases[] = {{open, true, false}, {shell.desktop(), true, false}, {closed, false, false},
+                          {data, false, true}, {plain, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(titleOf(c.obj));
+        EXPECT_EQ(has(c.obj, "~Add files..."), c.addFiles);
+        EXPECT_EQ(has(c.obj, "Save to ~computer"), c.save);
+    }
+    EXPECT_TRUE(shell.selectMenuItem(open, WPMENUID_ADDFILES));
+    EXPECT_TRUE(shell.selectMenuItem(data, WPMENUID_SAVEFILE));
+    // A folder that takes no drop takes no files, whoever asks.
+    EXPECT_FALSE(shell.selectMenuItem(closed, WPMENUID_ADDFILES));
+    EXPECT_FALSE(shell.selectMenuItem(plain, WPMENUID_SAVEFILE));
+    EXPECT_EQ(picked, std::vector<WPObject *>{open});
+    EXPECT_EQ(saved, std::vector<WPObject *>{data});
+}
+
 /* An operation the style forbids is not offered; the Settings stay,
 ** disabled. */
 TEST_F(MenuTest, WhatTheStyleForbidsIsLeftOut) {

@@ -51,6 +51,7 @@ protected:
         pm::setFrontEnd(script);
         wps::ShellConfig config;
         config.sink = &home;
+        configure(config);
         ASSERT_TRUE(shell.start(config));
         ASSERT_NE(shell.registerClass(LatchNewClass(1, 1)), nullptr);
         shell.endOfEvent();
@@ -60,6 +61,9 @@ protected:
         pm::setFrontEnd(nullptr);
         pm::setTemplateSource(nullptr);
     }
+
+    /* What a fixture adds to the shell's configuration. */
+    virtual void configure(wps::ShellConfig &) {}
 
     WPObject *make(const char *cls, const char *setup = "", WPFolder *folder = nullptr) {
         WPObject *obj = shell.create(cls, setup, folder);
