@@ -579,4 +579,28 @@ TEST_F(IconsTest, NewRecordsKeepTheSelectionOfTheIdsThatStay) {
     EXPECT_EQ(v.items[1].text, "six");
 }
 
+// ---- The picture ----
+
+// A picture control names its owner's content and type to the front end,
+// and says in words what it is; no other static takes a picture.
+TEST_F(WindowSystemTest, APictureControlNamesItsContentAndOnlyItTakesOne) {
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Tulips", WS_VISIBLE | FS_SIZEBORDER, 0, 0, 200, 120,
+                                 NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    HWND picture = WinCreateWindow(frame, WC_STATIC, "120 bytes, image/png", WS_VISIBLE | SS_PICTURE, 0, 0, 200, 120,
+                                   frame, HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    HWND line = WinCreateWindow(frame, WC_STATIC, "a line", WS_VISIBLE | SS_TEXT, 0, 0, 200, 10, frame, HWND_TOP, 2,
+                                nullptr, nullptr);
+    EXPECT_TRUE(WinSendMsg(picture, SM_SETPICTURE, MPFROMP("0123abcd"), MPFROMP("image/png")));
+    EXPECT_FALSE(WinSendMsg(line, SM_SETPICTURE, MPFROMP("0123abcd"), MPFROMP("image/png")));
+    pm::WindowView v = pm::viewOf(frame);
+    ASSERT_EQ(v.children.size(), 2u);
+    EXPECT_EQ(v.children[0].kind, pm::Kind::Picture);
+    EXPECT_EQ(v.children[0].picture, "0123abcd");
+    EXPECT_EQ(v.children[0].pictureType, "image/png");
+    EXPECT_EQ(v.children[0].text, "120 bytes, image/png");
+    EXPECT_EQ(v.children[1].kind, pm::Kind::Static);
+    EXPECT_TRUE(v.children[1].picture.empty());
+    WinDestroyWindow(frame);
+}
+
 }  // namespace

@@ -17,6 +17,13 @@ const std::vector<std::string> kFolderMenu = {"~Open", "~Settings", "~New folder
                                               "Create ~another...", "~Move...", "~Copy...",
                                               "Create ~shadow...", "~Delete..."};
 
+/* Whether the object's menu has an item of that text. */
+bool offers(wps::Shell &shell, WPObject *obj, const char *text) {
+    for (const PopupItem &item : shell.popupMenu(obj))
+        if (item.text == text) return true;
+    return false;
+}
+
 TEST_F(MenuTest, PlainFolderHasTheShellsItems) {
     WPObject *folder = make("WPFolder");
     std::vector<PopupItem> menu = shell.popupMenu(folder);
@@ -39,11 +46,6 @@ TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
     setStyle(closed, OBJSTYLE_NODROP);
     WPObject *link = shell.shadow(plain, shell.desktop());
     ASSERT_NE(link, nullptr);
-    auto has = [&](WPObject *obj, const char *text) {
-        for (const PopupItem &item : shell.popupMenu(obj))
-            if (item.text == text) return true;
-        return false;
-    };
     struct Case {
         WPObject *obj;
         bool newFolder, another, desktop;
@@ -52,11 +54,11 @@ TEST_F(MenuTest, WhatEachKindOfObjectIsOffered) {
                           {shell.desktop(), true, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(titleOf(c.obj));
-        EXPECT_EQ(has(c.obj, "~New folder..."), c.newFolder);
-        EXPECT_EQ(has(c.obj, "Create ~another..."), c.another);
+        EXPECT_EQ(offers(shell, c.obj, "~New folder..."), c.newFolder);
+        EXPECT_EQ(offers(shell, c.obj, "Create ~another..."), c.another);
         /* The desktop's menu alone opens the window list and the help. */
-        EXPECT_EQ(has(c.obj, "~Window list"), c.desktop);
-        EXPECT_EQ(has(c.obj, "~Help"), c.desktop);
+        EXPECT_EQ(offers(shell, c.obj, "~Window list"), c.desktop);
+        EXPECT_EQ(offers(shell, c.obj, "~Help"), c.desktop);
     }
 }
 
@@ -79,11 +81,6 @@ TEST_F(ComputerFilesMenuTest, FoldersTakeFilesAndDataFilesGoOut) {
     setStyle(closed, OBJSTYLE_NODROP);
     WPObject *data = make("WPDataFile", "TITLE=Ledger");
     WPObject *plain = make("WPObject", "TITLE=Note");
-    auto has = [&](WPObject *obj, const char *text) {
-        for (const PopupItem &item : shell.popupMenu(obj))
-            if (item.text == text) return true;
-        return false;
-    };
     struct Case {
         WPObject *obj;
         bool addFiles, save;
@@ -92,8 +89,8 @@ TEST_F(ComputerFilesMenuTest, FoldersTakeFilesAndDataFilesGoOut) {
                           {data, false, true}, {plain, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(titleOf(c.obj));
-        EXPECT_EQ(has(c.obj, "~Add files..."), c.addFiles);
-        EXPECT_EQ(has(c.obj, "Save to ~computer"), c.save);
+        EXPECT_EQ(offers(shell, c.obj, "~Add files..."), c.addFiles);
+        EXPECT_EQ(offers(shell, c.obj, "Save to ~computer"), c.save);
     }
     EXPECT_TRUE(shell.selectMenuItem(open, WPMENUID_ADDFILES));
     EXPECT_TRUE(shell.selectMenuItem(data, WPMENUID_SAVEFILE));
