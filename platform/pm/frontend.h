@@ -239,10 +239,16 @@ PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // released, it is a click; held kTouchMenuHold without moving more than
 // kTouchSlop pixels, the pop-up menu of what is under it; moved after
 // kTouchDragHold, a press and a drag; moved before that, a swipe the front
-// end scrolls with, and nothing here.
+// end scrolls with, and nothing here; a second tap soon after a tap and by
+// it, a double click.
 PLATFORM_API void deliverInputAt(HWND frame, const Input &in, std::chrono::steady_clock::time_point now);
 inline constexpr std::chrono::milliseconds kTouchDragHold{250}, kTouchMenuHold{500};
 inline constexpr int kTouchSlop = 8;
+// Two taps are a double click when the second is pressed within this time
+// of the first, on the same window (and icon), and within this many dialog
+// units of it either way.
+inline constexpr std::chrono::milliseconds kDoubleTapTime{500};
+inline constexpr int kDoubleTapSlop = 12;
 // When input waits on time alone (a finger held still): the front end's
 // wait for its next event ends by then and calls fireDueInput.
 PLATFORM_API std::optional<std::chrono::steady_clock::time_point> nextInputDeadline();

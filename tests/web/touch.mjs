@@ -1,7 +1,7 @@
 // touch.mjs: the desktop by finger, at a phone's 390 x 844 and a tablet's
 // 1024 x 768.  A finger held on an icon and then moved drags it into a
 // folder; a finger held still opens the pop-up menu of what is under it,
-// and a tap on an item runs it.  The holds are the test's input, sent as
+// and a tap on an item runs it; two taps open what they are on.  The holds are the test's input, sent as
 // the browser's touch events; what they turn into is the window system's.
 import {
   assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconName, makeHome, runAll, serve, session, showDesktopOn,
@@ -51,6 +51,17 @@ const tests = sizes.flatMap((size) => [
     await desktopIcon(page, 'Drafts').locator('img').dblclick();
     const drafts = windowNamed(page, 'Drafts');
     await until(() => visible(drafts.getByRole('option', { name: `Note${size.width}`, exact: true })), 'the icon in Drafts');
+    await drafts.getByRole('button', { name: 'Close' }).tap();
+    await until(() => gone(drafts), 'Drafts closed');
+  }],
+  [`a double tap opens a folder at ${size.width} x ${size.height}`, async () => {
+    const at = await middle(desktopIcon(page, 'Drafts').locator('img'));
+    for (const dx of [0, 2]) {
+      await finger('touchStart', at.x + dx, at.y);
+      await finger('touchEnd');
+    }
+    const drafts = windowNamed(page, 'Drafts');
+    await until(() => visible(drafts), 'Drafts opened by two taps');
     await drafts.getByRole('button', { name: 'Close' }).tap();
     await until(() => gone(drafts), 'Drafts closed');
   }],
