@@ -44,6 +44,13 @@ const tests = sizes.flatMap((size) => [
     await finger('touchStart', from.x, from.y);
     // The hold is the input; the window system says when it is long enough.
     await until(() => page.evaluate(() => document.body.classList.contains('touchheld')), 'the finger held');
+    // The icon under the finger shows it can be dragged, moving only where motion is welcome.
+    const lifted = async () => note.evaluate((el) => ({ outline: getComputedStyle(el).outlineStyle, transform: getComputedStyle(el).transform }));
+    assert((await lifted()).outline === 'solid', 'the held icon marked');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    assert((await lifted()).transform === 'none', 'no growing with reduced motion');
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await until(async () => (await lifted()).transform !== 'none', 'the held icon lifted');
     for (let i = 1; i <= 8; ++i) await finger('touchMove', from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
     await until(() => page.evaluate(() => document.body.matches('.dragging:not(.nodrop)')), 'Drafts taking the drop');
     await finger('touchEnd');

@@ -89,6 +89,7 @@ export function installPointer(ctx) {
     if (pendingMove) flush();
     const done = press;
     press = null;
+    done.fingered?.removeAttribute('data-finger');
     document.removeEventListener('mouseup', up, true);
     ctx.send(aimed(e, e.type === 'pointercancel' ? 'PointerCancel' : 'PointerUp', done));
   }
@@ -138,6 +139,9 @@ export function installPointer(ctx) {
     press = p;
     if (device) {
       Object.assign(p, { device, id: e.pointerId, start: { x: e.clientX, y: e.clientY } });
+      // What the finger is on, for the look of a hold (body.touchheld).
+      p.fingered = viewEl ? e.target.closest('.icon') : part && frameEl;
+      p.fingered?.setAttribute('data-finger', '');
       Object.assign(input, deviceOf(e, p));
       // A long press's menu opens by the finger.
       ctx.menuAt(e.clientX, e.clientY);
