@@ -69,6 +69,7 @@ struct WindowView {
     bool hideButton = false;    // its title bar puts it aside until it is picked from the window list
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
+    std::string subject;        // dialogs and message boxes: whom they run for (DialogSubject)
 
     // Entry fields, in characters: the caret, and the selection [selStart,
     // selEnd) (empty: both the caret).
@@ -307,6 +308,23 @@ PLATFORM_API size_t iconAfterKey(size_t at, size_t count, size_t perRow, Key key
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);
+
+// Whom the dialogs and message boxes made on this thread run for, while
+// one lives: the shell names the object it opens or works on ("For the
+// folder Letters", code-page text), so that a prompt that does not show it
+// can still be described by it (WindowView::subject).  Scopes nest; the
+// words end with the scope, and a modal loop's wait for input runs for
+// nobody (what the front end does meanwhile is not the dialog's).
+class PLATFORM_API DialogSubject {
+public:
+    explicit DialogSubject(std::string_view words);
+    ~DialogSubject();
+    DialogSubject(const DialogSubject &) = delete;
+    DialogSubject &operator=(const DialogSubject &) = delete;
+
+private:
+    std::string outer_;
+};
 
 // A view of the window as the front ends get it.
 PLATFORM_API WindowView viewOf(HWND hwnd);
