@@ -3,8 +3,9 @@
 // state a person reaches, at 800 x 600 with a mouse and at 390 x 844 with
 // touch, and any violation fails; what it could not decide is listed.
 // Then what the ear hears of what the eye sees: the alarm and its reason,
-// the icons' places in a folder of 200, and a password typed by an
-// on-screen keyboard, which inserts text without keys.
+// the icons' places in a folder of 200, a password typed by an on-screen
+// keyboard, which inserts text without keys, and the prompt described by
+// the folder it is for, however it opens.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -46,6 +47,9 @@ async function newPage(options) {
 }
 
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
+// The accessible description of a window: the texts it is described by.
+const description = (locator) => locator.evaluate((el) => (el.getAttribute('aria-describedby') || '').split(' ')
+  .filter(Boolean).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
 
 // Every state a person reaches, each checked as it shows.
 async function everyState(size) {
@@ -184,6 +188,41 @@ const tests = [
     // Only one page shows the desktop: leave it on the next one's terms.
     await many.getByRole('button', { name: 'Close' }).click();
     await windowNamed(page, 'Drafts').getByRole('button', { name: 'Close' }).click();
+  }],
+
+  ['the prompt names its folder however it opens, and nothing after it', async () => {
+    await until(() => gone(windowNamed(page, 'Drafts')), 'the windows closed');
+    const letters = () => desktopIcon(page, 'Letters');
+    const ways = [
+      ['a double click', () => letters().dblclick()],
+      ['Open from the menu', () => chooseFromMenu(page, letters(), 'Letters', 'Open')],
+      ['Unlock access', () => chooseFromMenu(page, letters(), 'Letters', 'Unlock access')],
+      ['Settings', () => chooseFromMenu(page, letters(), 'Letters', 'Settings')],
+    ];
+    for (const [way, open] of ways) {
+      await open();
+      await until(() => visible(prompt()), `the prompt by ${way}`);
+      const said = await description(prompt());
+      assert(said === 'For the folder Letters', `the prompt by ${way} described by its folder (${said})`);
+      await page.keyboard.press('Escape');
+      await until(() => gone(prompt()), `the prompt by ${way} cancelled`);
+    }
+    // What opens next is for nobody in particular, or for what it is for.
+    await page.getByRole('button', { name: 'Help' }).click();
+    const help = page.getByRole('alertdialog', { name: 'Help' });
+    await until(() => visible(help), 'the help');
+    assert(!(await description(help)).includes('Letters'), 'the help owes nothing to the prompt before');
+    await page.keyboard.press('Enter');
+    await until(() => gone(help), 'the help closed');
+    const spot = await desktopSpot(page);
+    await page.mouse.click(spot.x, spot.y, { button: 'right' });
+    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
+    const lock = page.getByRole('dialog', { name: 'Desktop locked' });
+    await until(() => visible(lock), 'the lock-up dialog');
+    assert((await description(lock)) === 'For the desktop', 'the lock-up described by the desktop');
+    await page.keyboard.type('moonlit');
+    await page.keyboard.press('Enter');
+    await until(() => gone(lock), 'the lock-up ended');
   }],
 ];
 
