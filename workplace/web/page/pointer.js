@@ -55,7 +55,10 @@ export function installPointer(ctx) {
       // Over another view only a press on an icon goes on: as a drag.
       const target = p.onIcon ? (viewEl ? Number(viewEl.dataset.hwnd) : 0) : p.view.view.hwnd;
       const named = p.onIcon || viewEl === p.view.el ? { hit, item } : {};
-      return { ...base, target, ...named, ...contentAt(p.view, e.clientX, e.clientY) };
+      // The place is in the content of the view it names: where a drop on
+      // another view's background lies.
+      const within = p.onIcon && viewEl?.iconView ? viewEl.iconView : p.view;
+      return { ...base, target, ...named, ...contentAt(within, e.clientX, e.clientY) };
     }
     const control = node?.closest?.('[data-hwnd]');
     const within = control && p.frameEl?.contains(control) ? Number(control.dataset.hwnd) : p.root;
