@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
+  assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
   serve, session, showDesktopOn, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
@@ -47,9 +47,6 @@ async function newPage(options) {
 }
 
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
-// The accessible description of a window: the texts it is described by.
-const description = (locator) => locator.evaluate((el) => (el.getAttribute('aria-describedby') || '').split(' ')
-  .filter(Boolean).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
 
 // Every state a person reaches, each checked as it shows.
 async function everyState(size) {
@@ -112,12 +109,18 @@ async function everyState(size) {
   await page.keyboard.press('Escape');
   await until(() => gone(target), 'the target dialog cancelled');
 
+  await lockedUp(() => check(`the lock-up cover at ${size}`));
+}
+
+// The desktop locked up from its menu, `seen` while the cover shows (with
+// the lock-up dialog), then its password typed.
+async function lockedUp(seen) {
   const spot = await desktopSpot(page);
   await page.mouse.click(spot.x, spot.y, { button: 'right' });
   await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
   const lock = page.getByRole('dialog', { name: 'Desktop locked' });
   await until(() => visible(lock), 'the lock-up dialog');
-  await check(`the lock-up cover at ${size}`);
+  await seen(lock);
   await page.keyboard.type('moonlit');
   await page.keyboard.press('Enter');
   await until(() => gone(lock), 'the lock-up ended');
@@ -202,7 +205,7 @@ const tests = [
     for (const [way, open] of ways) {
       await open();
       await until(() => visible(prompt()), `the prompt by ${way}`);
-      const said = await description(prompt());
+      const said = await describedBy(prompt());
       assert(said === 'For the folder Letters', `the prompt by ${way} described by its folder (${said})`);
       await page.keyboard.press('Escape');
       await until(() => gone(prompt()), `the prompt by ${way} cancelled`);
@@ -211,18 +214,10 @@ const tests = [
     await page.getByRole('button', { name: 'Help' }).click();
     const help = page.getByRole('alertdialog', { name: 'Help' });
     await until(() => visible(help), 'the help');
-    assert(!(await description(help)).includes('Letters'), 'the help owes nothing to the prompt before');
+    assert(!(await describedBy(help)).includes('Letters'), 'the help owes nothing to the prompt before');
     await page.keyboard.press('Enter');
     await until(() => gone(help), 'the help closed');
-    const spot = await desktopSpot(page);
-    await page.mouse.click(spot.x, spot.y, { button: 'right' });
-    await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
-    const lock = page.getByRole('dialog', { name: 'Desktop locked' });
-    await until(() => visible(lock), 'the lock-up dialog');
-    assert((await description(lock)) === 'For the desktop', 'the lock-up described by the desktop');
-    await page.keyboard.type('moonlit');
-    await page.keyboard.press('Enter');
-    await until(() => gone(lock), 'the lock-up ended');
+    await lockedUp(async (lock) => assert((await describedBy(lock)) === 'For the desktop', 'the lock-up described by the desktop'));
   }],
 ];
 

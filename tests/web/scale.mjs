@@ -68,6 +68,20 @@ async function openTimes(page) {
   return median(times);
 }
 
+// The figures of a desktop shown, the load and the open over the small
+// desktop's, printed by the names given.
+async function figures(desktop, names) {
+  const loaded = await desktop.page.evaluate(() => window.timings.firstIcon);
+  const drawn = await desktop.page.locator('#desktop .icon').count();
+  assert(drawn < 2000, `the desktop drew the icons in sight and a margin, not ${drawn}`);
+  const openLarge = await openTimes(desktop.page);
+  const openSmall = await openTimes(small.page);
+  console.log(`${names.load} = ${loaded.toFixed(1)}`);
+  console.log(`${names.open} = ${openLarge.toFixed(2)}`);
+  if (names.small) console.log(`${names.small} = ${openSmall.toFixed(2)}`);
+  console.log(`${names.ratio} = ${(openLarge / openSmall).toFixed(2)}`);
+}
+
 const errors = [];
 let page = null;
 let small = null;
@@ -114,15 +128,7 @@ const tests = [
   ['the figures with 20,000 objects on the desktop', async () => {
     large = await desktopOf(20000);
     page = large.page;
-    const loaded = await page.evaluate(() => window.timings.firstIcon);
-    const drawn = await page.locator('#desktop .icon').count();
-    assert(drawn < 2000, `the desktop drew the icons in sight and a margin, not ${drawn}`);
-    const openLarge = await openTimes(large.page);
-    const openSmall = await openTimes(small.page);
-    console.log(`web_load_ms = ${loaded.toFixed(1)}`);
-    console.log(`web_open_ms = ${openLarge.toFixed(2)}`);
-    console.log(`web_open_small_ms = ${openSmall.toFixed(2)}`);
-    console.log(`web_open_ratio = ${(openLarge / openSmall).toFixed(2)}`);
+    await figures(large, { load: 'web_load_ms', open: 'web_open_ms', small: 'web_open_small_ms', ratio: 'web_open_ratio' });
     // The desktop's own view scrolls too, and the page never does.
     const desk = page.locator('#desktop .iconview');
     await page.mouse.move(960, 900);
@@ -141,14 +147,7 @@ const tests = [
     huge = await desktopOf(100000);
     page = huge.page;
     console.log(`        the home of 100,000 made and shown in ${((performance.now() - made) / 1000).toFixed(1)} s`);
-    const loaded = await page.evaluate(() => window.timings.firstIcon);
-    const drawn = await page.locator('#desktop .icon').count();
-    assert(drawn < 2000, `the desktop drew the icons in sight and a margin, not ${drawn}`);
-    const openHuge = await openTimes(huge.page);
-    const openSmall = await openTimes(small.page);
-    console.log(`web_load_100k_ms = ${loaded.toFixed(1)}`);
-    console.log(`web_open_100k_ms = ${openHuge.toFixed(2)}`);
-    console.log(`web_open_100k_ratio = ${(openHuge / openSmall).toFixed(2)}`);
+    await figures(huge, { load: 'web_load_100k_ms', open: 'web_open_100k_ms', ratio: 'web_open_100k_ratio' });
   }],
 ];
 
