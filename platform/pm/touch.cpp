@@ -50,13 +50,15 @@ bool ofTouch(const Input &in) {
             in.key == Key::ContextMenu);
 }
 
+bool onIcon(const Input &in) { return in.hit == Hit::Item || in.hit == Hit::ItemText; }
+
+// The press makes a double of the tap before it: the same part of the
+// same window (an icon's picture or title alike), near it and soon after.
 bool secondTap(const Tap &tap, HWND frame, const Input &down, Clock::time_point now) {
     if (!tap.valid || tap.frame != frame || now - tap.at > kDoubleTapTime) return false;
     const Input &first = tap.down;
-    bool onItem = [](Hit h) { return h == Hit::Item || h == Hit::ItemText; }(first.hit);
-    bool onItemNow = down.hit == Hit::Item || down.hit == Hit::ItemText;
-    return first.target == down.target && onItem == onItemNow && (!onItem || first.item == down.item) &&
-           (onItem || first.hit == down.hit) && std::abs(first.x - down.x) <= kDoubleTapSlop &&
+    bool samePart = onIcon(first) ? onIcon(down) && first.item == down.item : first.hit == down.hit;
+    return first.target == down.target && samePart && std::abs(first.x - down.x) <= kDoubleTapSlop &&
            std::abs(first.y - down.y) <= kDoubleTapSlop;
 }
 
