@@ -57,6 +57,13 @@ double forwardRatio();       /* forwardMs / oneShotMs */
 double execMs();             /* a minimal C++ program, start to end */
 double forwardExecRatio();   /* forwardMs / execMs */
 
+/* ---- Views of icons (icon_figures.cpp) ---------------------------- */
+
+double iconViewUs100k();     /* what a view of 100,000 flowed icons shows, microseconds */
+double iconViewRatio();      /* that over a view of 1,000 */
+double iconViewPlacedUs100k(); /* the same with every icon placed */
+double iconViewPlacedRatio();  /* that over 1,000 placed */
+
 /* ---- Data files (content_figures.cpp) ----------------------------- */
 
 double importMbS();          /* MB a second of `workplace import` of a 256 MB file */

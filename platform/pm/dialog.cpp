@@ -42,6 +42,7 @@ HWND buildDialog(HWND parent, HWND owner, PFNWP proc, const res::DialogTemplate 
         Window *w = find(dlg);
         w->isDialog = true;
         w->frameFlags = t.frameCreateFlags;
+        if (parent == HWND_DESKTOP) w->subject = currentSubject();
         // On the desktop, FS_MOUSEALIGN takes the template's place as
         // measured from where the pointer was pressed.
         if (parent == HWND_DESKTOP && (f.style & FS_MOUSEALIGN)) placeByPress(*w, f.x, f.y);
@@ -106,7 +107,11 @@ ULONG processModal(HWND hwndDlg, const ModalCalls &calls) {
             Guard g(tableMutex());
             if (w->destroyed || w->dismissed) break;
         }
-        pm::Input in = calls.next();
+        pm::Input in;
+        {
+            pm::DialogSubject nobody("");
+            in = calls.next();
+        }
         if (in.key == pm::Key::EndOfInput) {
             // The first end of input closes the window; a window that stays
             // open after that is given up.

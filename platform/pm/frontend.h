@@ -72,6 +72,7 @@ struct WindowView {
     bool hideButton = false;    // its title bar puts it aside until it is picked from the window list
     bool maximized = false;
     bool modal = false;         // runs modally: nothing below it takes input
+    std::string subject;        // dialogs and message boxes: whom they run for (DialogSubject)
 
     // Entry fields, in characters: the caret, and the selection [selStart,
     // selEnd) (empty: both the caret).
@@ -242,10 +243,16 @@ PLATFORM_API void deliverInput(HWND frame, const Input &in);
 // released, it is a click; held kTouchMenuHold without moving more than
 // kTouchSlop pixels, the pop-up menu of what is under it; moved after
 // kTouchDragHold, a press and a drag; moved before that, a swipe the front
-// end scrolls with, and nothing here.
+// end scrolls with, and nothing here; a second tap soon after a tap and by
+// it, a double click.
 PLATFORM_API void deliverInputAt(HWND frame, const Input &in, std::chrono::steady_clock::time_point now);
 inline constexpr std::chrono::milliseconds kTouchDragHold{250}, kTouchMenuHold{500};
 inline constexpr int kTouchSlop = 8;
+// Two taps are a double click when the second is pressed within this time
+// of the first, on the same window (and icon), and within this many dialog
+// units of it either way.
+inline constexpr std::chrono::milliseconds kDoubleTapTime{500};
+inline constexpr int kDoubleTapSlop = 12;
 // When input waits on time alone (a finger held still): the front end's
 // wait for its next event ends by then and calls fireDueInput.
 PLATFORM_API std::optional<std::chrono::steady_clock::time_point> nextInputDeadline();
@@ -304,6 +311,23 @@ PLATFORM_API size_t iconAfterKey(size_t at, size_t count, size_t perRow, Key key
 // Moves the focus of a top-level window onto a control that can take it
 // when the one it remembers is gone or hidden (after a page was turned).
 PLATFORM_API void refreshFocus(HWND frame);
+
+// Whom the dialogs and message boxes made on this thread run for, while
+// one lives: the shell names the object it opens or works on ("For the
+// folder Letters", code-page text), so that a prompt that does not show it
+// can still be described by it (WindowView::subject).  Scopes nest; the
+// words end with the scope, and a modal loop's wait for input runs for
+// nobody (what the front end does meanwhile is not the dialog's).
+class PLATFORM_API DialogSubject {
+public:
+    explicit DialogSubject(std::string_view words);
+    ~DialogSubject();
+    DialogSubject(const DialogSubject &) = delete;
+    DialogSubject &operator=(const DialogSubject &) = delete;
+
+private:
+    std::string outer_;
+};
 
 // A view of the window as the front ends get it.
 PLATFORM_API WindowView viewOf(HWND hwnd);

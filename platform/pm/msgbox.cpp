@@ -112,6 +112,7 @@ HWND buildBox(HWND owner, std::string_view title, std::string_view text, ULONG s
         Window *w = find(box);
         w->isDialog = true;
         w->frameFlags = FCF_TITLEBAR;
+        w->subject = currentSubject();
         w->userWord = plan.cancelAnswer;
     }
     ULONG lineId = 0x100;

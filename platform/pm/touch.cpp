@@ -5,10 +5,14 @@
 // press), and a finger held still for kTouchMenuHold asks for the pop-up
 // menu of what it is on.  The last of these has no event of its own: the
 // front end asks nextInputDeadline() and calls fireDueInput() then.  A
-// mouse's and a pen's inputs pass straight through.
+// tap pressed within kDoubleTapTime of the last tap's press, on the same
+// window and icon and within kDoubleTapSlop units of it, is a double click
+// (told on its release, so a second press held still is a press as any).
+// A mouse's and a pen's inputs pass straight through.
 #include "pm/window.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <mutex>
 
 namespace pm {
@@ -24,16 +28,38 @@ struct Press {
     Input down;
     Clock::time_point at;
     bool heldTold = false;   // fireDueInput has passed kTouchDragHold
+    bool second = false;     // the second tap of a double, once released
+};
+
+// The last tap that may begin a double; anything else a finger does ends it.
+struct Tap {
+    bool valid = false;
+    HWND frame = NULLHANDLE;
+    Input down;
+    Clock::time_point at;
 };
 
 std::mutex g_mutex;
 Press g_press;
+Tap g_tap;
 
 bool isPress(Key k) { return k == Key::PointerDown || k == Key::PointerDouble; }
 bool ofTouch(const Input &in) {
     return in.device == PointerKind::Touch &&
            (isPress(in.key) || in.key == Key::PointerMove || in.key == Key::PointerUp || in.key == Key::PointerCancel ||
             in.key == Key::ContextMenu);
+}
+
+bool onIcon(const Input &in) { return in.hit == Hit::Item || in.hit == Hit::ItemText; }
+
+// The press makes a double of the tap before it: the same part of the
+// same window (an icon's picture or title alike), near it and soon after.
+bool secondTap(const Tap &tap, HWND frame, const Input &down, Clock::time_point now) {
+    if (!tap.valid || tap.frame != frame || now - tap.at > kDoubleTapTime) return false;
+    const Input &first = tap.down;
+    bool samePart = onIcon(first) ? onIcon(down) && first.item == down.item : first.hit == down.hit;
+    return first.target == down.target && samePart && std::abs(first.x - down.x) <= kDoubleTapSlop &&
+           std::abs(first.y - down.y) <= kDoubleTapSlop;
 }
 
 // The pop-up menu of what the press landed on, as a right-click asks it.
@@ -50,6 +76,10 @@ void deliverInput(HWND frame, const Input &in) { deliverInputAt(frame, in, Clock
 
 void deliverInputAt(HWND frame, const Input &in, Clock::time_point now) {
     if (!ofTouch(in)) {
+        if (isPress(in.key)) {
+            std::lock_guard lock(g_mutex);
+            g_tap = Tap{};   // a press of another pointer comes between
+        }
         detail::deliverNow(frame, in);
         return;
     }
@@ -62,13 +92,18 @@ void deliverInputAt(HWND frame, const Input &in, Clock::time_point now) {
         std::lock_guard lock(g_mutex);
         Press &p = g_press;
         if (isPress(in.key)) {
+            bool second = in.key == Key::PointerDown && secondTap(g_tap, frame, in, now);
             p = Press{Phase::Pending, frame, in, now};
+            p.second = second;
+            g_tap = Tap{};
         } else if (in.key == Key::ContextMenu) {
             // The browser's own long press: the window system keeps the time.
         } else if (p.phase == Phase::Pending) {
             to = p.frame;
             if (in.key == Key::PointerUp) {
                 out = {p.down, in};
+                if (p.second) out.front().key = Key::PointerDouble;
+                else if (p.down.key == Key::PointerDown) g_tap = Tap{true, p.frame, p.down, p.at};
                 p = Press{};
             } else if (in.key == Key::PointerCancel) {
                 p = Press{};

@@ -146,6 +146,7 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
         v.hideButton = (w.frameFlags & FCF_HIDEBUTTON) != 0 && !w.isDialog;
         v.maximized = w.maximized;
         v.modal = w.modalDepth > 0;
+        v.subject = detail::toUtf8(w.subject);
     }
     if (w.cls == WinClass::EntryField) {
         v.caret = std::min(w.caret, w.text.size());

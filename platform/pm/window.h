@@ -110,6 +110,7 @@ struct Window {
     bool dismissed = false;
     ULONG result = 0;
     HWND lastFocus = NULLHANDLE;    // the focus inside this dialog or top-level window
+    std::string subject;            // top-level dialogs: whom they run for (DialogSubject), code-page bytes
 
     // Entry fields: the caret and the other end of the selection, in bytes
     // (one byte a character).
@@ -193,6 +194,9 @@ char mnemonicOf(const std::string &text);
 MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT listBoxProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT containerProc(HWND, ULONG, MPARAM, MPARAM);
+
+// The words of the DialogSubject in force on this thread (empty: none).
+const std::string &currentSubject();
 
 // Creates one window of a given class; the caller sends WM_CREATE.
 HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, PFNWP proc,

@@ -384,6 +384,34 @@ TEST_F(WindowSystemTest, MessageBoxFromInsideADialog) {
     EXPECT_EQ(script->messageBoxes().size(), 1u);
 }
 
+// A dialog keeps whom it was made for; the words end with their scope,
+// come back to the outer one's, and a window made while a modal loop waits
+// for input (by the front end: a lock-up) is not the dialog's.
+TEST_F(WindowSystemTest, ADialogKeepsWhomItRunsForAndNoLaterWindowDoes) {
+    std::vector<std::string> inLoop;
+    script->press(pm::Key::Escape);   // the first prompt
+    script->then([&](HWND) {          // the second prompt, waiting for input
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "meanwhile", "Other", 0, MB_OK);
+    });
+    script->press(pm::Key::Enter).press(pm::Key::Escape);
+    {
+        pm::DialogSubject outer("For the folder Letters");
+        runPrompt();
+        {
+            pm::DialogSubject inner("For the folder Dr\x84" "fte");   // code page 850
+            runPrompt();
+        }
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Folder locked", "Wrong password !", 0, MB_OK);
+    }
+    runPrompt();
+    std::vector<std::string> dialogs;
+    for (const pm::WindowView &v : script->dialogs()) dialogs.push_back(v.subject);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"For the folder Letters", "For the folder Dr\xc3\xa4" "fte", ""}));
+    std::vector<std::string> boxes;
+    for (const pm::MessageBoxView &b : script->messageBoxes()) boxes.push_back(b.title + ": " + b.window.subject);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Other: ", "Wrong password !: For the folder Letters"}));
+}
+
 TEST(DefaultFrontEnd, ClosesDialogsAndMessageBoxesAtOnce) {
     auto table = std::make_shared<pm::TemplateTable>();
     table->add(kModule, IDD_PASSWORD, promptTemplate());

@@ -437,6 +437,51 @@ TEST_F(LayerTest, AFingerHeldOpensTheMenuHeldThenMovedDragsAndSwipedDoesNothing)
     }
 }
 
+// Two taps on a title bar: a double click maximizes, so whether the frame
+// is maximized tells whether the window system took them as one.
+TEST_F(LayerTest, TwoTapsCloseInTimeAndPlaceAreADoubleClick) {
+    struct Tap {
+        int ms, dx, dy;       // the press, after the first tap's press; its place
+        int heldMs = 50;      // how long the finger stays down
+        pm::PointerKind kind = pm::PointerKind::Touch;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Tap> taps;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"two taps", {{0, 0, 0}, {300, 4, -3}}, true},
+        {"the second at the last moment", {{0, 0, 0}, {500, 0, 0}}, true},
+        {"the second too late", {{0, 0, 0}, {501, 0, 0}}, false},
+        {"the second too far", {{0, 0, 0}, {200, pm::kDoubleTapSlop + 1, 0}}, false},
+        {"the second held to the menu", {{0, 0, 0}, {200, 0, 0, 600}}, false},
+        {"a mouse's click between", {{0, 0, 0}, {100, 0, 0, 10, pm::PointerKind::Mouse}, {200, 0, 0}}, false},
+        {"three taps: the third starts anew", {{0, 0, 0}, {150, 0, 0}, {300, 0, 0}}, true},
+        {"four taps: two doubles", {{0, 0, 0}, {150, 0, 0}, {300, 0, 0}, {450, 0, 0}}, false},
+    };
+    // Each case a minute after the one before: no tap of one is near another's.
+    auto t0 = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND f = frame("F");
+        t0 += std::chrono::minutes(1);
+        for (const Tap &t : c.taps) {
+            auto when = t0 + std::chrono::milliseconds(t.ms);
+            pm::Input down = at(pm::Key::PointerDown, f, pm::Hit::TitleBar, 150 + t.dx, 240 + t.dy);
+            down.device = t.kind;
+            pm::deliverInputAt(f, down, when);
+            pm::fireDueInput(when + std::chrono::milliseconds(t.heldMs));
+            pm::Input up = down;
+            up.key = pm::Key::PointerUp;
+            pm::deliverInputAt(f, up, when + std::chrono::milliseconds(t.heldMs));
+        }
+        EXPECT_EQ(pm::viewOf(f).maximized, c.maximized);
+        WinDestroyWindow(f);
+        made.clear();
+    }
+}
+
 TEST_F(LayerTest, AMessageBoxIsLaidOutFromItsTextAndButtons) {
     struct Case {
         std::string text;

@@ -5,14 +5,15 @@
 // Data files are among those states: a picture's view, another file's with
 // "Save to computer", "Add files..." and an upload's progress bar.  Then
 // what the ear hears of what the eye sees: the alarm and its reason,
-// the icons' places in a folder of 200, and a password typed by an
-// on-screen keyboard, which inserts text without keys.
+// the icons' places in a folder of 200, a password typed by an on-screen
+// keyboard, which inserts text without keys, and the prompt described by
+// the folder it is for, however it opens.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
+  assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
   serve, session, showDesktopOn, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
@@ -143,12 +144,18 @@ async function everyState(size) {
   await page.keyboard.press('Escape');
   await until(() => gone(target), 'the target dialog cancelled');
 
+  await lockedUp(() => check(`the lock-up cover at ${size}`));
+}
+
+// The desktop locked up from its menu, `seen` while the cover shows (with
+// the lock-up dialog), then its password typed.
+async function lockedUp(seen) {
   const spot = await desktopSpot(page);
   await page.mouse.click(spot.x, spot.y, { button: 'right' });
   await page.getByRole('menu', { name: 'Desktop' }).getByRole('menuitem', { name: 'Lockup now' }).click();
   const lock = page.getByRole('dialog', { name: 'Desktop locked' });
   await until(() => visible(lock), 'the lock-up dialog');
-  await check(`the lock-up cover at ${size}`);
+  await seen(lock);
   await page.keyboard.type('moonlit');
   await page.keyboard.press('Enter');
   await until(() => gone(lock), 'the lock-up ended');
@@ -219,6 +226,33 @@ const tests = [
     // Only one page shows the desktop: leave it on the next one's terms.
     await many.getByRole('button', { name: 'Close' }).click();
     await windowNamed(page, 'Drafts').getByRole('button', { name: 'Close' }).click();
+  }],
+
+  ['the prompt names its folder however it opens, and nothing after it', async () => {
+    await until(() => gone(windowNamed(page, 'Drafts')), 'the windows closed');
+    const letters = () => desktopIcon(page, 'Letters');
+    const ways = [
+      ['a double click', () => letters().dblclick()],
+      ['Open from the menu', () => chooseFromMenu(page, letters(), 'Letters', 'Open')],
+      ['Unlock access', () => chooseFromMenu(page, letters(), 'Letters', 'Unlock access')],
+      ['Settings', () => chooseFromMenu(page, letters(), 'Letters', 'Settings')],
+    ];
+    for (const [way, open] of ways) {
+      await open();
+      await until(() => visible(prompt()), `the prompt by ${way}`);
+      const said = await describedBy(prompt());
+      assert(said === 'For the folder Letters', `the prompt by ${way} described by its folder (${said})`);
+      await page.keyboard.press('Escape');
+      await until(() => gone(prompt()), `the prompt by ${way} cancelled`);
+    }
+    // What opens next is for nobody in particular, or for what it is for.
+    await page.getByRole('button', { name: 'Help' }).click();
+    const help = page.getByRole('alertdialog', { name: 'Help' });
+    await until(() => visible(help), 'the help');
+    assert(!(await describedBy(help)).includes('Letters'), 'the help owes nothing to the prompt before');
+    await page.keyboard.press('Enter');
+    await until(() => gone(help), 'the help closed');
+    await lockedUp(async (lock) => assert((await describedBy(lock)) === 'For the desktop', 'the lock-up described by the desktop'));
   }],
 ];
 

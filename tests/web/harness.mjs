@@ -304,6 +304,10 @@ export const desktopIcon = (page, name) => page.locator('#desktop').getByRole('o
 // runs modally a dialog.
 export const windowNamed = (page, name) => page.getByRole('region', { name, exact: true })
   .or(page.getByRole('dialog', { name, exact: true }));
+// The accessible description of an element: the texts it is described by
+// (aria-describedby), joined by spaces.
+export const describedBy = (locator) => locator.evaluate((el) => (el.getAttribute('aria-describedby') || '').split(' ')
+  .filter(Boolean).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
 // An icon's title as drawn, its lines joined by spaces.
 export const iconTitle = (page, name) => page.locator(`#desktop .icon[data-name="${name}"]`)
   .evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));

@@ -7,7 +7,7 @@
 // password field taken whole or refused whole.  Skips (77) like run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle,
+  assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, dragTo, endRun, gone, iconTitle,
   liveConnectionProbe, makeHome, nextFrame, runAll, serve, shot, typePassword, until, visible, windowNamed,
 } from './harness.mjs';
 
@@ -98,8 +98,8 @@ const tests = [
     await chooseFromMenu(page, desktopIcon(page, 'Tray'), 'Tray', 'Delete...');
     const box = page.getByRole('alertdialog', { name: 'Delete' });
     await until(() => visible(box), 'the question');
-    const text = await box.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby')).textContent);
-    assert(text === 'Delete the folder Tray? It holds 2 objects.', `the question names the folder and its count: ${text}`);
+    const text = await describedBy(box);
+    assert(text === 'Delete the folder Tray? It holds 2 objects. For the folder Tray', `the question names the folder and its count: ${text}`);
     const no = box.getByRole('button', { name: 'No' });
     assert(await no.evaluate((b) => b.hasAttribute('data-focused') && b.classList.contains('default')), 'No the default');
     assert(await visible(box.getByRole('button', { name: 'Yes' })), 'and Yes beside it');

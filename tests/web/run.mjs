@@ -4,7 +4,7 @@
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  artifacts, assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
+  artifacts, assert, bin, browserOrSkip, describedBy, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
   settled, until,
 } from './harness.mjs';
 
@@ -151,8 +151,8 @@ const tests = [
     await typePassword('wrong');
     const box = page.getByRole('alertdialog', { name: 'Wrong password !' });
     await until(() => visible(box), 'the message box');
-    const text = await box.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby')).textContent);
-    assert(text === 'Folder locked', 'the box described by its text');
+    const text = await describedBy(box);
+    assert(text === 'Folder locked For the folder Letters', `the box described by its text and its folder: ${text}`);
     await page.keyboard.press('Enter');
     await until(() => gone(page.getByRole('alertdialog')), 'the box closed');
     await until(() => gone(page.getByRole('dialog', { name: 'Folder access' })), 'the prompt ended');

@@ -4,7 +4,9 @@
 // figures of a desktop of 20,000 objects against one of 10, each on its
 // own home and desktop in the same run: the first load to the icons drawn
 // (web_load_ms) and a double click on a locked folder to its prompt drawn
-// (web_open_ratio).  Skips (77) like run.mjs.
+// (web_open_ratio), and the same at 100,000 objects (web_load_100k_ms,
+// web_open_100k_ratio, over the same desktop of 10).  Skips (77) like
+// run.mjs.
 import {
   assert, browserOrSkip, desktopIcon, gone, makeHome, runAll, serve, session, shot, until, visible, windowNamed,
 } from './harness.mjs';
@@ -66,10 +68,25 @@ async function openTimes(page) {
   return median(times);
 }
 
+// The figures of a desktop shown, the load and the open over the small
+// desktop's, printed by the names given.
+async function figures(desktop, names) {
+  const loaded = await desktop.page.evaluate(() => window.timings.firstIcon);
+  const drawn = await desktop.page.locator('#desktop .icon').count();
+  assert(drawn < 2000, `the desktop drew the icons in sight and a margin, not ${drawn}`);
+  const openLarge = await openTimes(desktop.page);
+  const openSmall = await openTimes(small.page);
+  console.log(`${names.load} = ${loaded.toFixed(1)}`);
+  console.log(`${names.open} = ${openLarge.toFixed(2)}`);
+  if (names.small) console.log(`${names.small} = ${openSmall.toFixed(2)}`);
+  console.log(`${names.ratio} = ${(openLarge / openSmall).toFixed(2)}`);
+}
+
 const errors = [];
 let page = null;
 let small = null;
 let large = null;
+let huge = null;
 
 const tests = [
   ['a folder of 200 objects scrolls in its window, and the page never scrolls', async () => {
@@ -111,15 +128,7 @@ const tests = [
   ['the figures with 20,000 objects on the desktop', async () => {
     large = await desktopOf(20000);
     page = large.page;
-    const loaded = await page.evaluate(() => window.timings.firstIcon);
-    const drawn = await page.locator('#desktop .icon').count();
-    assert(drawn < 2000, `the desktop drew the icons in sight and a margin, not ${drawn}`);
-    const openLarge = await openTimes(large.page);
-    const openSmall = await openTimes(small.page);
-    console.log(`web_load_ms = ${loaded.toFixed(1)}`);
-    console.log(`web_open_ms = ${openLarge.toFixed(2)}`);
-    console.log(`web_open_small_ms = ${openSmall.toFixed(2)}`);
-    console.log(`web_open_ratio = ${(openLarge / openSmall).toFixed(2)}`);
+    await figures(large, { load: 'web_load_ms', open: 'web_open_ms', small: 'web_open_small_ms', ratio: 'web_open_ratio' });
     // The desktop's own view scrolls too, and the page never does.
     const desk = page.locator('#desktop .iconview');
     await page.mouse.move(960, 900);
@@ -130,10 +139,20 @@ const tests = [
     await until(async () => (await furthest()) > 300, 'the icons further down drawn');
     assert(await page.evaluate(() => document.scrollingElement.scrollTop === 0), 'the page itself unscrolled');
   }],
+
+  ['the figures with 100,000 objects on the desktop', async () => {
+    await large.close();
+    large = null;
+    const made = performance.now();
+    huge = await desktopOf(100000);
+    page = huge.page;
+    console.log(`        the home of 100,000 made and shown in ${((performance.now() - made) / 1000).toFixed(1)} s`);
+    await figures(huge, { load: 'web_load_100k_ms', open: 'web_open_100k_ms', ratio: 'web_open_100k_ratio' });
+  }],
 ];
 
 const failed = await runAll(tests, () => page);
 if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-for (const d of [small, large]) if (d) await d.close();
+for (const d of [small, large, huge]) if (d) await d.close();
 await browser.close();
 process.exit(failed || errors.length ? 1 : 0);

@@ -1,7 +1,7 @@
 // touch.mjs: the desktop by finger, at a phone's 390 x 844 and a tablet's
 // 1024 x 768.  A finger held on an icon and then moved drags it into a
 // folder; a finger held still opens the pop-up menu of what is under it,
-// and a tap on an item runs it.  The holds are the test's input, sent as
+// and a tap on an item runs it; two taps open what they are on.  The holds are the test's input, sent as
 // the browser's touch events; what they turn into is the window system's.
 import {
   assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconName, makeHome, runAll, serve, session, showDesktopOn,
@@ -44,6 +44,13 @@ const tests = sizes.flatMap((size) => [
     await finger('touchStart', from.x, from.y);
     // The hold is the input; the window system says when it is long enough.
     await until(() => page.evaluate(() => document.body.classList.contains('touchheld')), 'the finger held');
+    // The icon under the finger shows it can be dragged, moving only where motion is welcome.
+    const lifted = async () => note.evaluate((el) => ({ outline: getComputedStyle(el).outlineStyle, transform: getComputedStyle(el).transform }));
+    assert((await lifted()).outline === 'solid', 'the held icon marked');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    assert((await lifted()).transform === 'none', 'no growing with reduced motion');
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await until(async () => (await lifted()).transform !== 'none', 'the held icon lifted');
     for (let i = 1; i <= 8; ++i) await finger('touchMove', from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
     await until(() => page.evaluate(() => document.body.matches('.dragging:not(.nodrop)')), 'Drafts taking the drop');
     await finger('touchEnd');
@@ -51,6 +58,17 @@ const tests = sizes.flatMap((size) => [
     await desktopIcon(page, 'Drafts').locator('img').dblclick();
     const drafts = windowNamed(page, 'Drafts');
     await until(() => visible(drafts.getByRole('option', { name: `Note${size.width}`, exact: true })), 'the icon in Drafts');
+    await drafts.getByRole('button', { name: 'Close' }).tap();
+    await until(() => gone(drafts), 'Drafts closed');
+  }],
+  [`a double tap opens a folder at ${size.width} x ${size.height}`, async () => {
+    const at = await middle(desktopIcon(page, 'Drafts').locator('img'));
+    for (const dx of [0, 2]) {
+      await finger('touchStart', at.x + dx, at.y);
+      await finger('touchEnd');
+    }
+    const drafts = windowNamed(page, 'Drafts');
+    await until(() => visible(drafts), 'Drafts opened by two taps');
     await drafts.getByRole('button', { name: 'Close' }).tap();
     await until(() => gone(drafts), 'Drafts closed');
   }],

@@ -5,8 +5,10 @@
 // Hide puts a window aside and the window list (Ctrl+Esc, the status line,
 // the desktop's menu) switches to one or brings one back, a message box
 // over the lock-up dialog is on top and whole, and a folder
-// window opens again where it was left after a restart.  Skips (77) like
-// run.mjs.
+// window opens again where it was left after a restart; an icon dragged
+// from one folder window onto another's background moves there, its
+// middle where it was let go, and one dragged onto a locked folder's icon stays,
+// the reason said.  Skips (77) like run.mjs.
 import { execFileSync } from 'node:child_process';
 import {
   assert, bin, browserOrSkip, desktopIcon, desktopSpot, dragTo, endRun, freshAddress, gone, iconTitle, liveConnectionProbe, makeHome,
@@ -363,6 +365,48 @@ const tests = [
       const names = await order();
       return JSON.stringify(names) === JSON.stringify([...names].sort((a, b) => a.toUpperCase() < b.toUpperCase() ? -1 : 1));
     }, 'the icons in the order of their names');
+  }],
+
+  ['an icon dropped on another folder window lies where it was let go, and a locked folder refuses it', async () => {
+    const near = (a, b) => Math.abs(a.x - b.x) <= 4 && Math.abs(a.y - b.y) <= 4;
+    const drafts = await open('Drafts');
+    const tray = await open('Tray');
+    // Side by side, Drafts' narrowed: a press on its icon raises it, and
+    // it must not cover Tray's then.
+    const d = await box(drafts);
+    if (d.width > 560) await pull(drafts.locator('.edge-e'), 560 - d.width, 0);
+    await until(async () => (await box(drafts)).width <= 564, 'Drafts narrowed');
+    const right = (await box(drafts)).x + 580;
+    const t = await box(tray);
+    await pull(tray.locator('.titlebar'), right - t.x, 0);
+    await until(async () => Math.abs((await box(tray)).x - right) <= 4, 'Tray\'s window beside it');
+    const note = drafts.getByRole('option', { name: 'First note', exact: true });
+    const from = await box(note);
+    // A spot of Tray's background on the page.
+    const within = await box(tray.getByRole('listbox'));
+    const to = { x: (within.x + Math.min(within.x + within.width, 1280)) / 2, y: (within.y + Math.min(within.y + within.height, 760)) / 2 };
+    const release = await dragTo(page, from, to);
+    await until(() => page.evaluate(() => document.body.matches('.dragging:not(.nodrop)')), 'Tray taking the drop');
+    await release();
+    const moved = tray.getByRole('option', { name: 'First note', exact: true });
+    await until(() => visible(moved), 'the note in Tray');
+    await until(() => gone(note), 'and no longer in Drafts');
+    const middle = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
+    await until(async () => near(middle(await box(moved)), to), `the note's middle where it was let go: ${JSON.stringify(to)}`);
+
+    // Letters is "Always locked", locked again since its window closed.
+    await until(() => page.locator('#desktop .icon[data-locked]').count(), 'Letters locked');
+    const other = drafts.getByRole('option', { name: 'Second note', exact: true });
+    const letters = await box(desktopIcon(page, 'Letters'));
+    const refused = await dragTo(page, await box(other), { x: letters.x + letters.width / 2, y: letters.y + 16 });
+    await until(() => page.evaluate(() => document.body.matches('.dragging.nodrop')), 'Letters refusing the drop');
+    await refused();
+    await until(async () => (await page.getByRole('alert').textContent()).includes('Letters takes nothing dropped on it'),
+      'the refusal said with its reason');
+    await until(() => page.evaluate(() => !document.body.classList.contains('dragging')), 'the drag ended');
+    assert(await visible(other), 'the refused note still in Drafts');
+    for (const win of [tray, drafts]) await win.getByRole('button', { name: 'Close' }).click();
+    await until(async () => (await gone(tray)) && (await gone(drafts)), 'the windows closed');
   }],
 ];
 

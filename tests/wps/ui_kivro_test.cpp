@@ -2,11 +2,15 @@
 ** ui_kivro_test.cpp: the Kivro class library as the shell loads it from
 ** its module: its pop-up menu item follows the lock state, "~Lock access"
 ** locks the folder, and its Settings notebook holds "Access" between the
-** shell's "View" and "General", made from the module's own template.
+** shell's "View" and "General", made from the module's own template;
+** its prompt, which shows no word of the folder, runs for the folder
+** however it is asked for.
 */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -99,6 +103,36 @@ TEST_F(KivroShell, TheRightPasswordOpensTheViewWithTheFocus) {
     ASSERT_NE(view, NULLHANDLE);
     EXPECT_EQ(script->dialogs().size(), 1u);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), view);
+}
+
+/* Whoever asks (an open, as a command asks it; Settings; a menu's Open or
+** Unlock), the prompt and its wrong-password box run for the folder, and a
+** window made after them runs for nobody. */
+TEST_F(KivroShell, EveryPromptRunsForItsFolderAndNothingAfterItDoes) {
+    WPObject *folder = shell.create("Kivro", "TITLE=Papers");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(shell.selectMenuItem(folder, IDM_LOCK));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"open", [&] { shell.open(folder); }},
+        {"Settings", [&] { shell.open(folder, OPEN_SETTINGS); }},
+        {"the menu's Open", [&] { shell.selectMenuItem(folder, WPMENUID_OPEN); }},
+        {"the menu's Unlock", [&] { shell.selectMenuItem(folder, IDM_UNLOCK); }},
+    };
+    for (const auto &[way, ask] : ways) {
+        SCOPED_TRACE(way);
+        script->press(pm::Key::Escape);
+        ask();
+        ASSERT_FALSE(script->dialogs().empty());
+        EXPECT_EQ(script->dialogs().back().text, "Folder access");
+        EXPECT_EQ(script->dialogs().back().subject, "For the folder Papers");
+    }
+    script->type("wrong\n").press(pm::Key::Enter);
+    EXPECT_EQ(shell.open(folder), NULLHANDLE);
+    ASSERT_EQ(script->messageBoxes().size(), 1u);
+    EXPECT_EQ(script->messageBoxes().back().window.subject, "For the folder Papers");
+
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Later", "Other", 0, MB_OK);
+    EXPECT_EQ(script->messageBoxes().back().window.subject, "");
 }
 
 } // namespace

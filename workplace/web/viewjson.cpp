@@ -116,6 +116,7 @@ nlohmann::json frameJson(const pm::WindowView &view) {
     unlessDefault(j, "hideButton", view.hideButton);
     unlessDefault(j, "maximized", view.maximized);
     unlessDefault(j, "modal", view.modal);
+    unlessDefault(j, "subject", view.subject);
     return j;
 }
 

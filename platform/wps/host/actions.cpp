@@ -6,6 +6,7 @@
 #include "actions.h"
 
 #include "wps/classes/calls.h"
+#include "pm/frontend.h"
 #include "pmwin.h"
 #include "wps/classes/procs.h"
 #include "shellcore.h"
@@ -66,6 +67,17 @@ std::string nameOf(WPObject *obj) {
     PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
     std::string text = title != nullptr ? title : "";
     return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::string subjectOf(WPObject *obj) {
+    ShellCore *shell = ShellCore::active();
+    if (obj == nullptr || (shell != nullptr && obj == shell->desktop())) return "For the desktop";
+    return (isFolder(obj) ? "For the folder " : "For ") + nameOf(obj);
+}
+
+BOOL selectMenuItem(WPObject *obj, HWND hwndFrame, ULONG id) {
+    pm::DialogSubject subject(subjectOf(obj));
+    return WPS_CALL(WPObject, wpMenuItemSelected, obj, hwndFrame, id);
 }
 
 std::string refusalText(WPObject *target, USHORT answer) {

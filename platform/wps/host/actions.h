@@ -60,6 +60,12 @@ void tellRefusal(WPObject *obj, const Shell::Refusal &why);
 
 /* How messages name an object: its title's first line. */
 std::string nameOf(WPObject *obj);
+/* Whom a dialog run for the object is for, in words a front end describes
+** it by ("For the folder Letters", "For the desktop"). */
+std::string subjectOf(WPObject *obj);
+/* wpMenuItemSelected as the person chose the item, from whichever menu:
+** the dialogs the command runs are the object's (pm::DialogSubject). */
+BOOL selectMenuItem(WPObject *obj, HWND hwndFrame, ULONG id);
 /* The operation's words for a drag answer that refuses, for a status line
 ** ("Letters takes nothing dropped on it"). */
 std::string refusalText(WPObject *target, USHORT answer);

@@ -17,6 +17,8 @@
 #include <deque>
 
 #include "wps/classes/calls.h"
+#include "actions.h"
+#include "pm/frontend.h"
 #include "pmwin.h"
 #include "prf/autolockup.h"
 #include "prf/lockup_check.h"
@@ -157,7 +159,11 @@ void lockUpDesktop() {
     else closeLockedViews();
     /* Input that ends (the front end gone) ends the dialog with the run;
     ** the desktop stays locked up until the password is typed. */
-    ULONG ended = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
+    ULONG ended;
+    {
+        pm::DialogSubject subject(subjectOf(core != nullptr ? core->desktop() : nullptr));
+        ended = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, lockupDialogProc, kShellModule, kLockupDlg, nullptr);
+    }
     g_lockedUp = false;
     if (ended == DID_OK) noteLockedUp(false);
 }

@@ -15,6 +15,8 @@
 #include <set>
 
 #include "wps/classes/calls.h"
+#include "actions.h"
+#include "pm/frontend.h"
 #include "shellcore.h"
 
 namespace wps {
@@ -80,6 +82,8 @@ bool ShellCore::saveNow(WPObject *obj, bool toSink) { return save(shareCore(obj)
 
 HWND ShellCore::open(WPObject *obj, HWND hwndCnr, ULONG view, ULONG param) {
     OpeningMark mark(&coreOf(obj));
+    /* A prompt the open runs (a locked folder's) shows no word of whose it is. */
+    pm::DialogSubject subject(subjectOf(obj));
     HWND hwnd = WPS_CALL(WPObject, wpOpen, obj, hwndCnr, view, param);
     if (mark.batched() && sink() != nullptr) sink()->endBatch();
     return hwnd;

@@ -5,6 +5,7 @@
 ** the rest is the view host's.
 */
 #include "wps/classes/calls.h"
+#include "actions.h"
 #include "pm/container.h"
 #include "pmwin.h"
 #include "shellcore.h"
@@ -19,7 +20,7 @@ std::vector<PopupItem> Shell::popupMenu(WPObject *obj, HWND hwndCnr) {
 
 BOOL Shell::selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame) {
     if (core_ == nullptr || obj == nullptr) return FALSE;
-    return WPS_CALL(WPObject, wpMenuItemSelected, obj, hwndFrame, id);
+    return wps::selectMenuItem(obj, hwndFrame, id);
 }
 
 std::string Shell::viewShows(HWND view) const {

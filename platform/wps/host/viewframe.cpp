@@ -182,7 +182,7 @@ MRESULT control(HWND hwnd, const Seen &seen, USHORT code, MPARAM mp2) {
         WPObject *obj = n != nullptr ? aimedAt(seen, n->idRecord) : nullptr;
         if (obj == nullptr) return MRFROMLONG(FALSE);
         ULONG id = trackPopupMenu(obj, n->hwndCnr, Shell::kClassMenuPosition);
-        if (id != 0) WPS_CALL(WPObject, wpMenuItemSelected, obj, hwnd, id);
+        if (id != 0) selectMenuItem(obj, hwnd, id);
         return MRFROMLONG(TRUE);
     }
     case CN_BEGINEDIT: {

@@ -11,7 +11,7 @@
 import { send } from './socket.js';
 import { drawControls, drawMenu, syncEntries, syncScroll, updateControls } from './controls.js';
 import { checkSize, drawIconView, makeIconView } from './iconview.js';
-import { makeFrame, placeFrame } from './frames.js';
+import { describeFrame, makeFrame, placeFrame } from './frames.js';
 import { installPointer } from './pointer.js';
 import { inputOf } from './keys.js';
 import { sound } from './alarm.js';
@@ -161,7 +161,7 @@ function drawModalContent(record, again = false) {
       record.frame.client.append(text);
     }
     text.textContent = m.text;
-    record.frame.el.setAttribute('aria-describedby', textId);
+    describeFrame(record.frame, textId);
   }
 }
 

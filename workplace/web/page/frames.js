@@ -3,7 +3,9 @@
 // in dialog units on the desktop), its title bar above the client, its
 // place in the stacking order, active or not, maximized or not, with a
 // sizing border where it has one and the buttons its title bar has.  The
-// parts carry what they are (data-hit, data-edges) for pointer.js.
+// parts carry what they are (data-hit, data-edges) for pointer.js.  A
+// dialog run for an object is described by whom it is for, as the window
+// system reports it (its subject).
 import { element, stripMnemonic } from './text.js';
 import { px, py } from './units.js';
 
@@ -22,10 +24,20 @@ export function makeFrame(hwnd, role) {
   const close = element('button', { type: 'button', class: 'close', tabindex: -1, 'data-hit': 'CloseButton', 'aria-label': 'Close' }, '\u00d7');
   const bar = element('div', { class: 'titlebar', 'data-hit': 'TitleBar' }, label, hide, max, close);
   const client = element('div', { class: 'client' });
-  el.append(bar, client);
+  const subject = element('span', { id: `f${hwnd}-subject`, class: 'hidden' });
+  el.append(bar, client, subject);
   for (const [name, edges] of Object.entries(EDGES))
     el.append(element('div', { class: `edge edge-${name}`, 'data-hit': 'SizeBorder', 'data-edges': edges, 'aria-hidden': 'true' }));
-  return { hwnd, el, bar, label, hide, max, close, client };
+  return { hwnd, el, bar, label, hide, max, close, client, subject, textId: null };
+}
+
+// The frame's description: a message box's text (`textId`), then whom the
+// window runs for.
+export function describeFrame(frame, textId = frame.textId) {
+  frame.textId = textId;
+  const ids = [textId, frame.subject.textContent ? frame.subject.id : null].filter(Boolean);
+  if (ids.length) frame.el.setAttribute('aria-describedby', ids.join(' '));
+  else frame.el.removeAttribute('aria-describedby');
 }
 
 // Places the frame as the layer reports it on a desktop `deskCy` units
@@ -55,4 +67,8 @@ export function placeFrame(frame, geom, deskCy, z, suffix = '') {
   el.classList.toggle('modal', !!geom.modal);
   if (geom.modal) el.setAttribute('aria-modal', 'true');
   else el.removeAttribute('aria-modal');
+  if (frame.subject.textContent !== (geom.subject || '')) {
+    frame.subject.textContent = geom.subject || '';
+    describeFrame(frame);
+  }
 }

@@ -55,7 +55,10 @@ export function installPointer(ctx) {
       // Over another view only a press on an icon goes on: as a drag.
       const target = p.onIcon ? (viewEl ? Number(viewEl.dataset.hwnd) : 0) : p.view.view.hwnd;
       const named = p.onIcon || viewEl === p.view.el ? { hit, item } : {};
-      return { ...base, target, ...named, ...contentAt(p.view, e.clientX, e.clientY) };
+      // The place is in the content of the view it names: where a drop on
+      // another view's background lies.
+      const within = p.onIcon && viewEl?.iconView ? viewEl.iconView : p.view;
+      return { ...base, target, ...named, ...contentAt(within, e.clientX, e.clientY) };
     }
     const control = node?.closest?.('[data-hwnd]');
     const within = control && p.frameEl?.contains(control) ? Number(control.dataset.hwnd) : p.root;
@@ -89,6 +92,7 @@ export function installPointer(ctx) {
     if (pendingMove) flush();
     const done = press;
     press = null;
+    done.fingered?.removeAttribute('data-finger');
     document.removeEventListener('mouseup', up, true);
     ctx.send(aimed(e, e.type === 'pointercancel' ? 'PointerCancel' : 'PointerUp', done));
   }
@@ -138,6 +142,9 @@ export function installPointer(ctx) {
     press = p;
     if (device) {
       Object.assign(p, { device, id: e.pointerId, start: { x: e.clientX, y: e.clientY } });
+      // What the finger is on, for the look of a hold (body.touchheld).
+      p.fingered = viewEl ? e.target.closest('.icon') : part && frameEl;
+      p.fingered?.setAttribute('data-finger', '');
       Object.assign(input, deviceOf(e, p));
       // A long press's menu opens by the finger.
       ctx.menuAt(e.clientX, e.clientY);
