@@ -299,9 +299,10 @@ typedef struct _BOOKTEXT {
 #define DID_ERROR   0xFFFF
 
 /* Message boxes.  The low four bits choose the buttons; a Yes/No box
-** has No as its default button. */
+** has No as its default button, a Yes/No/Cancel box Yes. */
 #define MB_OK             0x0000u
 #define MB_OKCANCEL       0x0001u
+#define MB_YESNOCANCEL    0x0003u
 #define MB_YESNO          0x0004u
 #define MB_DEFBUTTON1     0x0000u
 #define MB_DEFBUTTON2     0x0100u

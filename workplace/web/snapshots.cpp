@@ -54,6 +54,14 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
         if (v.view == OPEN_DETAILS) m["as"] = "Details view";
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
+    } else if (client != NULLHANDLE && pm::viewOf(client).kind == pm::Kind::Mle) {
+        /* A text's editor: its field and its Save button, as the window
+        ** system has them; the field takes the size the page shows. */
+        m["kind"] = "editor";
+        json children = json::array();
+        for (const pm::WindowView &child : pm::viewOf(v.hwnd).children) children.push_back(toJson(child));
+        m["children"] = std::move(children);
+        s.icons = client;
     } else {
         m["kind"] = "object";
     }

@@ -1,8 +1,8 @@
 /*
-** dataview.cpp: the window of a data file's contents as the terminal's
-** front end shows them.  A text file is a list box of its lines (the
-** first 4 MiB; the shell's code page, as every window text is); any other
-** file a line of its size and type.  The browser's views of text and
+** dataview.cpp: the window of a data file's contents.  A text file of at
+** most 4 MiB opens in its editor (dataeditor.cpp); a larger one is a list
+** box of its lines (the first 4 MiB; the shell's code page, as every
+** window text is); any other file a line of its size and type.  The browser's views of text and
 ** pictures are built on the same frame.
 */
 #include <unistd.h>
@@ -63,6 +63,7 @@ HWND makeDataView(HWND frame, WPObject *obj, bool &lines) {
         return WinCreateWindow(frame, WC_STATIC, line.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP, 0, 0,
                                kViewCx, kViewCy, frame, HWND_TOP, FID_CLIENT, nullptr, nullptr);
     }
+    if (!cut && bytes.size() <= kEditedBytes) return makeDataEditor(frame, obj, bytes);
     HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | WS_TABSTOP, 0, 0, kViewCx, kViewCy, frame,
                                 HWND_TOP, FID_CLIENT, nullptr, nullptr);
     if (list == NULLHANDLE) return NULLHANDLE;
@@ -88,6 +89,7 @@ HWND makeDataView(HWND frame, WPObject *obj, bool &lines) {
 }
 
 std::string dataViewShows(HWND client, bool lines) {
+    if (isDataEditor(client)) return dataEditorShows(client);
     std::string text;
     if (lines) {
         ULONG count = LONGFROMMR(WinSendMsg(client, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
