@@ -3,13 +3,15 @@
 // contents, which `workplace export` then gives back byte for byte (by
 // digest); copying puts the selection on the browser's clipboard; closing
 // with unsaved changes asks, and Cancel keeps the window while Discard
-// leaves the saved contents as they were.  Skips (77) like run.mjs.
+// leaves the saved contents as they were; locking the folder from its
+// menu asks with the text hidden, and Yes saves it before the window
+// closes.  Skips (77) like run.mjs.
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { assert, bin, browserOrSkip, desktopIcon, makeHome, runAll, serve, until, windowNamed } from './harness.mjs';
+import { assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, makeHome, runAll, serve, until, windowNamed } from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -103,6 +105,26 @@ tests.push(['closing with unsaved changes asks; Cancel keeps it, Discard keeps t
   await ask.getByRole('button', { name: 'No' }).click();
   await until(async () => (await editor.count()) === 0, 'the window closed');
   assert(digest(exported()) === digest(Buffer.from(expected, 'utf8')), 'the saved bytes stay');
+}]);
+
+tests.push(['locking its folder from the menu asks, hides the text and saves it on Yes', async () => {
+  await letters.getByRole('option', { name: NOTE, exact: true }).dblclick();
+  await field.waitFor();
+  await field.click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' Locked away.');
+  await until(async () => /changed/.test(await where()), 'changed');
+  await chooseFromMenu(page, desktopIcon(page, 'Letters'), 'Letters', 'Lock access');
+  const ask = page.getByRole('alertdialog', { name: 'Unsaved changes' });
+  await ask.waitFor();
+  assert(!(await page.locator('#windows').textContent()).includes('Locked away'), 'the text is not shown while it asks');
+  await ask.getByRole('button', { name: 'Yes' }).click();
+  await until(async () => (await editor.count()) === 0 && (await letters.count()) === 0, 'the windows inside closed');
+  expected += ' Locked away.';
+  assert(!(await page.locator('body').textContent()).includes('Locked away'), 'nothing of the text on the page');
+  // Locked, the note is not reached: its saved bytes are read from the home directly.
+  const content = readdirSync(join(home.home, 'content')).map((f) => readFileSync(join(home.home, 'content', f)));
+  assert(content.some((b) => digest(b) === digest(Buffer.from(expected, 'utf8'))), 'Yes saved the text');
 }]);
 
 const failed = await runAll(tests, () => page);
