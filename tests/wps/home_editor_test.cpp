@@ -5,7 +5,8 @@
 ** message with the old contents whole; closing with unsaved changes asks
 ** Save / Discard / Cancel; a close that is not the person's (the lock-up
 ** of an "Always locked" folder, a command) keeps the unsaved text as
-** "TITLE (unsaved)" beside the original, which stays as it was.
+** "TITLE (unsaved)" beside the original, which stays as it was; a delete
+** takes it with the object.
 */
 #include <unistd.h>
 
@@ -229,6 +230,12 @@ TEST_F(Editor, ACloseThatIsNotThePersonsKeepsTheUnsavedText) {
         shell().endOfEvent();
     }
     EXPECT_FALSE(shell().lockedUp());
+    // A delete takes the unsaved text with the object: nothing is kept.
+    WPObject *obj = note("goes\n", folder);
+    type(open(obj), "typed ");
+    EXPECT_TRUE(shell().remove(obj));
+    shell().endOfEvent();
+    EXPECT_TRUE(shell().contents(folder).empty());
 }
 
 } // namespace

@@ -39,6 +39,8 @@ struct Editor {
     HWND field = NULLHANDLE;
 };
 
+thread_local int unsavedTextGoes = 0;
+
 std::mutex editorsLock;
 std::map<HWND, Editor> editors;   /* by frame; only touched on the shell's thread, locked for the shows */
 
@@ -181,6 +183,9 @@ void askBeforeLockCloses(HWND frame, WPObject *folder) {
         WinSendMsg(e->field, MLM_SETCHANGED, MPFROMLONG(FALSE), MPVOID);
 }
 
+UnsavedTextGoes::UnsavedTextGoes() { ++unsavedTextGoes; }
+UnsavedTextGoes::~UnsavedTextGoes() { --unsavedTextGoes; }
+
 void keepUnsavedText(HWND frame) {
     std::optional<Editor> e;
     {
@@ -190,7 +195,7 @@ void keepUnsavedText(HWND frame) {
         e = at->second;
         editors.erase(at);
     }
-    if (!unsaved(*e)) return;
+    if (!unsaved(*e) || unsavedTextGoes > 0) return;
     ShellCore *shell = ShellCore::active();
     std::optional<store::ContentFiles> files = homeContentFiles();
     std::string title = titleOf(e->obj) + " (unsaved)";

@@ -187,6 +187,16 @@ void askBeforeLockCloses(HWND frame, WPObject *folder);
 /* As a view's frame goes: an editor's unsaved text kept as a new data
 ** file "TITLE (unsaved)" beside its original. */
 void keepUnsavedText(HWND frame);
+/* While one lives on this thread, an editor that closes keeps nothing: a
+** delete takes the unsaved text with the object (the tree it checked
+** must not grow as its views close). */
+class UnsavedTextGoes {
+public:
+    UnsavedTextGoes();
+    ~UnsavedTextGoes();
+    UnsavedTextGoes(const UnsavedTextGoes &) = delete;
+    UnsavedTextGoes &operator=(const UnsavedTextGoes &) = delete;
+};
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);
