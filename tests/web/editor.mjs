@@ -11,7 +11,9 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, makeHome, runAll, serve, until, windowNamed } from './harness.mjs';
+import {
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, endRun, makeHome, runAll, serve, until, windowNamed,
+} from './harness.mjs';
 
 const launch = await browserOrSkip();
 
@@ -127,10 +129,4 @@ tests.push(['locking its folder from the menu asks, hides the text and saves it 
   assert(content.some((b) => digest(b) === digest(Buffer.from(expected, 'utf8'))), 'Yes saved the text');
 }]);
 
-const failed = await runAll(tests, () => page);
-for (const e of errors) console.log(`page error: ${e}`);
-await browser.close();
-if (server.child.exitCode === null) server.child.kill('SIGTERM');
-await server.exited;
-home.remove();
-process.exit(failed || errors.length ? 1 : 0);
+await endRun(await runAll(tests, () => page), errors, browser, server, home);

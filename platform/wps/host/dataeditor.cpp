@@ -135,11 +135,7 @@ bool isDataEditor(HWND client) {
     return false;
 }
 
-std::string dataEditorShows(HWND client) {
-    std::string text = fieldText(client);
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    return text;
-}
+std::string dataEditorText(HWND client) { return fieldText(client); }
 
 bool dataEditorMessage(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::optional<Editor> e = editorOf(frame);

@@ -177,7 +177,8 @@ inline constexpr std::size_t kEditedBytes = std::size_t(4) << 20;
 ** Save button; 0 when none was made. */
 HWND makeDataEditor(HWND frame, WPObject *obj, const std::string &text);
 bool isDataEditor(HWND client);
-std::string dataEditorShows(HWND client);
+/* The field's text, UTF-8. */
+std::string dataEditorText(HWND client);
 /* A message of an editor's frame (Save, Ctrl+S, closing with unsaved
 ** changes): true when the editor took it. */
 bool dataEditorMessage(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
