@@ -2,13 +2,15 @@
 // accessibility checker (axe-core, pinned in package.json) runs on every
 // state a person reaches, at 800 x 600 with a mouse and at 390 x 844 with
 // touch, and any violation fails; what it could not decide is listed.
-// Then what the ear hears of what the eye sees: the alarm and its reason,
-// the icons' places in a folder of 200, a password typed by an on-screen
-// keyboard, which inserts text without keys, and the prompt described by
-// the folder it is for, however it opens.
+// A text's editor and the question before its unsaved text closes are
+// among the states.  Then what the ear hears of what the eye sees: the
+// alarm and its reason, the icons' places in a folder of 200, a password
+// typed by an on-screen keyboard, which inserts text without keys, and the
+// prompt described by the folder it is for, however it opens.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
 import {
   assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
   serve, session, showDesktopOn, typePassword, until, visible, windowNamed,
@@ -22,6 +24,9 @@ const home = makeHome();
 // A folder of 200 inside Drafts, and a lock-up password for the cover.
 session(home, ['create WPFolder Many <DRAFTS> OBJECTID=<MANY>', ...Array.from({ length: 200 }, (_, i) => `create WPObject Item${i + 1} <MANY>`)]);
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+// A note on the desktop, for its editor.
+execFileSync(bin('workplace'), ['import', fileURLToPath(new URL('../../dist/sample/Welcome note.txt', import.meta.url))],
+  { env: home.env });
 const server = serve(home);
 const browser = await launch();
 const errors = [];
@@ -57,6 +62,20 @@ async function everyState(size) {
   await check(`a folder window at ${size}`);
   await drafts.getByRole('button', { name: 'Close' }).click();
   await until(() => gone(drafts), 'the window closed');
+
+  await desktopIcon(page, 'Welcome note.txt').dblclick();
+  const note = windowNamed(page, 'Welcome note.txt');
+  await until(() => visible(note.getByRole('textbox')), 'the note\'s editor');
+  await note.getByRole('textbox').click();
+  await page.keyboard.type('x');
+  await until(async () => /changed/.test(await note.locator('.mle-where').textContent()), 'the text changed');
+  await check(`a text's editor at ${size}`);
+  await note.getByRole('button', { name: 'Close' }).click();
+  const unsaved = page.getByRole('alertdialog', { name: 'Unsaved changes' });
+  await until(() => visible(unsaved), 'the question');
+  await check(`the question before unsaved text closes at ${size}`);
+  await unsaved.getByRole('button', { name: 'No' }).click();
+  await until(() => gone(note), 'the editor closed');
 
   await desktopIcon(page, 'Letters').click({ button: 'right' });
   await page.getByRole('menu', { name: 'Letters' }).waitFor();

@@ -55,7 +55,19 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v) 
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
     } else {
-        m["kind"] = "object";
+        /* A text's editor: its field and its Save button, as the window
+        ** system has them; the field takes the size the page shows. */
+        pm::WindowView whole = pm::viewOf(v.hwnd);
+        const pm::WindowView *field = pm::findById(whole, FID_CLIENT);
+        if (field != nullptr && field->kind == pm::Kind::Mle) {
+            m["kind"] = "editor";
+            json children = json::array();
+            for (const pm::WindowView &child : whole.children) children.push_back(toJson(child));
+            m["children"] = std::move(children);
+            s.icons = client;
+        } else {
+            m["kind"] = "object";
+        }
     }
     s.message = std::move(m);
     return s;
