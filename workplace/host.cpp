@@ -168,18 +168,24 @@ void Host::stop() {
 ** opens its original. */
 void Host::closeViewsInsideLocked() {
     if (!shell_.mayServe()) return;
+    /* A lock from the folder's own menu is the person's choice: an editor
+    ** inside asks about its unsaved changes.  Any other lock (the lock-up,
+    ** "Always locked") keeps them as a new data file as the view closes. */
+    WPObject *chosen = shell_.takeMenuChoice();
     std::map<ULONG, bool> now;
     for (const OpenedViews::View &v : openViews()) {
         if (!views_.isOpen(v.hwnd)) continue;   // closed with another
-        bool justLocked = false;
+        WPFolder *locked = nullptr;
         for (WPFolder *f = folderOf(v.obj); f != nullptr; f = folderOf(f)) {
             ULONG handle = handleOf(f);
             auto [at, fresh] = now.try_emplace(handle, false);
             if (fresh) at->second = lockedByItsClass(f);
             auto before = lockSeen_.find(handle);
-            justLocked = justLocked || (at->second && before != lockSeen_.end() && !before->second);
+            if (at->second && before != lockSeen_.end() && !before->second && locked == nullptr) locked = f;
         }
-        if (justLocked) shell_.closeView(v.obj, v.hwnd);
+        if (locked == nullptr) continue;
+        if (locked == chosen && !shell_.lockedUp()) shell_.closeViewAskingFirst(v.obj, v.hwnd, locked);
+        else shell_.closeView(v.obj, v.hwnd);
     }
     lockSeen_ = std::move(now);
 }

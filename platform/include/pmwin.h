@@ -164,6 +164,32 @@ extern "C" {
 #define EM_SETSEL       0x0142
 #define EM_SETTEXTLIMIT 0x0143
 
+/* ---- Multi-line entry fields -----------------------------------------
+** Text of many lines, held as UTF-8 (never the code page), at most its
+** text limit in bytes (MLE_DEFAULTLIMIT unless told).  Offsets are bytes
+** of that text, always at the start of a character.  WinSetWindowText
+** puts a whole text in (cut to the limit, the caret at its start, the
+** changed flag cleared); WinQueryWindowText reads it out. */
+#define MLS_READONLY      0x0010u
+#define MLE_DEFAULTLIMIT  (4u * 1024u * 1024u)
+
+#define MLM_SETTEXTLIMIT    0x01B0   /* mp1 the limit in bytes: TRUE */
+#define MLM_QUERYTEXTLIMIT  0x01B1
+#define MLM_QUERYCHANGED    0x01B2   /* TRUE when changed since set or cleared */
+#define MLM_SETCHANGED      0x01B3   /* mp1 TRUE or FALSE: the flag it had */
+#define MLM_QUERYSEL        0x01B4   /* mp1 MLFQS_*: an offset */
+#define MLM_SETSEL          0x01B5   /* mp1 the anchor, mp2 the caret (offsets) */
+#define MLM_QUERYTEXTLENGTH 0x01B6   /* bytes */
+#define MLM_QUERYFIRSTLINE  0x01B7   /* the first line shown (0 the first) */
+#define MLM_QUERYLINECOUNT  0x01B8
+#define MLFQS_MINSEL        1
+#define MLFQS_MAXSEL        2
+#define MLFQS_CURSORSEL     3
+#define MLFQS_ANCHORSEL     4
+/* WM_CONTROL notices to the owner (high word of mp1). */
+#define MLN_CHANGE          1   /* the text changed */
+#define MLN_OVERFLOW        2   /* an input was refused: past the limit */
+
 /* Entry field control data (WM_CREATE's first parameter, or the template's). */
 typedef struct _ENTRYFDATA {
     USHORT cb;
@@ -280,9 +306,10 @@ typedef struct _BOOKTEXT {
 #define DID_ERROR   0xFFFF
 
 /* Message boxes.  The low four bits choose the buttons; a Yes/No box
-** has No as its default button. */
+** has No as its default button, a Yes/No/Cancel box Yes. */
 #define MB_OK             0x0000u
 #define MB_OKCANCEL       0x0001u
+#define MB_YESNOCANCEL    0x0003u
 #define MB_YESNO          0x0004u
 #define MB_DEFBUTTON1     0x0000u
 #define MB_DEFBUTTON2     0x0100u
@@ -330,6 +357,7 @@ typedef struct _BOOKTEXT {
 #define WC_LISTBOX    ((PCSZ)0xFFFF0007u)
 #define WC_CONTAINER  ((PCSZ)0xFFFF0025u)
 #define WC_NOTEBOOK   ((PCSZ)0xFFFF0028u)
+#define WC_MLE        ((PCSZ)0xFFFF000Au)
 
 /* A frame's control data (WM_CREATE's first parameter): its FCF_* flags. */
 typedef struct _FRAMECDATA {

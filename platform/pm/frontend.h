@@ -21,7 +21,7 @@ namespace pm {
 
 enum class Kind {
     Frame, Static, GroupBox, EntryField, PushButton, CheckBox, RadioButton,
-    Menu, MenuItem, Notebook, Page, ListBox, Container, Picture, Other
+    Menu, MenuItem, Notebook, Page, ListBox, Container, Mle, Picture, Other
 };
 
 // One item of a list box or a container as a front end draws it.
@@ -93,6 +93,18 @@ struct WindowView {
     int viewCx = 0, viewCy = 0, scrollY = 0;
     bool band = false;
     int bandX = 0, bandY = 0, bandCx = 0, bandCy = 0;   // top-left origin in the content
+
+    // Multi-line entry fields: `lineCount` lines in all, of which `lines`
+    // holds those from `firstLine` on that the field shows (`rows` of them
+    // at most), each from column `firstColumn` on, `cols` characters at
+    // most; the caret and the selection as line and column (characters),
+    // the selection from its first to its last end.
+    std::vector<std::string> lines;
+    size_t lineCount = 0, firstLine = 0, firstColumn = 0;
+    int rows = 0, cols = 0;
+    size_t caretLine = 0, caretColumn = 0;
+    size_t selFromLine = 0, selFromColumn = 0, selToLine = 0, selToColumn = 0;
+    bool changed = false;
 };
 
 struct MessageBoxView {

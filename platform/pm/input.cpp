@@ -114,13 +114,22 @@ void pointTo(HWND root, HWND target) {
     if (focus) WinSetFocus(HWND_DESKTOP, target);
 }
 
-// Inputs that a control takes whole (pointer events on list boxes and
-// containers, a container's scrolling and size, a paste) go to it as one
-// message.
+// Inputs that a control takes whole (pointer events on list boxes,
+// containers and multi-line entry fields, their scrolling and size, a
+// paste) go to it as one message.
 bool takesWhole(HWND hwnd) {
     Guard g(tableMutex());
     const Window *w = find(hwnd);
-    return w && (w->cls == WinClass::ListBox || w->cls == WinClass::Container);
+    return w && (w->cls == WinClass::ListBox || w->cls == WinClass::Container || w->cls == WinClass::Mle);
+}
+
+// A multi-line entry field holds UTF-8: a typed character reaches it as
+// the front end's text, whole, never through the code page.
+bool takesCharacterWhole(HWND hwnd, const Input &in) {
+    if (in.modifiers & (kCtrl | kAlt)) return false;
+    Guard g(tableMutex());
+    const Window *w = find(hwnd);
+    return w && w->cls == WinClass::Mle;
 }
 
 // The same, for a control of the running window only: nothing outside it
@@ -189,7 +198,10 @@ void deliver(HWND root, const Input &in) {
     if (iconDrag(in)) return;
     if (frameGesture(root, in)) return;
     switch (in.key) {
-    case Key::Char: characterKey(root, in); break;
+    case Key::Char:
+        if (HWND target = keyTarget(root); takesCharacterWhole(target, in)) sendWhole(target, in);
+        else characterKey(root, in);
+        break;
     case Key::Space: sendKey(root, static_cast<USHORT>(KC_CHAR | KC_VIRTUALKEY | shiftFlag(in.modifiers)), ' ', VK_SPACE); break;
     case Key::Tab: sendKey(root, KC_VIRTUALKEY, '\t', VK_TAB); break;
     case Key::BackTab: sendKey(root, KC_VIRTUALKEY | KC_SHIFT, 0, VK_BACKTAB); break;

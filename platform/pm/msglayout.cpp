@@ -1,6 +1,7 @@
 // msglayout.cpp: the layout of a message box (msglayout.h).  The buttons
 // follow the style's low four bits: OK; OK and Cancel; Yes and No (No the
-// default, and the answer of Escape).  MB_DEFBUTTON2 makes the second
+// default, and the answer of Escape); Yes, No and Cancel (Yes the default,
+// Cancel the answer of Escape).  MB_DEFBUTTON2 makes the second
 // button of an OK/Cancel box the default.
 #include "pm/msglayout.h"
 
@@ -72,6 +73,11 @@ BoxPlan layoutMessageBox(std::string_view title, std::string_view text, ULONG st
     case MB_YESNO:
         plan.buttons = {{MBID_YES, "~Yes", 0, 0, 0, 0, false}, {MBID_NO, "~No", 0, 0, 0, 0, true}};
         plan.cancelAnswer = MBID_NO;
+        break;
+    case MB_YESNOCANCEL:
+        plan.buttons = {{MBID_YES, "~Yes", 0, 0, 0, 0, true}, {MBID_NO, "~No", 0, 0, 0, 0, false},
+                        {MBID_CANCEL, "Cancel", 0, 0, 0, 0, false}};
+        plan.cancelAnswer = MBID_CANCEL;
         break;
     default:
         plan.buttons = {{MBID_OK, "OK", 0, 0, 0, 0, true}};

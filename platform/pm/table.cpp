@@ -80,7 +80,7 @@ void erase(HWND hwnd) {
     w.destroyed = true;
     // A field's text may be a password: it goes with its window, even while
     // someone still holds the record.
-    if (w.cls == WinClass::EntryField) wipeText(w.text);
+    if (w.cls == WinClass::EntryField || w.cls == WinClass::Mle) wipeText(w.text);
     t.windows.erase(it);
 }
 
@@ -130,6 +130,7 @@ HWND notifyTarget(const Window &w) { return w.owner != NULLHANDLE ? w.owner : w.
 bool takesFocus(const Window &w) {
     switch (w.cls) {
     case WinClass::EntryField:
+    case WinClass::Mle:
     case WinClass::Button:
     case WinClass::ListBox:
     case WinClass::Container:

@@ -22,6 +22,7 @@ Kind kindOf(const Window &w) {
     case WinClass::Notebook: return Kind::Notebook;
     case WinClass::ListBox: return Kind::ListBox;
     case WinClass::Container: return Kind::Container;
+    case WinClass::Mle: return Kind::Mle;
     case WinClass::Static:
         if ((w.style & 0xFFu) == SS_GROUPBOX) return Kind::GroupBox;
         return (w.style & 0xFFu) == SS_PICTURE ? Kind::Picture : Kind::Static;
@@ -125,7 +126,8 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
     v.style = w.style;
     v.masked = w.cls == WinClass::EntryField && (w.style & ES_UNREADABLE);
     v.length = w.text.size();
-    if (!v.masked) v.text = detail::toUtf8(w.text);
+    if (w.cls == WinClass::Mle) v.length = 0;   // its lines say what it shows
+    else if (!v.masked) v.text = detail::toUtf8(w.text);
     v.enabled = enabled && !(w.style & WS_DISABLED);
     v.visible = (w.style & WS_VISIBLE) != 0;
     v.focused = w.hwnd == focus;
@@ -153,6 +155,7 @@ WindowView build(const Window &w, HWND focus, bool enabled, int depth) {
         v.selStart = std::min({w.caret, w.anchor, w.text.size()});
         v.selEnd = std::min(std::max(w.caret, w.anchor), w.text.size());
     }
+    if (w.mle) detail::mleView(w, v);
     if (w.list) listItems(w, v);
     if (w.container) containerItems(w, v);
     if (depth > 32) return v;

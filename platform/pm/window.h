@@ -19,7 +19,7 @@
 
 namespace pm::detail {
 
-enum class WinClass { Desktop, Object, Frame, Static, EntryField, Button, Menu, Notebook, ListBox, Container, User };
+enum class WinClass { Desktop, Object, Frame, Static, EntryField, Button, Menu, Notebook, ListBox, Container, Mle, User };
 
 struct MenuEntry {
     USHORT style = 0;
@@ -84,6 +84,17 @@ struct ContainerData {
     ULONG dropTarget = 0;
 };
 
+// A multi-line entry field's view of its text (mle.cpp): the first line
+// and column shown, the size shown (0: the window's own), the column the
+// Up and Down keys aim at, and a pointer drag that selects.
+struct MleData {
+    size_t top = 0, left = 0;
+    int rows = 0, cols = 0;
+    size_t goal = 0;
+    bool goalSet = false;
+    bool dragging = false;
+};
+
 struct Window {
     HWND hwnd = NULLHANDLE;
     WinClass cls = WinClass::User;
@@ -141,6 +152,9 @@ struct Window {
     // List boxes and containers.
     std::unique_ptr<ListData> list;
     std::unique_ptr<ContainerData> container;
+    // Multi-line entry fields: `text` holds UTF-8, `caret`, `anchor`,
+    // `textLimit` and `changed` are bytes of it.
+    std::unique_ptr<MleData> mle;
 };
 
 // The table's lock, recursive; it knows the thread that holds it.
@@ -194,6 +208,9 @@ char mnemonicOf(const std::string &text);
 MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT listBoxProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT containerProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT mleProc(HWND, ULONG, MPARAM, MPARAM);
+// A multi-line entry field's part of its view (mle.cpp).
+void mleView(const Window &w, WindowView &v);
 
 // The words of the DialogSubject in force on this thread (empty: none).
 const std::string &currentSubject();
@@ -210,6 +227,8 @@ bool resolveClassName(std::string_view name, PFNWP &proc);
 
 // Sets the text the way the class stores it (entry fields keep their limit).
 void storeText(Window &w, std::string_view text);
+// A multi-line entry field's whole text (mle.cpp).
+void storeMleText(Window &w, std::string_view text);
 // An entry field's limit; a longer text is cut to it.
 void setTextLimit(Window &w, ULONG limit);
 // Clears a text's bytes and empties it (the text of a field may be a

@@ -27,6 +27,7 @@ PFNWP procOf(WinClass cls) {
     case WinClass::Notebook: return notebookProc;
     case WinClass::ListBox: return listBoxProc;
     case WinClass::Container: return containerProc;
+    case WinClass::Mle: return mleProc;
     default: return WinDefWindowProc;
     }
 }
@@ -50,6 +51,7 @@ bool predefinedClass(ULONG code, WinClass &cls) {
     case 0x0006: cls = WinClass::EntryField; return true;
     case 0x0007: cls = WinClass::ListBox; return true;
     case 0x0025: cls = WinClass::Container; return true;
+    case 0x000A: cls = WinClass::Mle; return true;
     case 0x0028: cls = WinClass::Notebook; return true;
     default: return false;
     }
@@ -97,6 +99,10 @@ void makeRoom(std::string &text, size_t room) {
 }  // namespace
 
 void storeText(Window &w, std::string_view text) {
+    if (w.cls == WinClass::Mle) {
+        storeMleText(w, text);
+        return;
+    }
     if (w.cls != WinClass::EntryField) {
         w.text.assign(text);
         return;
@@ -139,9 +145,13 @@ HWND createWindow(HWND parent, HWND owner, WinClass cls, std::string className, 
     w->y = static_cast<int16_t>(y);
     w->cx = static_cast<int16_t>(cx);
     w->cy = static_cast<int16_t>(cy);
+    if (cls == WinClass::Mle) {
+        w->mle = std::make_unique<MleData>();
+        w->textLimit = MLE_DEFAULTLIMIT;
+    }
     storeText(*w, text);
     w->changed = false;
-    w->caret = w->anchor = w->text.size();
+    if (cls != WinClass::Mle) w->caret = w->anchor = w->text.size();
     if (cls == WinClass::ListBox) w->list = std::make_unique<ListData>();
     if (cls == WinClass::Container) w->container = std::make_unique<ContainerData>();
     HWND h = insert(std::move(w));

@@ -116,6 +116,17 @@ std::string TypeSniffer::type(std::string_view fileName) const {
     return kTypeOther;
 }
 
+/* All of it into a draft's file. */
+static base::Status writeAll(int fd, const char *bytes, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        ssize_t w = ::write(fd, bytes + done, count - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return base::Error{"it cannot be stored: " + writeFailure(errno)};
+        done += static_cast<std::size_t>(w);
+    }
+    return {};
+}
+
 base::Result<Stored> storeFrom(const ContentFiles &files, int from, std::uint64_t limitBytes,
                                std::string_view fileName) {
     auto draft = files.draft();
@@ -134,14 +145,21 @@ base::Result<Stored> storeFrom(const ContentFiles &files, int from, std::uint64_
         size += static_cast<std::uint64_t>(n);
         if (size > limitBytes) return base::Error{"it is larger than the largest data file, " + limitText(limitBytes)};
         sniffer.feed(buffer.data(), static_cast<std::size_t>(n));
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(draft->fd(), buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return base::Error{"it cannot be stored: " + writeFailure(errno)};
-            done += w;
-        }
+        if (base::Status written = writeAll(draft->fd(), buffer.data(), static_cast<std::size_t>(n)); !written)
+            return written.error();
     }
     Stored stored{draft->name(), size, sniffer.type(fileName)};
+    if (base::Status kept = draft->keep(); !kept) return kept.error();
+    return stored;
+}
+
+base::Result<Stored> storeBytes(const ContentFiles &files, std::string_view bytes, std::string_view fileName) {
+    auto draft = files.draft();
+    if (!draft) return draft.error();
+    TypeSniffer sniffer;
+    sniffer.feed(bytes.data(), bytes.size());
+    if (base::Status written = writeAll(draft->fd(), bytes.data(), bytes.size()); !written) return written.error();
+    Stored stored{draft->name(), bytes.size(), sniffer.type(fileName)};
     if (base::Status kept = draft->keep(); !kept) return kept.error();
     return stored;
 }

@@ -59,6 +59,9 @@ struct Stored {
 base::Result<Stored> storeFrom(const ContentFiles &files, int from, std::uint64_t limitBytes,
                                std::string_view fileName);
 
+/* The same for bytes at hand (an edited text). */
+base::Result<Stored> storeBytes(const ContentFiles &files, std::string_view bytes, std::string_view fileName);
+
 /* Writes everything of `from` (a content file) to `to`. */
 base::Status copyOut(int from, int to);
 

@@ -2,16 +2,18 @@
 // accessibility checker (axe-core, pinned in package.json) runs on every
 // state a person reaches, at 800 x 600 with a mouse and at 390 x 844 with
 // touch, and any violation fails; what it could not decide is listed.
-// Data files are among those states: a picture's view, another file's with
+// A text's editor and the question before its unsaved text closes are
+// among the states, and so are a picture's view, another file's with
 // "Save to computer", "Add files..." and an upload's progress bar.  Then
-// what the ear hears of what the eye sees: the alarm and its reason,
-// the icons' places in a folder of 200, a password typed by an on-screen
+// what the ear hears of what the eye sees: the alarm and its reason, the
+// icons' places in a folder of 200, a password typed by an on-screen
 // keyboard, which inserts text without keys, and the prompt described by
 // the folder it is for, however it opens.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
 import {
   assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, dragTo, endRun, gone, iconName, makeHome, runAll,
   serve, session, showDesktopOn, typePassword, until, visible, windowNamed,
@@ -25,6 +27,9 @@ const home = makeHome();
 // A folder of 200 inside Drafts, and a lock-up password for the cover.
 session(home, ['create WPFolder Many <DRAFTS> OBJECTID=<MANY>', ...Array.from({ length: 200 }, (_, i) => `create WPObject Item${i + 1} <MANY>`)]);
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+// A note on the desktop, for its editor.
+execFileSync(bin('workplace'), ['import', fileURLToPath(new URL('../../dist/sample/Welcome note.txt', import.meta.url))],
+  { env: home.env });
 // A picture and a file of other bytes in Drafts.
 writeFileSync(join(home.home, 'ledger.bin'), Buffer.from([0, 1, 2, 3, 255]));
 execFileSync(bin('workplace'), ['import', '--into', '<DRAFTS>', new URL('../../dist/sample/Tulips.png', import.meta.url).pathname,
@@ -74,6 +79,19 @@ async function everyState(size) {
   await drafts.getByRole('button', { name: 'Close' }).click();
   await until(() => gone(drafts), 'the window closed');
 
+  await desktopIcon(page, 'Welcome note.txt').dblclick();
+  const note = windowNamed(page, 'Welcome note.txt');
+  await until(() => visible(note.getByRole('textbox')), 'the note\'s editor');
+  await note.getByRole('textbox').click();
+  await page.keyboard.type('x');
+  await until(async () => /changed/.test(await note.locator('.mle-where').textContent()), 'the text changed');
+  await check(`a text's editor at ${size}`);
+  await note.getByRole('button', { name: 'Close' }).click();
+  const unsaved = page.getByRole('alertdialog', { name: 'Unsaved changes' });
+  await until(() => visible(unsaved), 'the question');
+  await check(`the question before unsaved text closes at ${size}`);
+  await unsaved.getByRole('button', { name: 'No' }).click();
+  await until(() => gone(note), 'the editor closed');
   // Add files: the picker, then the upload's progress bar in the status
   // line, held until checked.
   let release;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,7 +46,8 @@ private:
 
 class HomeRun {
 public:
-    explicit HomeRun(const std::filesystem::path &dir) {
+    /* `tweak` changes the shell's configuration before it starts. */
+    explicit HomeRun(const std::filesystem::path &dir, const std::function<void(wps::ShellConfig &)> &tweak = {}) {
         auto opened = wps::ShellHome::open(dir);
         if (!opened) {
             messages_.push_back(opened.message());
@@ -58,6 +60,7 @@ public:
             std::lock_guard guard(lock_);
             messages_.emplace_back(m);
         };
+        if (tweak) tweak(config);
         started_ = shell.start(config);
     }
     ~HomeRun() { stop(); }

@@ -16,3 +16,5 @@ if(benchmark_FOUND)
 endif()
 # Data files on a home: their contents' saves and the start's sweep.
 wp_test(wps_home_content_test home_content_test.cpp)
+# A text's editor on a home: Save, a full disk, closing with unsaved text.
+wp_test(wps_home_editor_test home_editor_test.cpp)

@@ -54,20 +54,31 @@ Snapshot viewSnapshot(Host &host, IconCache &icons, const OpenedViews::View &v, 
         if (v.view == OPEN_DETAILS) m["as"] = "Details view";
         s.icons = client;
         m["icons"] = iconView(host, icons, client, s.handles);
-    } else if (host.shell().dataFile(v.obj) && v.view != OPEN_SETTINGS) {
-        /* The picture's content is named by its address alone. */
-        m["kind"] = "data";
-        pm::WindowView frame = pm::viewOf(v.hwnd);
-        m["cy"] = frame.cy;
-        json children = json::array();
-        for (const pm::WindowView &child : frame.children) {
-            json c = toJson(child);
-            if (child.kind == pm::Kind::Picture) c["src"] = pictureUrl(v.hwnd, child);
-            children.push_back(std::move(c));
-        }
-        m["children"] = std::move(children);
     } else {
-        m["kind"] = "object";
+        pm::WindowView whole = pm::viewOf(v.hwnd);
+        const pm::WindowView *field = pm::findById(whole, FID_CLIENT);
+        json children = json::array();
+        if (field != nullptr && field->kind == pm::Kind::Mle) {
+            /* A text's editor: its field and its Save button, as the
+            ** window system has them; the field takes the size the page
+            ** shows. */
+            m["kind"] = "editor";
+            for (const pm::WindowView &child : whole.children) children.push_back(toJson(child));
+            s.icons = client;
+        } else if (host.shell().dataFile(v.obj)) {
+            /* Any other data file's controls; a picture's content is
+            ** named by its address alone. */
+            m["kind"] = "data";
+            m["cy"] = whole.cy;
+            for (const pm::WindowView &child : whole.children) {
+                json c = toJson(child);
+                if (child.kind == pm::Kind::Picture) c["src"] = pictureUrl(v.hwnd, child);
+                children.push_back(std::move(c));
+            }
+        } else {
+            m["kind"] = "object";
+        }
+        if (m["kind"] != "object") m["children"] = std::move(children);
     }
     s.message = std::move(m);
     return s;

@@ -29,7 +29,7 @@ namespace workplace::web {
 struct Snapshot {
     std::string key;               /* "layer", "desktop", or "view:" and the frame */
     HWND place = 0;                /* 0 the desktop, else the view's frame */
-    HWND icons = 0;                /* the place's icon view, 0 for none */
+    HWND icons = 0;                /* the place's icon view (or a text's field, sized by the page), 0 for none */
     std::vector<ULONG> handles;    /* the objects it showed as icons, in order */
     nlohmann::json message;
 };

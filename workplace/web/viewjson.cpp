@@ -32,6 +32,7 @@ const char *kindName(Kind kind) {
     case Kind::Page: return "page";
     case Kind::ListBox: return "listbox";
     case Kind::Container: return "container";
+    case Kind::Mle: return "mle";
     case Kind::Picture: return "picture";
     case Kind::Other: break;
     }
@@ -135,6 +136,16 @@ nlohmann::json toJson(const pm::WindowView &view) {
         j["caret"] = view.caret;
         j["selStart"] = view.selStart;
         j["selEnd"] = view.selEnd;
+        break;
+    case Kind::Mle:
+        /* The lines in sight alone: a text of megabytes is not sent whole. */
+        j["lines"] = view.lines;
+        j["lineCount"] = view.lineCount, j["firstLine"] = view.firstLine, j["firstColumn"] = view.firstColumn;
+        j["rows"] = view.rows, j["cols"] = view.cols;
+        j["caret"] = {{"line", view.caretLine}, {"column", view.caretColumn}};
+        j["sel"] = {{"fromLine", view.selFromLine}, {"fromColumn", view.selFromColumn},
+                    {"toLine", view.selToLine}, {"toColumn", view.selToColumn}};
+        j["changed"] = view.changed;
         break;
     case Kind::ListBox:
     case Kind::Container: {

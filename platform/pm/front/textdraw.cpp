@@ -180,6 +180,7 @@ std::vector<std::string> drawMessageBox(const MessageBoxView &box) {
     switch (box.style & 0x000Fu) {
     case MB_OKCANCEL: out.push_back("  Tab moves; Enter or Space presses the marked button, Escape: Cancel"); break;
     case MB_YESNO: out.push_back("  Y: Yes, N or Escape: No; Tab moves, Enter or Space presses the marked one"); break;
+    case MB_YESNOCANCEL: out.push_back("  Y: Yes, N: No, Escape: Cancel; Tab moves, Enter or Space presses the marked one"); break;
     default: out.push_back("  Enter, Space or Escape closes it"); break;
     }
     return out;

@@ -46,7 +46,8 @@ void layoutDataView(HWND frame) {
     HWND client = WinWindowFromID(frame, FID_CLIENT);
     HWND button = WinWindowFromID(frame, kSaveToComputerId);
     HWND hint = WinWindowFromID(frame, kDataHintId);
-    if (client == NULLHANDLE) return;
+    /* The editor lays out its own field and button. */
+    if (client == NULLHANDLE || isDataEditor(client)) return;
     if (button == NULLHANDLE && hint == NULLHANDLE) {
         /* A picture or a list of lines fills the window. */
         WinSetWindowPos(client, HWND_TOP, 0, 0, swp.cx, swp.cy, SWP_MOVE | SWP_SIZE);

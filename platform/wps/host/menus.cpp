@@ -6,7 +6,9 @@
 ** WPObject's wpMenuItemSelected carries out the shell's own commands.
 */
 #include <optional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "actions.h"
 #include "wps/classes/calls.h"
@@ -207,7 +209,23 @@ ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition) {
     WinSetWindowText(menu, name.substr(0, name.find_first_of("\r\n")).c_str());
     ULONG chosen = pm::runMenu(menu);
     WinDestroyWindow(menu);
+    if (chosen != 0) noteMenuChoice(obj);
     return chosen;
+}
+
+namespace {
+std::mutex choiceLock;
+WPObject *lastChoice = nullptr;
+} // namespace
+
+void noteMenuChoice(WPObject *obj) {
+    std::lock_guard guard(choiceLock);
+    lastChoice = obj;
+}
+
+WPObject *takeMenuChoice() {
+    std::lock_guard guard(choiceLock);
+    return std::exchange(lastChoice, nullptr);
 }
 
 } // namespace wps

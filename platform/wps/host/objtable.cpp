@@ -11,6 +11,7 @@
 #include "wps/classes/calls.h"
 #include "wps/classes/procs.h"
 #include "shellcore.h"
+#include "ui.h"
 
 namespace wps {
 namespace {
@@ -270,6 +271,7 @@ bool ShellCore::deleteTree(WPObject *root) {
     };
     size_t count = 0;
     if (std::optional<Shell::Refusal> why = checkDelete(root, count)) return refuse(why->object, std::move(why->why));
+    UnsavedTextGoes goes;
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         if (!WPS_CALL(WPObject, wpClose, *it)) return refuse(*it, "a view of it does not close");
     }

@@ -428,6 +428,13 @@ public:
     std::vector<PopupItem> popupMenu(WPObject *obj, HWND hwndCnr = NULLHANDLE);
     /* wpMenuItemSelected: TRUE when the object carried the command out. */
     BOOL selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame = NULLHANDLE);
+    /* The object whose pop-up menu item the person chose last, once:
+    ** a lock it carried out was the person's own choice. */
+    WPObject *takeMenuChoice();
+    /* Closes a view inside a folder the person just locked; an editor with
+    ** unsaved changes asks first whether to save them.  Every other close
+    ** keeps an editor's unsaved text as "TITLE (unsaved)" beside it. */
+    void closeViewAskingFirst(WPObject *obj, HWND view, WPObject *lockedFolder);
     /* What an open view shows (ViewHost::shows). */
     std::string viewShows(HWND view) const;
     std::vector<std::string> settingsTabs(HWND view) const;

@@ -20,7 +20,16 @@ std::vector<PopupItem> Shell::popupMenu(WPObject *obj, HWND hwndCnr) {
 
 BOOL Shell::selectMenuItem(WPObject *obj, ULONG id, HWND hwndFrame) {
     if (core_ == nullptr || obj == nullptr) return FALSE;
+    noteMenuChoice(obj);
     return wps::selectMenuItem(obj, hwndFrame, id);
+}
+
+WPObject *Shell::takeMenuChoice() { return core_ != nullptr ? wps::takeMenuChoice() : nullptr; }
+
+void Shell::closeViewAskingFirst(WPObject *obj, HWND view, WPObject *lockedFolder) {
+    if (core_ == nullptr) return;
+    askBeforeLockCloses(view, lockedFolder);
+    closeView(obj, view);
 }
 
 std::string Shell::viewShows(HWND view) const {

@@ -38,6 +38,10 @@ std::vector<PopupItem> buildPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPo
 /* The same menu run through the window system's front end (pm::runMenu);
 ** the id chosen, 0 for none. */
 ULONG trackPopupMenu(WPObject *obj, HWND hwndCnr, ULONG classPosition);
+/* The object whose menu item the person chose last (a menu that ran, a
+** command's choice), taken once: what a lock it carried out was. */
+void noteMenuChoice(WPObject *obj);
+WPObject *takeMenuChoice();
 
 /* ---- The shell's own pages (pagetemplates.cpp, pages.cpp) ---- */
 
@@ -183,6 +187,35 @@ void layoutDataView(HWND frame);
 bool dataViewCommand(WPObject *obj, USHORT id);
 /* The other view's line naming `workplace export`, empty where there is none. */
 std::string dataViewHint(HWND frame);
+
+/* ---- The editor of a text data file (dataeditor.cpp) ---- */
+/* The largest text edited; a larger one is only shown. */
+inline constexpr std::size_t kEditedBytes = std::size_t(4) << 20;
+/* The frame's multi-line entry field (its client) with the text and a
+** Save button; 0 when none was made. */
+HWND makeDataEditor(HWND frame, WPObject *obj, const std::string &text);
+bool isDataEditor(HWND client);
+/* The field's text, UTF-8. */
+std::string dataEditorText(HWND client);
+/* A message of an editor's frame (Save, Ctrl+S, closing with unsaved
+** changes): true when the editor took it. */
+bool dataEditorMessage(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
+/* The person locked `folder` and the editor in `frame` inside it closes:
+** it asks whether to save unsaved changes, with the text hidden. */
+void askBeforeLockCloses(HWND frame, WPObject *folder);
+/* As a view's frame goes: an editor's unsaved text kept as a new data
+** file "TITLE (unsaved)" beside its original. */
+void keepUnsavedText(HWND frame);
+/* While one lives on this thread, an editor that closes keeps nothing: a
+** delete takes the unsaved text with the object (the tree it checked
+** must not grow as its views close). */
+class UnsavedTextGoes {
+public:
+    UnsavedTextGoes();
+    ~UnsavedTextGoes();
+    UnsavedTextGoes(const UnsavedTextGoes &) = delete;
+    UnsavedTextGoes &operator=(const UnsavedTextGoes &) = delete;
+};
 
 /* The insertion record of one of the shell's own pages (a major tab). */
 PAGEINFO shellPage(WPObject *obj, PFNWP proc, USHORT dlgid, USHORT order, PSZ tab);

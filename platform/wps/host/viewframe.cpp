@@ -249,6 +249,7 @@ void placed(HWND frame, const Seen &seen) {
 MRESULT viewFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Seen seen;
     if (!lookup(hwnd, seen)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!seen.desktop && dataEditorMessage(hwnd, msg, mp1, mp2)) return MRFROMLONG(TRUE);
     switch (msg) {
     case WM_CLOSE:
         /* A frame that runs modally (a page given the keyboard) ends that. */

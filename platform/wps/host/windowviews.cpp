@@ -135,6 +135,11 @@ HWND WindowViewHost::openView(WPObject *obj, ULONG view, std::string_view title)
 void WindowViewHost::closeView(HWND hwnd) {
     {
         std::lock_guard guard(state_->lock);
+        if (state_->views.find(hwnd) == state_->views.end()) return;
+    }
+    keepUnsavedText(hwnd);
+    {
+        std::lock_guard guard(state_->lock);
         if (state_->views.erase(hwnd) == 0) return;
         state_->viewsChanged = true;
     }

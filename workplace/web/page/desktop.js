@@ -11,6 +11,7 @@
 import { send } from './socket.js';
 import { drawControls, drawMenu, syncEntries, syncScroll, updateControls } from './controls.js';
 import { checkSize, drawIconView, makeIconView } from './iconview.js';
+import { checkEditorSize, drawEditor } from './editor.js';
 import { describeFrame, makeFrame, placeFrame } from './frames.js';
 import { installPointer } from './pointer.js';
 import { inputOf } from './keys.js';
@@ -126,6 +127,8 @@ function drawView(record) {
     const old = client.firstElementChild;
     if (old && old.classList.contains('settings-body')) morph(old, fresh);
     else client.replaceChildren(fresh);
+  } else if (m.kind === 'editor') {
+    drawEditor(client, m, { prefix: `w${record.hwnd}`, report: editorReport(record) });
   } else if (m.kind === 'data') {
     const fresh = element('div', { class: 'data-body controls' });
     drawControls(fresh, { children: m.children, cy: m.cy }, { prefix: `w${record.hwnd}`, alt: firstLine(m.title), turn: () => {} });
@@ -136,6 +139,8 @@ function drawView(record) {
     client.replaceChildren(element('p', { class: 'object' }, m.title));
   }
 }
+
+const editorReport = (record) => (i) => input({ root: record.hwnd, ...i });
 
 // A dialog or a message box: its controls at their template places;
 // `again` draws every one anew (the units changed).
@@ -212,7 +217,10 @@ function drawNow() {
     record.frame.el.classList.toggle('behind', below && record.kind !== 'view');
   }
   // What the views show now that their frames are placed.
-  for (const record of frames.values()) if (record.iconView) checkSize(record.iconView);
+  for (const record of frames.values()) {
+    if (record.iconView) checkSize(record.iconView);
+    if (record.content?.kind === 'editor') checkEditorSize(record.frame.client, record.content, editorReport(record));
+  }
   if (!desktopView.el.hidden) checkSize(desktopView);
   drawMenus();
   drawDrag();
@@ -498,16 +506,16 @@ document.addEventListener('paste', (e) => {
 // An on-screen keyboard may insert text with no key the page could read:
 // that text is one input too, judged as a paste is.
 document.addEventListener('beforeinput', (e) => {
-  if (!e.target.closest?.('input.entry')) return;
+  if (!e.target.closest?.('input.entry, .mle')) return;
   if (e.cancelable) e.preventDefault();
   if (e.inputType === 'insertText' && e.data && !e.isComposing && !e.target.dataset.composing && noticeEl.hidden)
     input({ root: keyRoot(), key: 'Paste', text: e.data });
 }, true);
 document.addEventListener('compositionstart', (e) => {
-  if (e.target.matches?.('input.entry')) e.target.dataset.composing = 'yes';
+  if (e.target.matches?.('input.entry, .mle')) e.target.dataset.composing = 'yes';
 }, true);
 document.addEventListener('compositionend', (e) => {
-  if (!e.target.matches?.('input.entry')) return;
+  if (!e.target.matches?.('input.entry, .mle')) return;
   delete e.target.dataset.composing;
   if (e.data) input({ root: keyRoot(), key: 'Paste', text: e.data });
   syncEntries(e.target.parentElement || document.body);

@@ -8,9 +8,10 @@ const named = {
 };
 
 // The control keys the window system reads as a letter with Ctrl: select
-// all, copy, cut, and none (a view's selection).  Ctrl+V is the browser's
-// paste, which arrives as a paste event with its text.
-const controlLetters = new Set(['a', 'c', 'x', '\\']);
+// all, copy, cut, none (a view's selection) and save (a text's editor).
+// Ctrl+V is the browser's paste, which arrives as a paste event with its
+// text.
+const controlLetters = new Set(['a', 'c', 'x', '\\', 's']);
 
 export function modifiers(event) {
   return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);

@@ -15,6 +15,7 @@
 // browser's own selection, drag images and menu are never shown: the
 // desktop's take their place.
 import { contentAt, iconUnder } from './iconview.js';
+import { mleAt } from './editor.js';
 import { modifiers } from './keys.js';
 import { atX, atY } from './units.js';
 
@@ -60,6 +61,7 @@ export function installPointer(ctx) {
       const within = p.onIcon && viewEl?.iconView ? viewEl.iconView : p.view;
       return { ...base, target, ...named, ...contentAt(within, e.clientX, e.clientY) };
     }
+    if (p.kind === 'mle') return { ...base, target: Number(p.el.dataset.hwnd), ...mleAt(p.el, e.clientX, e.clientY) };
     const control = node?.closest?.('[data-hwnd]');
     const within = control && p.frameEl?.contains(control) ? Number(control.dataset.hwnd) : p.root;
     return { ...base, target: within };
@@ -118,6 +120,7 @@ export function installPointer(ctx) {
     const part = e.target.closest('[data-hit]');
     const viewEl = e.target.closest('.iconview');
     const row = e.target.closest('.listbox .row');
+    const mle = e.target.closest('.mle');
     let p;
     let input;
     if (part && frameEl) {
@@ -127,6 +130,10 @@ export function installPointer(ctx) {
       p = { kind: 'icons', root: place.root, view: viewEl.iconView, onIcon: !!iconUnder(e.target).hit };
       input = { root: place.root, key, mods: modifiers(e), target: Number(viewEl.dataset.hwnd), ...iconUnder(e.target),
         ...contentAt(viewEl.iconView, e.clientX, e.clientY) };
+    } else if (mle) {
+      // A press in a text's field places the caret there; a drag selects.
+      p = { kind: 'mle', root: place.root, frameEl, el: mle };
+      input = aimed(e, key, p);
     } else if (row) {
       p = { kind: 'control', root: place.root, frameEl };
       input = { root: place.root, key, mods: modifiers(e), target: Number(row.closest('.listbox').dataset.hwnd), hit: 'Item',
@@ -200,7 +207,7 @@ export function installPointer(ctx) {
   document.addEventListener('wheel', (e) => {
     if (e.target.closest?.('#notice')) return;
     e.preventDefault();
-    const viewEl = e.target.closest?.('.iconview, .listbox');
+    const viewEl = e.target.closest?.('.iconview, .listbox, .mle');
     const place = viewEl && ctx.rootOf(viewEl);
     if (!place) return;
     const pixels = e.deltaMode === 1 ? e.deltaY * 40 : e.deltaMode === 2 ? e.deltaY * 800 : e.deltaY;
