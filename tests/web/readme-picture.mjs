@@ -51,7 +51,7 @@ async function openAt(within, name, x, y, cx, cy) {
 await desktopIcon(page, 'Letters').waitFor();
 const letters = await openAt(page.locator('#desktop'), 'Letters', 12, 90, 330, 200);
 await openAt(letters, 'Welcome note.txt', 360, 90, 580, 260);
-const picture = await openAt(letters, 'Tulips.png', 150, 300, 300, 220);
+const picture = await openAt(letters, 'Tulips.png', 12, 312, 330, 240);
 await until(() => picture.getByRole('img').evaluate((img) => img.complete && img.naturalWidth > 0), 'the picture drawn');
 await page.screenshot({ path: out });
 await browser.close();
