@@ -7,8 +7,9 @@
 // "Save to computer"), and `workplace export` gives back the same bytes.
 // "Save to computer" downloads the same bytes once: its address a second
 // time, or after the folder is locked, is refused.  A drop onto a locked
-// folder is refused with nothing sent, so is one while a dialog is open;
-// an upload broken off at a random piece leaves nothing in the home.
+// folder is refused with nothing sent, so is one while a dialog is open,
+// and one under way as a dialog opens comes in once it has ended; an
+// upload broken off at a random piece leaves nothing in the home.
 // Prints upload_mb_s (a 64 MB file dropped onto a folder window).  Skips
 // (77) like run.mjs.
 import { createHash, randomBytes, randomInt } from 'node:crypto';
@@ -16,8 +17,8 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, gone, liveConnectionProbe, makeHome, runAll, serve, until, visible,
-  windowNamed,
+  assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, gone, liveConnectionProbe, makeHome, runAll, serve, settled, until,
+  visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -198,6 +199,34 @@ tests.push(['a drop while a dialog is open is refused with nothing sent or kept'
   assert(pieces.length === before, 'no piece was sent');
   assert(partFiles().length === 0, 'no part file');
   assert((await iconIn(inbox, 'while.txt').count()) === 0, 'no object made');
+}]);
+
+tests.push(['an upload under way when a dialog opens becomes its data file once the dialog has ended', async () => {
+  // The second of its three pieces waits until the dialog is open.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  let seen = 0;
+  await page.route('**/upload', async (route) => {
+    if (seen++ === 1) await held;
+    await route.continue();
+  });
+  const bytes = randomBytes(2 * 1024 * 1024 + 5);
+  await dropFiles(inbox.locator('[role=listbox]').first(), [{ name: 'during.bin', bytes }]);
+  await until(() => seen === 2, 'the second piece on its way');
+  await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
+  const dialog = windowNamed(page, 'Copy Drafts');
+  await until(() => visible(dialog), 'the target dialog');
+  const whole = page.waitForResponse((r) => r.url().endsWith('/upload') && r.request().headers()['x-upload-offset'] === String(2 * 1024 * 1024));
+  release();
+  await whole;
+  // The shell has heard of the whole file by now, the dialog still open.
+  await settled(page);
+  assert((await iconIn(inbox, 'during.bin').count()) === 0, 'no object while the dialog runs');
+  await page.unroute('**/upload');
+  await page.keyboard.press('Escape');
+  await until(() => gone(dialog), 'the dialog cancelled');
+  await until(() => iconIn(inbox, 'during.bin').isVisible(), 'during.bin in Inbox after the dialog');
+  assert(digest(await exported(iconIn(inbox, 'during.bin'))) === digest(bytes), 'the same bytes');
 }]);
 
 tests.push(['an upload broken off at a random piece leaves nothing', async () => {

@@ -314,8 +314,10 @@ void Desktop::run(Host &host) {
         bool stop = false;
         (void)step(NULLHANDLE, stop);   /* between events every input is delivered */
         if (stop) break;
-        host.endOfEvent();
+        /* An upload that became whole while a dialog ran is committed
+        ** now, before the views are brought up to date. */
         incoming_.settle(host);
+        host.endOfEvent();
         makeTopPages();
         publish();
     }
