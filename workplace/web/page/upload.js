@@ -91,7 +91,11 @@ async function sendFile(file, id, done, total) {
 }
 
 async function bringIn(where, files) {
-  if (current || files.length === 0) return;
+  if (files.length === 0) return;
+  if (current) {
+    tell('Another file is being brought in: wait for it, or cancel it first.');
+    return;
+  }
   const total = files.reduce((sum, f) => sum + f.size, 0);
   let done = 0;
   bar.hidden = false;
@@ -176,5 +180,5 @@ on('download', (m) => {
   document.body.append(link);
   link.click();
   link.remove();
-  tell(`${m.name} is saved to the computer.`);
+  tell(`Saving ${m.name} to the computer.`);
 });
