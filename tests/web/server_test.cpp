@@ -1106,6 +1106,36 @@ TEST_F(OfferTest, ATokenServesNothingButItsOwnOfferToThePagesOwnHost) {
     EXPECT_EQ(fetch("/download/" + download).res.result(), http::status::not_found);
 }
 
+// A download is written from the file as the reader takes it, however
+// long past the time a request has to come.
+TEST_F(OfferTest, ADownloadReadSlowlyComesWholeAfterTheRequestsTime) {
+    ServerLimits limits = quiet();
+    limits.firstRequest = 300ms;
+    start(limits);
+    std::string big(16 * 1024 * 1024, 'z');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << big;
+    std::string download = offer(Offer::Kind::Download);
+    tcp::socket slow(io);
+    slow.open(tcp::v4());
+    slow.set_option(asio::socket_base::receive_buffer_size(16 * 1024));
+    slow.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    http::request<http::string_body> req{http::verb::get, "/download/" + download, 11};
+    req.set(http::field::host, host);
+    http::write(slow, req);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(big.size() + 1);
+    http::read_header(slow, buffer, parser);
+    ASSERT_EQ(parser.get().result(), http::status::ok);
+    // A silent connection made now is closed for its time: the download's
+    // would have run out before.
+    tcp::socket silent = connectTo();
+    EXPECT_TRUE(closedByServer(silent.native_handle()));
+    http::read(slow, buffer, parser);
+    EXPECT_EQ(parser.get().body().size(), big.size());
+    EXPECT_EQ(parser.get().body(), big);
+}
+
 TEST(OffersTest, ADownloadsNameCannotEndItsHeaderOrLeaveItsDirectory) {
     struct Case {
         std::string name, plain, encoded;

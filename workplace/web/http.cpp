@@ -130,7 +130,12 @@ private:
         std::optional<FileResponse> file;
         std::optional<Response> denial;
         if (server_.serveContent(req, file, denial)) {
-            if (file) return answer(std::move(*file), !req.keep_alive());
+            if (file) {
+                /* A large file takes longer to write than a request may
+                ** take to come. */
+                stream_.expires_never();
+                return answer(std::move(*file), !req.keep_alive());
+            }
             return answer(std::move(*denial), true);
         }
         bool upgrade = false, refused = false;
