@@ -127,6 +127,25 @@ TEST_F(Editor, SaveStoresTheEditedTextAsOneChangeOnlyWhenItChanged) {
     EXPECT_TRUE(titled("Note (unsaved)").empty());
 }
 
+TEST_F(Editor, TheFieldFollowsItsWindowsSize) {
+    start();
+    HWND frame = open(note("Dear Ann,\n"));
+    HWND field = WinWindowFromID(frame, FID_CLIENT);
+    ASSERT_NE(field, NULLHANDLE);
+    for (LONG cx : {420L, 160L}) {
+        // As the window system tells a frame at the end of a resize.
+        ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, cx, cx / 2, SWP_SIZE));
+        WinSendMsg(frame, WM_SIZE, MPVOID, MPVOID);
+        shell().endOfEvent();
+        SWP framePos{}, fieldPos{};
+        WinQueryWindowPos(frame, &framePos);
+        WinQueryWindowPos(field, &fieldPos);
+        EXPECT_EQ(fieldPos.cx, framePos.cx) << cx;
+        EXPECT_GT(fieldPos.cy, framePos.cy / 2) << cx;
+        EXPECT_LT(fieldPos.cy, framePos.cy) << cx;
+    }
+}
+
 TEST_F(Editor, AFullDiskDuringSaveKeepsTheOldContents) {
     if (!testfs::mountSmallDisk(home, 8u << 20)) GTEST_SKIP() << "no mount namespace here";
     start();

@@ -15,6 +15,7 @@
 ** Everything here runs on the shell's thread, as the field's text lives
 ** in the window system there.
 */
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -126,6 +127,18 @@ HWND makeDataEditor(HWND frame, WPObject *obj, const std::string &text) {
     std::lock_guard guard(editorsLock);
     editors[frame] = Editor{obj, field};
     return field;
+}
+
+void layoutDataEditor(HWND frame) {
+    SWP swp{};
+    if (!WinQueryWindowPos(frame, &swp)) return;
+    HWND field = WinWindowFromID(frame, FID_CLIENT);
+    HWND button = WinWindowFromID(frame, kSaveButton);
+    if (field == NULLHANDLE || button == NULLHANDLE) return;
+    /* The field takes what the button leaves, never less than a line. */
+    LONG cy = std::max<LONG>(swp.cy - kButtonCy - 4, 1);
+    WinSetWindowPos(field, HWND_TOP, 0, 0, swp.cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(button, HWND_TOP, 2, swp.cy - kButtonCy - 2, kButtonCx, kButtonCy, SWP_MOVE | SWP_SIZE);
 }
 
 bool isDataEditor(HWND client) {

@@ -40,14 +40,13 @@ HWND makeOtherView(HWND frame, const std::string &about) {
 }
 
 void layoutDataView(HWND frame) {
-
     SWP swp{};
     if (!WinQueryWindowPos(frame, &swp)) return;
     HWND client = WinWindowFromID(frame, FID_CLIENT);
     HWND button = WinWindowFromID(frame, kSaveToComputerId);
     HWND hint = WinWindowFromID(frame, kDataHintId);
-    /* The editor lays out its own field and button. */
-    if (client == NULLHANDLE || isDataEditor(client)) return;
+    if (client == NULLHANDLE) return;
+    if (isDataEditor(client)) return layoutDataEditor(frame);
     if (button == NULLHANDLE && hint == NULLHANDLE) {
         /* A picture or a list of lines fills the window. */
         WinSetWindowPos(client, HWND_TOP, 0, 0, swp.cx, swp.cy, SWP_MOVE | SWP_SIZE);

@@ -195,6 +195,8 @@ inline constexpr std::size_t kEditedBytes = std::size_t(4) << 20;
 ** Save button; 0 when none was made. */
 HWND makeDataEditor(HWND frame, WPObject *obj, const std::string &text);
 bool isDataEditor(HWND client);
+/* The field and its Save button follow the frame's size. */
+void layoutDataEditor(HWND frame);
 /* The field's text, UTF-8. */
 std::string dataEditorText(HWND client);
 /* A message of an editor's frame (Save, Ctrl+S, closing with unsaved
