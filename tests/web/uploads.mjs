@@ -10,11 +10,13 @@
 // folder is refused with nothing sent, so is one while a dialog is open,
 // and one under way as a dialog opens comes in once it has ended; an
 // upload broken off at a random piece leaves nothing in the home.
-// Prints upload_mb_s (a 64 MB file dropped onto a folder window).  Skips
+// Prints upload_mb_s (a 64 MB file dropped onto a folder window) and
+// upload_1g_server_mb (what the server's memory grows by while 1 GiB
+// comes in through the file picker).  Skips
 // (77) like run.mjs.
 import { createHash, randomBytes, randomInt } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, statfsSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   assert, bin, browserOrSkip, chooseFromMenu, desktopIcon, gone, liveConnectionProbe, makeHome, runAll, serve, settled, until,
@@ -45,6 +47,10 @@ await desktopIcon(page, 'Inbox').waitFor();
 await desktopIcon(page, 'Inbox').dblclick();
 const inbox = windowNamed(page, 'Inbox');
 await inbox.waitFor();
+// The desktop's resident size, read from the system.
+const serverMemory = () =>
+  Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${server.child.pid}/status`, 'utf8'))[1]) * 1024;
+const idleMemory = serverMemory();
 
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const tulips = readFileSync(new URL('../../dist/sample/Tulips.png', import.meta.url));
@@ -256,6 +262,33 @@ tests.push(['upload_mb_s', async () => {
   await view.dispatchEvent('drop', { dataTransfer: transfer });
   await until(() => iconIn(inbox, 'big.bin').isVisible(), 'big.bin in Inbox', 120000);
   console.log(`upload_mb_s = ${(64 / ((Date.now() - started) / 1000)).toFixed(1)}`);
+}]);
+
+tests.push(['upload_1g_server_mb', async () => {
+  // The server's memory while 1 GiB comes in, over its idle size before
+  // any upload: a sparse file the picker reads from disk, so the bytes
+  // never cross from this process.  Left out where the home's disk has
+  // too little room.
+  const gib = 1024 * 1024 * 1024;
+  const room = statfsSync(home.home);
+  if (room.bavail * room.bsize < 3 * gib) {
+    console.log('upload_1g_server_mb = left out: under 3 GiB free where the home is');
+    return;
+  }
+  const source = join(home.home, 'big-1g.bin');
+  writeFileSync(source, '');
+  truncateSync(source, gib);
+  let peak = serverMemory();
+  const sampler = setInterval(() => { peak = Math.max(peak, serverMemory()); }, 20);
+  try {
+    await page.setInputFiles('#add-files', source);
+    await until(() => desktopIcon(page, 'big-1g.bin').isVisible(), 'big-1g.bin on the desktop', 300000);
+  } finally {
+    clearInterval(sampler);
+    rmSync(source, { force: true });
+  }
+  console.log(`upload_1g_server_mb = ${((peak - idleMemory) / (1024 * 1024)).toFixed(1)}`);
+  wp('delete', 'big-1g.bin');
 }]);
 
 tests.push(['a download address serves once, and never after its folder is locked', async () => {
