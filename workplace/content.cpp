@@ -245,8 +245,14 @@ int runImportStored(const Invocation &invoked) {
         return flushed(kDone);
     }
     if (rest.empty() || rest.size() % 4 != 0) return usage("import-stored");
-    /* A content file is one data file's alone. */
-    std::set<std::string> named;
+    /* A content file is one data file's alone: those of objects this run
+    ** left asleep (rows alone name them) and of those not yet saved too. */
+    auto rows = invoked.host.home().home().objects().contentFiles();
+    if (!rows) {
+        Host::complain("nothing was brought in: " + rows.message());
+        return kFault;
+    }
+    std::set<std::string> named = std::move(*rows);
     for (WPObject *obj : invoked.host.allObjects())
         if (std::optional<wps::Shell::DataFile> file = invoked.host.shell().dataFile(obj)) named.insert(file->content);
     for (size_t i = 0; i < rest.size(); i += 4) {
