@@ -7,10 +7,11 @@
 ** (written, synced, renamed into place) that one save of the object then
 ** names (replaceContents); when either fails the person is told why and
 ** the old contents stay whole.  Closing the window with unsaved changes
-** asks Save / Discard / Cancel.  A view that closes in any other way (a
-** lock, the lock-up, the end of the shell, a command) never loses what
-** was typed: the text is kept as a new data file "TITLE (unsaved)" beside
-** the original before the window goes.
+** asks Save / Discard / Cancel; so does the person's own lock of its
+** folder, whose Cancel keeps the text as below.  A view that closes in
+** any other way (a lock, the lock-up, the end of the shell, a command)
+** never loses what was typed: the text is kept as a new data file
+** "TITLE (unsaved)" beside the original before the window goes.
 **
 ** Everything here runs on the shell's thread, as the field's text lives
 ** in the window system there.
@@ -184,12 +185,15 @@ void askBeforeLockCloses(HWND frame, WPObject *folder) {
     /* The folder is locked now: nothing of the text shows while it asks. */
     WinShowWindow(frame, FALSE);
     std::string question = "\"" + titleOf(folder) + "\" is locked, and the window of \"" + titleOf(e->obj) +
-                           "\" inside it closes. Save its changes first?";
-    if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, question.c_str(), "Unsaved changes", 0,
-                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == MBID_YES)
-        save(frame, *e);   /* what it could not save is kept as it closes */
-    else
-        WinSendMsg(e->field, MLM_SETCHANGED, MPFROMLONG(FALSE), MPVOID);
+                           "\" inside it closes. Save its changes first? Cancel keeps them in a new file beside it.";
+    /* Only a No discards: Escape, and a box that the end of input closes,
+    ** answer Cancel, and the text is kept as the window closes. */
+    switch (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, question.c_str(), "Unsaved changes", 0,
+                          MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case MBID_YES: save(frame, *e); break;   /* what it could not save is kept as it closes */
+    case MBID_NO: WinSendMsg(e->field, MLM_SETCHANGED, MPFROMLONG(FALSE), MPVOID); break;
+    default: break;
+    }
 }
 
 UnsavedTextGoes::UnsavedTextGoes() { ++unsavedTextGoes; }
