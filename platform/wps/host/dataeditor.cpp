@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "actions.h"
 #include "pm/frontend.h"
 #include "pmwin.h"
 #include "shellcore.h"
@@ -62,12 +63,6 @@ std::string fieldText(HWND field) {
 
 bool unsaved(const Editor &e) { return LONGFROMMR(WinSendMsg(e.field, MLM_QUERYCHANGED, MPVOID, MPVOID)) != 0; }
 
-std::string titleOf(WPObject *obj) {
-    PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
-    std::string text = title != nullptr ? title : "";
-    return text.substr(0, text.find('\n'));
-}
-
 void tell(HWND frame, const std::string &text, const char *caption) {
     WinMessageBox(HWND_DESKTOP, frame, text.c_str(), caption, 0, MB_OK | MB_WARNING);
 }
@@ -79,7 +74,7 @@ bool store(const Editor &e, const std::string &text, std::string &why) {
         why = "it is no data file of a home";
         return false;
     }
-    auto stored = store::storeBytes(*files, text, titleOf(e.obj));
+    auto stored = store::storeBytes(*files, text, nameOf(e.obj));
     if (!stored) {
         why = stored.message();
         return false;
@@ -93,7 +88,7 @@ bool save(HWND frame, const Editor &e) {
     if (!unsaved(e)) return true;
     std::string why;
     if (!store(e, fieldText(e.field), why)) {
-        tell(frame, "The changes to \"" + titleOf(e.obj) + "\" were not saved: " + why +
+        tell(frame, "The changes to \"" + nameOf(e.obj) + "\" were not saved: " + why +
                         ". Its saved contents are as they were.", "Not saved");
         return false;
     }
@@ -166,7 +161,7 @@ bool dataEditorMessage(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return true;
     case WM_CLOSE: {
         if (pm::runsModally(frame) || !unsaved(*e)) return false;
-        std::string question = "Save the changes to \"" + titleOf(e->obj) + "\" before its window closes?";
+        std::string question = "Save the changes to \"" + nameOf(e->obj) + "\" before its window closes?";
         switch (WinMessageBox(HWND_DESKTOP, frame, question.c_str(), "Unsaved changes", 0,
                               MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case MBID_YES: return !save(frame, *e);   /* a failed save keeps the window */
@@ -184,7 +179,7 @@ void askBeforeLockCloses(HWND frame, WPObject *folder) {
     if (!e || !unsaved(*e)) return;
     /* The folder is locked now: nothing of the text shows while it asks. */
     WinShowWindow(frame, FALSE);
-    std::string question = "\"" + titleOf(folder) + "\" is locked, and the window of \"" + titleOf(e->obj) +
+    std::string question = "\"" + nameOf(folder) + "\" is locked, and the window of \"" + nameOf(e->obj) +
                            "\" inside it closes. Save its changes first? Cancel keeps them in a new file beside it.";
     /* Only a No discards: Escape, and a box that the end of input closes,
     ** answer Cancel, and the text is kept as the window closes. */
@@ -211,11 +206,11 @@ void keepUnsavedText(HWND frame) {
     if (!unsaved(*e) || unsavedTextGoes > 0) return;
     ShellCore *shell = ShellCore::active();
     std::optional<store::ContentFiles> files = homeContentFiles();
-    std::string title = titleOf(e->obj) + " (unsaved)";
+    std::string title = nameOf(e->obj) + " (unsaved)";
     if (shell == nullptr || !files) return;
     auto stored = store::storeBytes(*files, fieldText(e->field), title);
     if (!stored) {
-        shell->report("the unsaved text of " + titleOf(e->obj) + " was not kept: " + stored.message());
+        shell->report("the unsaved text of " + nameOf(e->obj) + " was not kept: " + stored.message());
         return;
     }
     /* The shell keeps what was inside the folder: no drop is asked for,
@@ -229,7 +224,7 @@ void keepUnsavedText(HWND frame) {
                                  });
     if (kept == nullptr) {
         files->remove(stored->name);
-        shell->report("the unsaved text of " + titleOf(e->obj) + " was not kept: the home did not take it");
+        shell->report("the unsaved text of " + nameOf(e->obj) + " was not kept: the home did not take it");
     }
 }
 
