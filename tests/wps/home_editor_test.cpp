@@ -127,6 +127,40 @@ TEST_F(Editor, SaveStoresTheEditedTextAsOneChangeOnlyWhenItChanged) {
     EXPECT_TRUE(titled("Note (unsaved)").empty());
 }
 
+/* What the editor writes is a text, whatever its first bytes or the
+** title say: the file opens in the editor again. */
+TEST_F(Editor, ASavedTextStaysATextWhateverItBeginsWithOrIsNamed) {
+    start();
+    struct Case {
+        const char *what, *title, *typed;
+    };
+    const Case cases[] = {
+        {"a picture's signature typed", "Note", "GIF89a is how a picture starts"},
+        {"emptied, with a title of another type", "Song.mp3", ""},
+    };
+    for (const Case &c : cases) {
+        WPObject *obj = note("x");
+        SOM_RESOLVE(WPObject, wpSetTitle, obj)(obj, c.title);
+        HWND frame = open(obj);
+        send(frame, Input::of(Key::Delete));
+        type(frame, c.typed);
+        ctrl(frame, 's');
+        EXPECT_EQ(shell().dataFile(obj)->type, "text/plain") << c.what;
+        shell().close(obj);
+        shell().endOfEvent();
+        frame = open(obj);
+        type(frame, "kept ");
+        shell().close(obj);   // not the person's close: the text is kept beside it
+        shell().endOfEvent();
+        std::vector<WPObject *> kept = titled(std::string(c.title) + " (unsaved)");
+        ASSERT_EQ(kept.size(), 1u) << c.what;
+        EXPECT_EQ(shell().dataFile(kept.front())->type, "text/plain") << c.what;
+        shell().remove(kept.front());
+        shell().remove(obj);
+        shell().endOfEvent();
+    }
+}
+
 TEST_F(Editor, TheFieldFollowsItsWindowsSize) {
     start();
     HWND frame = open(note("Dear Ann,\n"));

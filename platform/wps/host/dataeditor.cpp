@@ -67,6 +67,17 @@ void tell(HWND frame, const std::string &text, const char *caption) {
     WinMessageBox(HWND_DESKTOP, frame, text.c_str(), caption, 0, MB_OK | MB_WARNING);
 }
 
+/* The field's text in a new content file.  It is a text whatever its
+** first bytes or its name say (a picture's signature typed, an emptied
+** one named "x.pdf"): the field holds UTF-8 alone, and so it opens in the
+** editor again. */
+base::Result<store::Stored> storeText(const store::ContentFiles &files, const std::string &text,
+                                      const std::string &name) {
+    auto stored = store::storeBytes(files, text, name);
+    if (stored) stored->type = store::kTypeText;
+    return stored;
+}
+
 /* The text as the object's new contents, in one change; false with why. */
 bool store(const Editor &e, const std::string &text, std::string &why) {
     std::optional<store::ContentFiles> files = homeContentFiles();
@@ -74,7 +85,7 @@ bool store(const Editor &e, const std::string &text, std::string &why) {
         why = "it is no data file of a home";
         return false;
     }
-    auto stored = store::storeBytes(*files, text, nameOf(e.obj));
+    auto stored = storeText(*files, text, nameOf(e.obj));
     if (!stored) {
         why = stored.message();
         return false;
@@ -208,7 +219,7 @@ void keepUnsavedText(HWND frame) {
     std::optional<store::ContentFiles> files = homeContentFiles();
     std::string title = nameOf(e->obj) + " (unsaved)";
     if (shell == nullptr || !files) return;
-    auto stored = store::storeBytes(*files, fieldText(e->field), title);
+    auto stored = storeText(*files, fieldText(e->field), title);
     if (!stored) {
         shell->report("the unsaved text of " + nameOf(e->obj) + " was not kept: " + stored.message());
         return;
