@@ -9,7 +9,8 @@
 // time, or after the folder is locked, is refused.  A drop onto a locked
 // folder is refused with nothing sent, so is one while a dialog is open,
 // and one under way as a dialog opens comes in once it has ended; an
-// upload broken off at a random piece leaves nothing in the home.
+// upload broken off at a random piece leaves nothing in the home.  A
+// shadow outside a locked folder opens nothing of what it holds.
 // Prints upload_mb_s (a 64 MB file dropped onto a folder window) and
 // upload_1g_server_mb (what the server's memory grows by while 1 GiB
 // comes in through the file picker).  Skips
@@ -29,6 +30,10 @@ const home = makeHome();
 const wp = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input: '' });
 wp('create', 'WPFolder', 'Inbox', '<WP_DESKTOP>', 'OBJECTID=<INBOX>');
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+// A note inside Letters, with a shadow of it on the desktop.
+writeFileSync(join(home.home, 'Kept note.txt'), 'Words kept inside Letters.\n');
+const kept = wp('import', '--into', 'Letters', join(home.home, 'Kept note.txt')).trim();
+wp('shadow', kept, '<WP_DESKTOP>');
 wp('menu', 'Letters', '~Lock access');
 
 const server = serve(home);
@@ -191,6 +196,19 @@ tests.push(['a drop onto a locked folder is refused and nothing is sent', async 
   await dropFiles(desktopIcon(page, 'Letters'), [{ name: 'secret.txt', bytes: kinds.text() }, { name: 'b.bin', bytes: kinds.other() }]);
   await until(async () => /locked/.test(await page.locator('#status').textContent()), 'the refusal in the status line');
   assert(pieces.length === before, 'no piece was sent');
+}]);
+
+tests.push(['a shadow outside a locked folder opens nothing of what it holds', async () => {
+  await desktopIcon(page, 'Kept note.txt').dblclick();
+  // A later open proves the shadow's was dealt with.
+  await desktopIcon(page, 'Drafts').dblclick();
+  const drafts = windowNamed(page, 'Drafts');
+  await drafts.waitFor();
+  assert((await page.locator('.frame', { hasText: 'Kept note.txt' }).count()) === 0, 'no window of the note');
+  const heard = await page.evaluate(() => window.liveProbe.heard.join('\n'));
+  assert(!heard.includes('Words kept inside'), 'nothing of its text reached the page');
+  await drafts.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(drafts), 'Drafts closed');
 }]);
 
 tests.push(['a drop while a dialog is open is refused with nothing sent or kept', async () => {
