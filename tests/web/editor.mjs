@@ -92,6 +92,21 @@ tests.push(['copying puts the selection on the browser\'s clipboard', async () =
     'the line on the clipboard');
 }]);
 
+tests.push(['a paste longer than a message of keys goes in whole and the desktop stays', async () => {
+  const column = async () => Number(/column (\d+)/.exec(await where())[1]);
+  await field.click();
+  await page.keyboard.press('Control+End');
+  await field.evaluate((el) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'a'.repeat(200 * 1024));
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await until(async () => (await column()) > 200 * 1024, 'the long paste in');
+  const after = await column();
+  await page.keyboard.type('c');
+  await until(async () => (await column()) === after + 1, 'a key after it');
+}]);
+
 tests.push(['closing with unsaved changes asks; Cancel keeps it, Discard keeps the saved bytes', async () => {
   await field.click();
   await page.keyboard.type(' not kept');

@@ -76,7 +76,11 @@ private:
 namespace {
 
 constexpr size_t kHelloLimit = 1024;
-constexpr size_t kMessageLimit = 64 * 1024;
+/* A paste into a text's editor may be as long as its 4 MiB limit and more,
+** which the window system then refuses whole: the page cuts one to 4 Mi
+** characters and one past, at most 12 MiB as JSON.  Only a page that
+** proved its secret is read this far. */
+constexpr size_t kMessageLimit = 16 * 1024 * 1024;
 constexpr const char *kWaits = R"({"t":"elsewhere"})";
 constexpr const char *kTakenOver = R"({"t":"takenover"})";
 constexpr const char *kEnded = R"({"t":"ended"})";

@@ -497,11 +497,14 @@ document.addEventListener('keydown', (e) => {
 }, true);
 
 // A paste, and text an input method committed, arrive whole as one input.
+// One longer than any field takes is sent cut just past that length, so
+// the window system refuses it whole and the connection carries it.
+const kLongestPaste = 4 * 1024 * 1024 + 1;
 document.addEventListener('paste', (e) => {
   if (!noticeEl.hidden) return;
   e.preventDefault();
   const text = e.clipboardData?.getData('text/plain') ?? '';
-  if (text) input({ root: keyRoot(), key: 'Paste', text });
+  if (text) input({ root: keyRoot(), key: 'Paste', text: text.slice(0, kLongestPaste) });
 }, true);
 // An on-screen keyboard may insert text with no key the page could read:
 // that text is one input too, judged as a paste is.
