@@ -299,11 +299,21 @@ tests.push(['a download address serves once, and never after its folder is locke
   const used = await given();
   const status = (address) => page.evaluate((u) => fetch(u).then((r) => r.status), address);
   assert((await status(used)) === 404, 'the used address refused');
-  // A fresh address held back from the server, then the folder locked.
-  await page.route('**/download/**', (route) => route.abort());
-  await chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer');
-  const url = await until(async () => { const u = await given(); return u !== used && u; }, 'a new address given');
-  await page.unroute('**/download/**');
+  // A fresh address held back from the server: the page's link is not
+  // followed (a download goes around the page's routes).
+  const heldBack = async (before) => {
+    await page.evaluate(() => {
+      window.followLink = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {};
+    });
+    await chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer');
+    const u = await until(async () => { const g = await given(); return g !== before && g; }, 'a new address given');
+    await page.evaluate(() => { HTMLAnchorElement.prototype.click = window.followLink; });
+    return u;
+  };
+  assert((await status(await heldBack(used))) === 200, 'an address held back is served');
+  // Another held back, then the folder locked.
+  const url = await heldBack(await given());
   await chooseFromMenu(page, desktopIcon(page, 'Inbox'), 'Inbox', 'Lock access');
   await until(() => page.locator('#desktop .icon[data-locked]').count().then((n) => n === 2), 'Inbox locked');
   assert((await status(url)) === 404, 'the address refused once its folder is locked');
