@@ -15,7 +15,6 @@
 #include "pm/front/textfront.h"
 #include "prf/lockup_check.h"
 #include "pmwin.h"
-#include "lockstate.h"
 #include "text.h"
 #include "wpfolder.h"
 #include "somcall.hpp"

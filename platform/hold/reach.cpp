@@ -134,11 +134,14 @@ struct Listener {
 };
 
 /* The runtime directory's socket, then the one the home's lock names
-** (a holder of another runtime directory). */
+** (a holder of another runtime directory).  That socket is named after the
+** home it serves: one of another name is the holder of the home this one
+** was copied from, and is handed nothing. */
 std::vector<Listener> listenersOf(const RuntimePaths &place) {
     std::vector<Listener> found{{place.socket, holderOf(place).pid}};
     Record home = homeRecord(place);
-    if (home.serving() && !home.socket.empty() && home.socket != place.socket) found.push_back({home.socket, home.pid});
+    if (home.serving() && home.socket.filename() == place.socket.filename() && home.socket != place.socket)
+        found.push_back({home.socket, home.pid});
     return found;
 }
 

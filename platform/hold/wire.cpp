@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -234,6 +235,15 @@ RequestReader::Step RequestReader::readFrom(int sock) {
 RequestReader::Step RequestReader::take(std::string_view bytes, int sock) {
     if (bytes_.size() + bytes.size() > kHeaderSize + kMaxBody + 8 + kMaxVersion)
         return refuse("the command is longer than " + std::to_string(kMaxBody >> 20) + " MiB");
+    /* Grown by hand: a reallocation would free the bytes read so far
+    ** (a password among them) without wiping them. */
+    if (bytes_.size() + bytes.size() > bytes_.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(bytes_.capacity() * 2, bytes_.size() + bytes.size()));
+        grown.assign(bytes_);
+        explicit_bzero(bytes_.data(), bytes_.size());
+        bytes_.swap(grown);
+    }
     bytes_.append(bytes);
     return parse(sock);
 }
@@ -261,7 +271,11 @@ RequestReader::Step RequestReader::parse(int sock) {
             return refuse(failed("the request cannot be answered").message);
         if (client != own) return refuse(otherVersion(own, client, role_));
         helloDone_ = true;
-        bytes_.erase(0, bytes_.size() - in.left());
+        /* The hello goes; the bytes moved down are not left behind twice. */
+        std::size_t kept = in.left(), read = bytes_.size() - kept;
+        std::memmove(bytes_.data(), bytes_.data() + read, kept);
+        explicit_bzero(bytes_.data() + kept, read);
+        bytes_.resize(kept);
         in = Reader(bytes_);
     }
     std::uint32_t magic = 0, kind = 0, size = 0;

@@ -4,7 +4,8 @@
 // running beside it: it reaches the holder (which makes its lock file and
 // socket again within a second) or waits.  A save never makes an object
 // again that is gone from the home; a listener that is not the holder is
-// handed nothing; a holder whose home vanished stops and says so.
+// handed nothing, nor is the holder of the home a home was copied from; a
+// holder whose home vanished stops and says so.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -70,6 +71,35 @@ TEST_F(HomeLock, ACommandOfAnotherRuntimeDirectoryReachesTheHolder) {
     holder.process().write("info Elsewhere\n");
     EXPECT_TRUE(holder.process().waitForOutput("title:    Elsewhere", 20s)) << holder.process().outSoFar();
     EXPECT_EQ(holder.end(SIGTERM).status, 0);
+}
+
+// A home copied while its holder runs (its lock file with it) is a home of
+// its own: its commands run on it, not on the holder of the original, and
+// an "Always locked" folder open there is locked in the copy.
+TEST_F(HomeLock, ACopyOfAHeldHomeIsNotServedByItsHolder) {
+    prepare();
+    ASSERT_EQ(wp({"setup", "Letters", "CLOSELOCK=YES"}).status, 0);
+    lock();
+    Holding holder(Holder::Session, bin, env);
+    ASSERT_TRUE(holder.serving());
+    holder.process().write(std::string("open Letters\n") + kDefaultPassword + "\n");
+    ASSERT_TRUE(holder.process().waitForOutput("Letters (default view):", 20s));
+    std::string copy = scratch + "/copy";
+    fs::copy(home, copy, fs::copy_options::recursive);
+    Environment inCopy = env;
+    inCopy["WORKPLACE_HOME"] = copy;
+    auto wpIn = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), (bin / "workplace").string());
+        return run(args, "", inCopy);
+    };
+
+    Outcome listed = wpIn({"list", "Letters"});
+    EXPECT_EQ(listed.status, 1) << listed.out << listed.err;
+    EXPECT_TRUE(contains(listed.err, "locked")) << listed.err;
+    ASSERT_EQ(wpIn({"create", "WPFolder", "Only in the copy", "<WP_DESKTOP>"}).status, 0);
+    EXPECT_EQ(holder.end(SIGTERM).status, 0);
+    EXPECT_EQ(wpIn({"info", "Only in the copy"}).status, 0);
+    EXPECT_EQ(wp({"info", "Only in the copy"}).status, 2);
 }
 
 // The socket replaced by a listener of the holder's user that is not the
