@@ -11,8 +11,8 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import {
-  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
-  settled as settledOn, until,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, gone, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
+  settled as settledOn, until, visible,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -72,9 +72,7 @@ const errors = [];
 const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
 watch(page);
 
-const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name: iconName(name) });
-const visible = (locator) => locator.isVisible();
-const gone = async (locator) => (await locator.count()) === 0;
+const onDesktop = desktopIcon;
 const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
 const speak = (message, p = page) => p.evaluate((m) => window.liveProbe.socket.send(JSON.stringify(m)), message);
 const secretOf = (p) => p.evaluate(() => sessionStorage.getItem('workplace-page-secret'));
