@@ -93,12 +93,23 @@ std::optional<Contents> contentsNamed(Host &host, const std::string &word, int &
     return Contents{obj, *files, host.shell().dataFile(obj)->content};
 }
 
-/* Opened for reading; -1, told, when it cannot be. */
-int openContents(const Contents &contents) {
-    auto from = contents.files.openForReading(contents.name);
-    if (from) return *from;
-    Host::complain(nameOf(contents.obj) + ": " + from.message());
-    return -1;
+/* The contents of the data file a word names, opened for reading and
+** handed to `out` on a worker thread; nullopt, with status, when they
+** cannot be reached. */
+template <class Out>
+std::optional<base::Status> sendContents(Host &host, const std::string &word, int &status, WPObject *&obj, Out out) {
+    std::optional<Contents> contents = contentsNamed(host, word, status);
+    if (!contents) return std::nullopt;
+    obj = contents->obj;
+    auto from = contents->files.openForReading(contents->name);
+    if (!from) {
+        Host::complain(nameOf(obj) + ": " + from.message());
+        status = kFault;
+        return std::nullopt;
+    }
+    base::Status sent = onWorker([&] { return out(*from); });
+    (void)::close(*from);   // only read from
+    return sent;
 }
 
 /* The folder of --into, by default the desktop; null when told. */
@@ -188,14 +199,12 @@ int runExport(const Invocation &invoked) {
     }
     if (words.size() != 2) return usage("export");
     int status = kDone;
-    std::optional<Contents> contents = contentsNamed(invoked.host, words[0], status);
-    if (!contents) return status;
-    int from = openContents(*contents);
-    if (from < 0) return kFault;
-    base::Status written = onWorker([&] { return writeToPath(from, words[1], force); });
-    (void)::close(from);   // only read from
-    if (!written) {
-        Host::complain(written.message());
+    WPObject *obj = nullptr;
+    auto written = sendContents(invoked.host, words[0], status, obj,
+                                [&](int from) { return writeToPath(from, words[1], force); });
+    if (!written) return status;
+    if (!*written) {
+        Host::complain(written->message());
         return kRefused;
     }
     return kDone;
@@ -205,15 +214,14 @@ int runExport(const Invocation &invoked) {
 int runCat(const Invocation &invoked) {
     if (invoked.args.size() != 1) return usage("cat");
     int status = kDone;
-    std::optional<Contents> contents = contentsNamed(invoked.host, invoked.args[0], status);
-    if (!contents) return status;
-    int from = openContents(*contents);
-    if (from < 0) return kFault;
-    std::cout.flush();
-    base::Status out = onWorker([&] { return store::copyOut(from, STDOUT_FILENO); });
-    (void)::close(from);   // only read from
-    if (!out) {
-        Host::complain("the contents of " + nameOf(contents->obj) + " were not all written: " + out.message());
+    WPObject *obj = nullptr;
+    auto out = sendContents(invoked.host, invoked.args[0], status, obj, [](int from) {
+        std::cout.flush();
+        return store::copyOut(from, STDOUT_FILENO);
+    });
+    if (!out) return status;
+    if (!*out) {
+        Host::complain("the contents of " + nameOf(obj) + " were not all written: " + out->message());
         return kFault;
     }
     return kDone;
@@ -245,8 +253,14 @@ int runImportStored(const Invocation &invoked) {
         return flushed(kDone);
     }
     if (rest.empty() || rest.size() % 4 != 0) return usage("import-stored");
-    /* A content file is one data file's alone. */
-    std::set<std::string> named;
+    /* A content file is one data file's alone: those of objects this run
+    ** left asleep (rows alone name them) and of those not yet saved too. */
+    auto rows = invoked.host.home().home().objects().contentFiles();
+    if (!rows) {
+        Host::complain("nothing was brought in: " + rows.message());
+        return kFault;
+    }
+    std::set<std::string> named = std::move(*rows);
     for (WPObject *obj : invoked.host.allObjects())
         if (std::optional<wps::Shell::DataFile> file = invoked.host.shell().dataFile(obj)) named.insert(file->content);
     for (size_t i = 0; i < rest.size(); i += 4) {

@@ -162,10 +162,10 @@ void Host::stop() {
 }
 
 /* Locking a folder (from its menu, by "Always locked" as its last view
-** closes, a lock-up) closes what is inside it at any depth.  It is the
-** locking that closes: a folder seen unlocked at the last event and locked
-** now.  A view opened later through a shadow outside stays, as a shadow
-** opens its original. */
+** closes, a lock-up) closes what is inside it at any depth, and no view of
+** what lies inside a locked folder outlives the event that opened it (a
+** shadow outside opens its original, wherever that is): nothing of it
+** reaches a front end. */
 void Host::closeViewsInsideLocked() {
     if (!shell_.mayServe()) return;
     /* A lock from the folder's own menu is the person's choice: an editor
@@ -175,16 +175,20 @@ void Host::closeViewsInsideLocked() {
     std::map<ULONG, bool> now;
     for (const OpenedViews::View &v : openViews()) {
         if (!views_.isOpen(v.hwnd)) continue;   // closed with another
-        WPFolder *locked = nullptr;
+        bool inside = false;
+        WPFolder *lockedNow = nullptr;   // seen unlocked at the last event
         for (WPFolder *f = folderOf(v.obj); f != nullptr; f = folderOf(f)) {
             ULONG handle = handleOf(f);
             auto [at, fresh] = now.try_emplace(handle, false);
             if (fresh) at->second = lockedByItsClass(f);
+            if (!at->second) continue;
+            inside = true;
             auto before = lockSeen_.find(handle);
-            if (at->second && before != lockSeen_.end() && !before->second && locked == nullptr) locked = f;
+            if (before != lockSeen_.end() && !before->second && lockedNow == nullptr) lockedNow = f;
         }
-        if (locked == nullptr) continue;
-        if (locked == chosen && !shell_.lockedUp()) shell_.closeViewAskingFirst(v.obj, v.hwnd, locked);
+        if (!inside) continue;
+        if (lockedNow != nullptr && lockedNow == chosen && !shell_.lockedUp())
+            shell_.closeViewAskingFirst(v.obj, v.hwnd, lockedNow);
         else shell_.closeView(v.obj, v.hwnd);
     }
     lockSeen_ = std::move(now);

@@ -19,8 +19,7 @@ struct PartFile::State {
     store::Draft draft;
     store::TypeSniffer sniffer;
     std::uint64_t size = 0;
-    std::string name;                 /* the content file's, once kept */
-    std::optional<std::string> type;  /* once kept */
+    std::string name;   /* the content file's, once kept */
 };
 
 PartFile::PartFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -38,7 +37,7 @@ std::unique_ptr<PartFile> PartFile::make(Host &host, std::string &why) {
         why = draft.message();
         return nullptr;
     }
-    auto state = std::make_unique<State>(State{*files, std::move(*draft), {}, 0, {}, std::nullopt});
+    auto state = std::make_unique<State>(State{*files, std::move(*draft), {}, 0, {}});
     return std::unique_ptr<PartFile>(new PartFile(std::move(state)));
 }
 
@@ -62,7 +61,6 @@ bool PartFile::keep(std::string &why) {
         return false;
     }
     state_->name = std::move(name);
-    state_->type = state_->sniffer.type({});
     return true;
 }
 
@@ -72,7 +70,7 @@ void PartFile::discard() {
 }
 
 WPObject *PartFile::commitInto(Host &host, WPFolder *folder, const std::string &title, std::string &why) {
-    if (state_->name.empty() || !state_->type) {
+    if (state_->name.empty()) {
         why = "it was not stored";
         return nullptr;
     }

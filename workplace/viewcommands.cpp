@@ -73,8 +73,9 @@ int runOpen(const Invocation &invoked) {
     if (obj == nullptr) return kFault;
 
     wps::Shell &shell = invoked.host.shell();
-    /* A shadow outside opens its original, wherever that is. */
-    if (insideLocked(obj)) return kRefused;
+    /* A shadow outside would open its original, wherever that is. */
+    WPObject *original = view->view != OPEN_SETTINGS ? shell.linkOf(obj) : nullptr;
+    if (insideLocked(obj) || (original != nullptr && insideLocked(original))) return kRefused;
     HWND hwnd = shell.open(obj, view->view);
     invoked.host.endOfEvent();
     if (hwnd == NULLHANDLE) {

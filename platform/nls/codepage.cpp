@@ -198,4 +198,15 @@ bool fromUtf8Exact(std::string_view utf8, ULONG codepage, std::string &out)
     return true;
 }
 
+bool wellFormedUtf8(std::string_view utf8)
+{
+    while (!utf8.empty()) {
+        Decoded d = decodeUtf8(utf8);
+        if (!d.ch)
+            return false;
+        utf8.remove_prefix(d.length);
+    }
+    return true;
+}
+
 } // namespace nls

@@ -32,4 +32,8 @@ std::string fromUtf8(std::string_view utf8, ULONG codepage);
 // makes up front).
 bool fromUtf8Exact(std::string_view utf8, ULONG codepage, std::string &out);
 
+// True when the text is well-formed UTF-8: no stray or missing byte, no
+// overlong form, surrogate or code point past U+10FFFF.
+bool wellFormedUtf8(std::string_view utf8);
+
 } // namespace nls

@@ -16,9 +16,10 @@
 // front end's scrolling move the lines shown alone.
 //
 // What goes in is judged whole: a typed character or a paste that would
-// take the text past its limit, or that holds a control character (but a
-// line break or a tab), is refused, nothing of it taken, with the alarm,
-// and the owner told MLN_OVERFLOW.  A paste's line ends are made "\n".
+// take the text past its limit, that is not well-formed UTF-8, or that
+// holds a control character (but a line break or a tab), is refused,
+// nothing of it taken, with the alarm, and the owner told MLN_OVERFLOW.  A paste's line ends are made "\n".
+#include "nls/codepage.h"
 #include "pm/cptext.h"
 #include "pm/window.h"
 
@@ -165,13 +166,11 @@ void selectWord(Window &w, size_t at) {
 // for what may not go in (a control character, bytes that are not UTF-8).
 bool acceptable(std::string_view in, std::string &out) {
     out.clear();
+    if (!nls::wellFormedUtf8(in)) return false;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size();) {
         auto c = static_cast<unsigned char>(in[i]);
         size_t n = utf8Length(c);
-        if (c >= 0x80 && (c < 0xC2 || c > 0xF4 || n > in.size() - i)) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(in[i + k]) & 0xC0) != 0x80) return false;
         if (c == '\r') {
             out.push_back('\n');
             i += (i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;

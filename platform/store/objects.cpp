@@ -137,6 +137,21 @@ base::Result<std::int64_t> nextHandle(Database &db, std::string_view what)
     return get->integer(0);
 }
 
+/* Inside a read: each row of the query handed to `take`. */
+template <class Take>
+base::Status eachRow(Database &db, const char *sql, std::string_view what, Take take)
+{
+    auto st = db.statement(sql);
+    if (!st)
+        return st.error();
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW)
+        take(*st);
+    if (rc != SQLITE_DONE)
+        return db.fail(rc, what);
+    return {};
+}
+
 base::Status setNextHandle(Database &db, std::int64_t value, std::string_view what)
 {
     auto set = db.statement("UPDATE meta SET value=?1 WHERE name='next_handle'");
@@ -380,15 +395,8 @@ base::Result<std::set<std::string>> ObjectStore::contentFiles()
     std::set<std::string> names;
     base::Status s = db_->read("reading the content files' names", [&]() -> base::Status {
         names.clear();
-        auto st = db_->statement("SELECT content FROM object WHERE content<>''");
-        if (!st)
-            return st.error();
-        int rc;
-        while ((rc = st->step()) == SQLITE_ROW)
-            names.insert(st->text(0));
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "reading the content files' names");
-        return {};
+        return eachRow(*db_, "SELECT content FROM object WHERE content<>''", "reading the content files' names",
+                       [&](Statement &st) { names.insert(st.text(0)); });
     });
     if (!s)
         return s.error();
@@ -429,15 +437,9 @@ base::Result<std::vector<ObjectHandle>> ObjectStore::openViews()
 {
     std::vector<ObjectHandle> handles;
     base::Status s = db_->read("reading the open views", [&]() -> base::Status {
-        auto st = db_->statement("SELECT handle FROM open_view ORDER BY handle");
-        if (!st)
-            return st.error();
-        int rc;
-        while ((rc = st->step()) == SQLITE_ROW)
-            handles.push_back(static_cast<ObjectHandle>(st->integer(0)));
-        if (rc != SQLITE_DONE)
-            return db_->fail(rc, "reading the open views");
-        return {};
+        handles.clear();
+        return eachRow(*db_, "SELECT handle FROM open_view ORDER BY handle", "reading the open views",
+                       [&](Statement &st) { handles.push_back(static_cast<ObjectHandle>(st.integer(0))); });
     });
     if (!s)
         return s.error();

@@ -143,6 +143,30 @@ TEST_F(MleTest, CutCopyAndPasteThroughTheFrontEnd) {
     EXPECT_EQ(script->alarms(), (std::vector<ULONG>{WA_ERROR}));
 }
 
+// Only well-formed UTF-8 goes in: a saved text stays a text.  Characters
+// of four bytes and combining marks are characters like any other.
+TEST_F(MleTest, APasteOfBytesThatAreNotUtf8IsRefusedWhole) {
+    set("");
+    const char *refused[] = {
+        "a\x80",               // a stray continuation byte
+        "a\xC0\xAF",           // an overlong '/'
+        "a\xE0\x80\xAF",       // an overlong '/' in three bytes
+        "a\xED\xA0\x80",       // a surrogate
+        "a\xF4\x90\x80\x80",   // past U+10FFFF
+        "a\xF0\x9F\x98",       // cut short
+        "a\xFF",
+    };
+    for (const char *bytes : refused) {
+        paste(bytes);
+        EXPECT_EQ(text(), "") << bytes;
+    }
+    EXPECT_EQ(script->alarms().size(), std::size(refused));
+    paste("e\xCC\x81 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    EXPECT_EQ(text(), "e\xCC\x81 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    key(Key::Backspace);
+    EXPECT_EQ(text(), "e\xCC\x81 \xF0\x9F\x98\x80 ");
+}
+
 TEST_F(MleTest, APastePastTheLimitIsRefusedWholeAndOneThatFitsIsTaken) {
     WinSendMsg(mle, MLM_SETTEXTLIMIT, MPFROMLONG(12), MPVOID);
     set("0123456789");

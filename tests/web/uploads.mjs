@@ -9,8 +9,9 @@
 // time, or after the folder is locked, is refused.  A drop onto a locked
 // folder is refused with nothing sent, so is one while a dialog is open
 // and one while another waits for its answer, and one under way as a
-// dialog opens comes in once it has ended; an
-// upload broken off at a random piece leaves nothing in the home.
+// dialog opens comes in once it has ended; an upload broken off at a
+// random piece leaves nothing in the home.  A shadow outside a locked
+// folder opens nothing of what it holds.
 // Prints upload_mb_s (a 64 MB file dropped onto a folder window) and
 // upload_1g_server_mb (what the server's memory grows by while 1 GiB
 // comes in through the file picker).  Skips
@@ -30,6 +31,10 @@ const home = makeHome();
 const wp = (...args) => execFileSync(bin('workplace'), args, { env: home.env, encoding: 'utf8', input: '' });
 wp('create', 'WPFolder', 'Inbox', '<WP_DESKTOP>', 'OBJECTID=<INBOX>');
 execFileSync(bin('workplace'), ['lockup'], { env: home.env, input: 'moonlit\nmoonlit\n' });
+// A note inside Letters, with a shadow of it on the desktop.
+writeFileSync(join(home.home, 'Kept note.txt'), 'Words kept inside Letters.\n');
+const kept = wp('import', '--into', 'Letters', join(home.home, 'Kept note.txt')).trim();
+wp('shadow', kept, '<WP_DESKTOP>');
 wp('menu', 'Letters', '~Lock access');
 
 const server = serve(home);
@@ -194,6 +199,19 @@ tests.push(['a drop onto a locked folder is refused and nothing is sent', async 
   assert(pieces.length === before, 'no piece was sent');
 }]);
 
+tests.push(['a shadow outside a locked folder opens nothing of what it holds', async () => {
+  await desktopIcon(page, 'Kept note.txt').dblclick();
+  // A later open proves the shadow's was dealt with.
+  await desktopIcon(page, 'Drafts').dblclick();
+  const drafts = windowNamed(page, 'Drafts');
+  await drafts.waitFor();
+  assert((await page.locator('.frame', { hasText: 'Kept note.txt' }).count()) === 0, 'no window of the note');
+  const heard = await page.evaluate(() => window.liveProbe.heard.join('\n'));
+  assert(!heard.includes('Words kept inside'), 'nothing of its text reached the page');
+  await drafts.getByRole('button', { name: 'Close' }).click();
+  await until(() => gone(drafts), 'Drafts closed');
+}]);
+
 tests.push(['a drop while a dialog is open is refused with nothing sent or kept', async () => {
   const before = pieces.length;
   await chooseFromMenu(page, desktopIcon(page, 'Drafts'), 'Drafts', 'Copy...');
@@ -327,11 +345,21 @@ tests.push(['a download address serves once, and never after its folder is locke
   const used = await given();
   const status = (address) => page.evaluate((u) => fetch(u).then((r) => r.status), address);
   assert((await status(used)) === 404, 'the used address refused');
-  // A fresh address held back from the server, then the folder locked.
-  await page.route('**/download/**', (route) => route.abort());
-  await chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer');
-  const url = await until(async () => { const u = await given(); return u !== used && u; }, 'a new address given');
-  await page.unroute('**/download/**');
+  // A fresh address held back from the server: the page's link is not
+  // followed (a download goes around the page's routes).
+  const heldBack = async (before) => {
+    await page.evaluate(() => {
+      window.followLink = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {};
+    });
+    await chooseFromMenu(page, iconIn(inbox, name), name, 'Save to computer');
+    const u = await until(async () => { const g = await given(); return g !== before && g; }, 'a new address given');
+    await page.evaluate(() => { HTMLAnchorElement.prototype.click = window.followLink; });
+    return u;
+  };
+  assert((await status(await heldBack(used))) === 200, 'an address held back is served');
+  // Another held back, then the folder locked.
+  const url = await heldBack(await given());
   await chooseFromMenu(page, desktopIcon(page, 'Inbox'), 'Inbox', 'Lock access');
   await until(() => page.locator('#desktop .icon[data-locked]').count().then((n) => n === 2), 'Inbox locked');
   assert((await status(url)) === 404, 'the address refused once its folder is locked');

@@ -162,6 +162,25 @@ TEST_F(DataFiles, NothingInsideALockedFolderComesInOrOut) {
     EXPECT_EQ(contentFiles().size(), 1u);
 }
 
+// A locked folder that stays asleep keeps its data files' contents: a
+// stored file is never taken in under a name that one of them holds.
+TEST_F(DataFiles, ASleepingFolderKeepsItsContentsFromImportStored) {
+    prepare();
+    std::string note = scratch + "/note.txt";
+    writeFile(note, "kept behind a password\n");
+    std::string handle = handleLine(wp({"import", "--into", "Letters", note}));
+    lock();
+    std::string name = rawSql(home, "SELECT content FROM object WHERE handle=" + handle);
+    name = name.substr(0, name.find('|'));
+    ASSERT_EQ(name.size(), 32u);
+    rawSql(home, "UPDATE object SET state=x'0001' WHERE object_id='<LETTERS>'");
+    Outcome taken = wp({"import-stored", name, "23", "text/plain", "taken"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_TRUE(contains(taken.err, "another data file's")) << taken.err;
+    EXPECT_FALSE(contains(wp({"list"}).out, "taken"));
+    EXPECT_EQ(contentFiles(), std::vector<std::string>{name});
+}
+
 TEST_F(DataFiles, AFolderCopyHasContentsOfItsOwn) {
     ASSERT_EQ(wp({"create", "WPFolder", "Box", "<WP_DESKTOP>", "OBJECTID=<BOX>"}).status, 0);
     std::string a = scratch + "/a.txt", b = scratch + "/b.bin";

@@ -1,6 +1,8 @@
 // Nothing gets into a locked folder by any command: move, copy, shadow and
 // create ask it as a drop would, and it refuses them all as it refuses a
 // drag.  What is inside can still be taken out by its handle.
+#include <fstream>
+
 #include "workplace_fixture.h"
 
 namespace e2e {
@@ -56,6 +58,31 @@ TEST_F(LockPaths, NothingGetsIntoALockedFolderByAnyCommand) {
     EXPECT_TRUE(contains(now, "\tNotes\n")) << now;
     EXPECT_TRUE(contains(now, "\tStray\n")) << now;
     EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 5) << now;
+}
+
+TEST_F(LockPaths, NoViewOpensThroughAShadowOfWhatALockedFolderHolds) {
+    prepare();
+    std::string file = scratch + "/secret.txt";
+    { std::ofstream(file) << "the words inside\n"; }
+    Outcome imported = wp({"import", "--into", "Letters", file});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string original = firstLineOf(imported.out);
+    Outcome shadow = wp({"shadow", original, "<WP_DESKTOP>"});
+    ASSERT_EQ(shadow.status, 0) << shadow.err;
+    std::string link = firstLineOf(shadow.out);
+    lock();
+
+    Outcome opened = wp({"open", link});
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_FALSE(contains(opened.out, "the words inside")) << opened.out;
+    EXPECT_TRUE(contains(opened.err, "is in the locked folder Letters")) << opened.err;
+    // Chosen from the shadow's menu, the view closes with the event that opened it.
+    Outcome chosen = wp({"menu", link, "~Open"});
+    EXPECT_FALSE(contains(chosen.out, "the words inside")) << chosen.out;
+    EXPECT_EQ(wp({"close", original}).status, 1);
+    EXPECT_TRUE(locked());
+    // Its own Settings still open: they show nothing of what the original holds.
+    EXPECT_EQ(wp({"settings", link}).status, 0);
 }
 
 TEST_F(LockPaths, AnUnlockedFolderStillRefusesWhatMayNotGoThere) {

@@ -127,6 +127,40 @@ TEST_F(Editor, SaveStoresTheEditedTextAsOneChangeOnlyWhenItChanged) {
     EXPECT_TRUE(titled("Note (unsaved)").empty());
 }
 
+/* What the editor writes is a text, whatever its first bytes or the
+** title say: the file opens in the editor again. */
+TEST_F(Editor, ASavedTextStaysATextWhateverItBeginsWithOrIsNamed) {
+    start();
+    struct Case {
+        const char *what, *title, *typed;
+    };
+    const Case cases[] = {
+        {"a picture's signature typed", "Note", "GIF89a is how a picture starts"},
+        {"emptied, with a title of another type", "Song.mp3", ""},
+    };
+    for (const Case &c : cases) {
+        WPObject *obj = note("x");
+        SOM_RESOLVE(WPObject, wpSetTitle, obj)(obj, c.title);
+        HWND frame = open(obj);
+        send(frame, Input::of(Key::Delete));
+        type(frame, c.typed);
+        ctrl(frame, 's');
+        EXPECT_EQ(shell().dataFile(obj)->type, "text/plain") << c.what;
+        shell().close(obj);
+        shell().endOfEvent();
+        frame = open(obj);
+        type(frame, "kept ");
+        shell().close(obj);   // not the person's close: the text is kept beside it
+        shell().endOfEvent();
+        std::vector<WPObject *> kept = titled(std::string(c.title) + " (unsaved)");
+        ASSERT_EQ(kept.size(), 1u) << c.what;
+        EXPECT_EQ(shell().dataFile(kept.front())->type, "text/plain") << c.what;
+        shell().remove(kept.front());
+        shell().remove(obj);
+        shell().endOfEvent();
+    }
+}
+
 TEST_F(Editor, TheFieldFollowsItsWindowsSize) {
     start();
     HWND frame = open(note("Dear Ann,\n"));
@@ -255,6 +289,51 @@ TEST_F(Editor, ACloseThatIsNotThePersonsKeepsTheUnsavedText) {
     EXPECT_TRUE(shell().remove(obj));
     shell().endOfEvent();
     EXPECT_TRUE(shell().contents(folder).empty());
+}
+
+/* The person's own lock of the folder asks first, the text hidden: Yes
+** (the default) saves, No discards; Cancel, or a question that no answer
+** ends (the end of input as the shell is ended), loses nothing: the text
+** is kept beside the original as the window closes. */
+TEST_F(Editor, TheQuestionOnTheLockKeepsTheTextUnlessNoIsChosen) {
+    start();
+    auto *folder = static_cast<WPFolder *>(shell().create("WPFolder", "", shell().desktop()));
+    ASSERT_NE(folder, nullptr);
+    struct Case {
+        const char *what;
+        std::vector<Key> keys;   // in the box, from Yes
+        const char *saved;
+        const char *kept;        // "": no "Note (unsaved)"
+    };
+    const Case cases[] = {
+        {"Yes saves", {Key::Enter}, "typed a\n", ""},
+        {"No discards", {Key::Tab, Key::Enter}, "a\n", ""},
+        {"Escape keeps it", {Key::Escape}, "a\n", "typed a\n"},
+        {"the end of input keeps it", {}, "a\n", "typed a\n"},
+    };
+    for (const Case &c : cases) {
+        WPObject *obj = note("a\n", folder);
+        HWND frame = open(obj);
+        type(frame, "typed ");
+        bool shown = true;
+        script->then([&](HWND) { shown = WinIsWindowVisible(frame) != FALSE; });
+        for (Key k : c.keys) script->press(k);
+        shell().closeViewAskingFirst(obj, frame, folder);
+        shell().endOfEvent();
+        EXPECT_FALSE(shown) << c.what;
+        ASSERT_FALSE(script->messageBoxes().empty()) << c.what;
+        EXPECT_EQ(script->messageBoxes().back().title, "Unsaved changes") << c.what;
+        EXPECT_FALSE(WinIsWindow(0, frame)) << c.what;
+        EXPECT_EQ(contents(obj), c.saved) << c.what;
+        std::vector<WPObject *> kept = titled("Note (unsaved)", folder);
+        ASSERT_EQ(kept.size(), *c.kept ? 1u : 0u) << c.what;
+        if (!kept.empty()) {
+            EXPECT_EQ(contents(kept.front()), c.kept) << c.what;
+            shell().remove(kept.front());
+        }
+        shell().remove(obj);
+        shell().endOfEvent();
+    }
 }
 
 } // namespace

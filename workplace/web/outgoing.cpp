@@ -59,12 +59,14 @@ void Outgoing::endShowing() {
 }
 
 void Outgoing::settle(Host &host) {
-    std::erase_if(downloads_, [&](const std::pair<std::string, ULONG> &d) {
-        bool gone = !reachable(host, host.shell().byHandle(d.second));
-        if (gone && offers_ != nullptr) offers_->withdraw(d.first);
+    /* What has expired the server refuses anyway: it needs no watching,
+    ** and every event's settle walks only the last minute's downloads. */
+    auto now = std::chrono::steady_clock::now();
+    std::erase_if(downloads_, [&](const Download &d) {
+        bool gone = d.expires <= now || !reachable(host, host.shell().byHandle(d.handle));
+        if (gone && offers_ != nullptr) offers_->withdraw(d.token);
         return gone;
     });
-    /* What the server took or let expire needs no watching. */
     while (downloads_.size() > Offers::kMost) downloads_.erase(downloads_.begin());
 }
 
@@ -86,10 +88,11 @@ void Outgoing::saveToComputer(Host &host, WPObject *obj) {
     if (!data || !files || offers_ == nullptr) return refuse(name + " cannot be saved to the computer from here.");
     if (!reachable(host, obj)) return refuse(name + " is locked away: nothing of it is saved.");
     if (data->content.empty()) return refuse(name + " has no contents to save.");
+    auto now = std::chrono::steady_clock::now();
     std::optional<std::string> token =
-        offers_->offer(Offer{Offer::Kind::Download, files->pathOf(data->content), data->type, name});
+        offers_->offer(Offer{Offer::Kind::Download, files->pathOf(data->content), data->type, name}, now);
     if (!token) return refuse("The system's random source cannot be read.");
-    downloads_.emplace_back(*token, handleOf(obj));
+    downloads_.push_back(Download{*token, handleOf(obj), now + Offers::kDownloadLife});
     answer["url"] = "/download/" + *token;
     answer["name"] = name;
     send_(answer.dump());

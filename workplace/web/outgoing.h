@@ -13,6 +13,7 @@
 #ifndef WORKPLACE_WEB_OUTGOING_H
 #define WORKPLACE_WEB_OUTGOING_H
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,7 +54,12 @@ private:
     Send send_;
     Offers *offers_ = nullptr;
     std::map<HWND, Shown> pictures_;            /* by view frame */
-    std::vector<std::pair<std::string, ULONG>> downloads_;   /* token, data file's handle */
+    struct Download {
+        std::string token;
+        ULONG handle;   /* the data file's */
+        std::chrono::steady_clock::time_point expires;
+    };
+    std::vector<Download> downloads_;   /* oldest first */
 };
 
 } // namespace workplace::web

@@ -7,10 +7,11 @@
 ** (written, synced, renamed into place) that one save of the object then
 ** names (replaceContents); when either fails the person is told why and
 ** the old contents stay whole.  Closing the window with unsaved changes
-** asks Save / Discard / Cancel.  A view that closes in any other way (a
-** lock, the lock-up, the end of the shell, a command) never loses what
-** was typed: the text is kept as a new data file "TITLE (unsaved)" beside
-** the original before the window goes.
+** asks Save / Discard / Cancel; so does the person's own lock of its
+** folder, whose Cancel keeps the text as below.  A view that closes in
+** any other way (a lock, the lock-up, the end of the shell, a command)
+** never loses what was typed: the text is kept as a new data file
+** "TITLE (unsaved)" beside the original before the window goes.
 **
 ** Everything here runs on the shell's thread, as the field's text lives
 ** in the window system there.
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "actions.h"
 #include "pm/frontend.h"
 #include "pmwin.h"
 #include "shellcore.h"
@@ -61,14 +63,19 @@ std::string fieldText(HWND field) {
 
 bool unsaved(const Editor &e) { return LONGFROMMR(WinSendMsg(e.field, MLM_QUERYCHANGED, MPVOID, MPVOID)) != 0; }
 
-std::string titleOf(WPObject *obj) {
-    PSZ title = WPS_CALL(WPObject, wpQueryTitle, obj);
-    std::string text = title != nullptr ? title : "";
-    return text.substr(0, text.find('\n'));
-}
-
 void tell(HWND frame, const std::string &text, const char *caption) {
     WinMessageBox(HWND_DESKTOP, frame, text.c_str(), caption, 0, MB_OK | MB_WARNING);
+}
+
+/* The field's text in a new content file.  It is a text whatever its
+** first bytes or its name say (a picture's signature typed, an emptied
+** one named "x.pdf"): the field holds UTF-8 alone, and so it opens in the
+** editor again. */
+base::Result<store::Stored> storeText(const store::ContentFiles &files, const std::string &text,
+                                      const std::string &name) {
+    auto stored = store::storeBytes(files, text, name);
+    if (stored) stored->type = store::kTypeText;
+    return stored;
 }
 
 /* The text as the object's new contents, in one change; false with why. */
@@ -78,7 +85,7 @@ bool store(const Editor &e, const std::string &text, std::string &why) {
         why = "it is no data file of a home";
         return false;
     }
-    auto stored = store::storeBytes(*files, text, titleOf(e.obj));
+    auto stored = storeText(*files, text, nameOf(e.obj));
     if (!stored) {
         why = stored.message();
         return false;
@@ -92,7 +99,7 @@ bool save(HWND frame, const Editor &e) {
     if (!unsaved(e)) return true;
     std::string why;
     if (!store(e, fieldText(e.field), why)) {
-        tell(frame, "The changes to \"" + titleOf(e.obj) + "\" were not saved: " + why +
+        tell(frame, "The changes to \"" + nameOf(e.obj) + "\" were not saved: " + why +
                         ". Its saved contents are as they were.", "Not saved");
         return false;
     }
@@ -165,7 +172,7 @@ bool dataEditorMessage(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return true;
     case WM_CLOSE: {
         if (pm::runsModally(frame) || !unsaved(*e)) return false;
-        std::string question = "Save the changes to \"" + titleOf(e->obj) + "\" before its window closes?";
+        std::string question = "Save the changes to \"" + nameOf(e->obj) + "\" before its window closes?";
         switch (WinMessageBox(HWND_DESKTOP, frame, question.c_str(), "Unsaved changes", 0,
                               MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case MBID_YES: return !save(frame, *e);   /* a failed save keeps the window */
@@ -183,13 +190,16 @@ void askBeforeLockCloses(HWND frame, WPObject *folder) {
     if (!e || !unsaved(*e)) return;
     /* The folder is locked now: nothing of the text shows while it asks. */
     WinShowWindow(frame, FALSE);
-    std::string question = "\"" + titleOf(folder) + "\" is locked, and the window of \"" + titleOf(e->obj) +
-                           "\" inside it closes. Save its changes first?";
-    if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, question.c_str(), "Unsaved changes", 0,
-                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == MBID_YES)
-        save(frame, *e);   /* what it could not save is kept as it closes */
-    else
-        WinSendMsg(e->field, MLM_SETCHANGED, MPFROMLONG(FALSE), MPVOID);
+    std::string question = "\"" + nameOf(folder) + "\" is locked, and the window of \"" + nameOf(e->obj) +
+                           "\" inside it closes. Save its changes first? Cancel keeps them in a new file beside it.";
+    /* Only a No discards: Escape, and a box that the end of input closes,
+    ** answer Cancel, and the text is kept as the window closes. */
+    switch (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, question.c_str(), "Unsaved changes", 0,
+                          MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case MBID_YES: save(frame, *e); break;   /* what it could not save is kept as it closes */
+    case MBID_NO: WinSendMsg(e->field, MLM_SETCHANGED, MPFROMLONG(FALSE), MPVOID); break;
+    default: break;
+    }
 }
 
 UnsavedTextGoes::UnsavedTextGoes() { ++unsavedTextGoes; }
@@ -207,11 +217,11 @@ void keepUnsavedText(HWND frame) {
     if (!unsaved(*e) || unsavedTextGoes > 0) return;
     ShellCore *shell = ShellCore::active();
     std::optional<store::ContentFiles> files = homeContentFiles();
-    std::string title = titleOf(e->obj) + " (unsaved)";
+    std::string title = nameOf(e->obj) + " (unsaved)";
     if (shell == nullptr || !files) return;
-    auto stored = store::storeBytes(*files, fieldText(e->field), title);
+    auto stored = storeText(*files, fieldText(e->field), title);
     if (!stored) {
-        shell->report("the unsaved text of " + titleOf(e->obj) + " was not kept: " + stored.message());
+        shell->report("the unsaved text of " + nameOf(e->obj) + " was not kept: " + stored.message());
         return;
     }
     /* The shell keeps what was inside the folder: no drop is asked for,
@@ -225,7 +235,7 @@ void keepUnsavedText(HWND frame) {
                                  });
     if (kept == nullptr) {
         files->remove(stored->name);
-        shell->report("the unsaved text of " + titleOf(e->obj) + " was not kept: the home did not take it");
+        shell->report("the unsaved text of " + nameOf(e->obj) + " was not kept: the home did not take it");
     }
 }
 
