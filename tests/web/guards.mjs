@@ -131,12 +131,15 @@ const tests = [
     assert(/folder:\s+\d+ Letters/.test(wp('info', '<INNER>')), 'Inner still in Letters');
   }],
 
-  ['a shadow on the desktop of an object inside a locked folder opens its original', async () => {
+  ['a shadow on the desktop of an object inside a locked folder opens nothing of it', async () => {
     await onDesktop(page, 'Hidden').dblclick();
-    const win = page.getByRole('region', { name: 'Hidden', exact: true });
-    await until(() => visible(win), 'the window of Hidden');
-    await win.getByRole('button', { name: 'Close' }).click();
-    await until(() => gone(win), 'the window closed');
+    // A later open proves the shadow's was dealt with.
+    await onDesktop(page, 'Drafts').dblclick();
+    const drafts = page.getByRole('region', { name: 'Drafts', exact: true });
+    await until(() => visible(drafts), 'the window of Drafts');
+    assert(await gone(page.getByRole('region', { name: 'Hidden', exact: true })), 'no window of Hidden');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'the window closed');
   }],
 
   ['a drop is of the icons the view has selected, never of objects the page names', async () => {
