@@ -11,8 +11,8 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import {
-  assert, bin, browserOrSkip, desktopSpot, iconName, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
-  settled as settledOn, until,
+  assert, bin, browserOrSkip, desktopIcon, desktopSpot, gone, liveConnectionProbe, makeHome, refusedLockupPassword, runAll, serve, session,
+  settled as settledOn, until, visible,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -72,9 +72,7 @@ const errors = [];
 const watch = (p) => p.on('pageerror', (e) => errors.push(e.message));
 watch(page);
 
-const onDesktop = (p, name) => p.locator('#desktop').getByRole('option', { name: iconName(name) });
-const visible = (locator) => locator.isVisible();
-const gone = async (locator) => (await locator.count()) === 0;
+const onDesktop = desktopIcon;
 const heard = (p = page) => p.evaluate(() => window.liveProbe.heard.slice());
 const speak = (message, p = page) => p.evaluate((m) => window.liveProbe.socket.send(JSON.stringify(m)), message);
 const secretOf = (p) => p.evaluate(() => sessionStorage.getItem('workplace-page-secret'));
@@ -133,12 +131,15 @@ const tests = [
     assert(/folder:\s+\d+ Letters/.test(wp('info', '<INNER>')), 'Inner still in Letters');
   }],
 
-  ['a shadow on the desktop of an object inside a locked folder opens its original', async () => {
+  ['a shadow on the desktop of an object inside a locked folder opens nothing of it', async () => {
     await onDesktop(page, 'Hidden').dblclick();
-    const win = page.getByRole('region', { name: 'Hidden', exact: true });
-    await until(() => visible(win), 'the window of Hidden');
-    await win.getByRole('button', { name: 'Close' }).click();
-    await until(() => gone(win), 'the window closed');
+    // A later open proves the shadow's was dealt with.
+    await onDesktop(page, 'Drafts').dblclick();
+    const drafts = page.getByRole('region', { name: 'Drafts', exact: true });
+    await until(() => visible(drafts), 'the window of Drafts');
+    assert(await gone(page.getByRole('region', { name: 'Hidden', exact: true })), 'no window of Hidden');
+    await drafts.getByRole('button', { name: 'Close' }).click();
+    await until(() => gone(drafts), 'the window closed');
   }],
 
   ['a drop is of the icons the view has selected, never of objects the page names', async () => {

@@ -2,10 +2,9 @@
 // scratch home.  Skips (77) where chromium or the node modules are
 // missing, unless WORKPLACE_BROWSER_TESTS=required (as in CI).
 import { execFile, execFileSync } from 'node:child_process';
-import { join } from 'node:path';
 import {
-  artifacts, assert, bin, browserOrSkip, describedBy, desktopSpot, iconName, liveConnectionProbe, makeHome, nextFrame, refusedLockupPassword, runAll, serve,
-  settled, until,
+  assert, bin, browserOrSkip, chooseFromMenu, describedBy, desktopIcon, desktopSpot, gone, iconName, iconTitle, liveConnectionProbe,
+  makeHome, nextFrame, refusedLockupPassword, runAll, serve, settled, shot as shotOf, typePassword as typePasswordOn, until, visible,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -22,21 +21,14 @@ const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
 
 const icon = (name, within = page) => within.getByRole('option', { name: iconName(name) });
-const onDesktop = (name) => page.locator('#desktop').getByRole('option', { name: iconName(name) });
+const onDesktop = (name) => desktopIcon(page, name);
 // Read also while the lock-up hides the desktop from the accessibility tree.
-const titleOf = (name) => page.locator(`#desktop .icon[data-name="${name}"]`).evaluate((b) => [...b.querySelectorAll('.line')].map((l) => l.textContent).join(' '));
+const titleOf = (name) => iconTitle(page, name);
 const prompt = () => page.getByRole('dialog', { name: 'Folder access' });
-const visible = (locator) => locator.isVisible();
-const gone = async (locator) => (await locator.count()) === 0;
-const shot = (name) => page.screenshot({ path: join(artifacts, name) });
+const shot = (name) => shotOf(page, name);
+const menu = (name, item) => chooseFromMenu(page, onDesktop(name), name, item);
+const typePassword = (text) => typePasswordOn(page, text);
 let password = 'tulipbed';
-
-async function menu(name, item) {
-  await onDesktop(name).click({ button: 'right' });
-  const m = page.getByRole('menu', { name });
-  await m.waitFor();
-  await m.getByRole('menuitem', { name: item, exact: true }).click();
-}
 
 // A new password and its verification, the second field reached by Tab.
 async function typeTwice(field, typed, verified) {
@@ -53,14 +45,6 @@ async function applyAnswered(settings, answer, what) {
   await until(() => visible(box), what);
   await page.keyboard.press('Enter');
   return box;
-}
-
-async function typePassword(text) {
-  await until(() => visible(prompt()), 'the password prompt');
-  await page.keyboard.type(text);
-  await until(async () => (await prompt().getByRole('textbox', { name: 'Password' }).inputValue()).length === text.length,
-    'one placeholder per character');
-  await page.keyboard.press('Enter');
 }
 
 const tests = [

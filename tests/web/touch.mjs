@@ -4,8 +4,8 @@
 // and a tap on an item runs it; two taps open what they are on.  The holds are the test's input, sent as
 // the browser's touch events; what they turn into is the window system's.
 import {
-  assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconName, makeHome, runAll, serve, session, showDesktopOn,
-  until, visible, windowNamed,
+  assert, browserOrSkip, desktopIcon, desktopSpot, endRun, gone, iconName, liveConnectionProbe, makeHome, runAll, serve, session,
+  settled, showDesktopOn, until, visible, windowNamed,
 } from './harness.mjs';
 
 const launch = await browserOrSkip();
@@ -21,6 +21,7 @@ let touch;
 async function newPage({ width, height, isMobile }) {
   await page?.context().close();
   const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile });
+  await context.addInitScript(liveConnectionProbe);
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   touch = await context.newCDPSession(page);
@@ -90,8 +91,11 @@ const tests = sizes.flatMap((size) => [
     await finger('touchStart', again.x, again.y);
     await finger('touchMove', again.x, again.y - 40);
     await finger('touchMove', again.x, again.y - 80);
-    await new Promise((done) => setTimeout(done, 700)); // not a wait: the finger stays down past the menu's time
+    // Not a wait: the finger stays down past the menu's time, as a person's would.
+    await new Promise((done) => setTimeout(done, 700));
     await finger('touchEnd');
+    // The shell has dealt with the release, and a menu due before it would be drawn.
+    await settled(page);
     assert(await gone(menu), 'no menu after a swipe');
   }],
 ]);

@@ -7,10 +7,11 @@
 // "Save to computer"), and `workplace export` gives back the same bytes.
 // "Save to computer" downloads the same bytes once: its address a second
 // time, or after the folder is locked, is refused.  A drop onto a locked
-// folder is refused with nothing sent, so is one while a dialog is open,
-// and one under way as a dialog opens comes in once it has ended; an
-// upload broken off at a random piece leaves nothing in the home.  A
-// shadow outside a locked folder opens nothing of what it holds.
+// folder is refused with nothing sent, so is one while a dialog is open
+// and one while another waits for its answer, and one under way as a
+// dialog opens comes in once it has ended; an upload broken off at a
+// random piece leaves nothing in the home.  A shadow outside a locked
+// folder opens nothing of what it holds.
 // Prints upload_mb_s (a 64 MB file dropped onto a folder window) and
 // upload_1g_server_mb (what the server's memory grows by while 1 GiB
 // comes in through the file picker).  Skips
@@ -251,6 +252,33 @@ tests.push(['an upload under way when a dialog opens becomes its data file once 
   await until(() => gone(dialog), 'the dialog cancelled');
   await until(() => iconIn(inbox, 'during.bin').isVisible(), 'during.bin in Inbox after the dialog');
   assert(digest(await exported(iconIn(inbox, 'during.bin'))) === digest(bytes), 'the same bytes');
+}]);
+
+tests.push(['a second drop before the first has its answer is refused, and only the first comes in', async () => {
+  // The first's piece waits, so that the refusal is read while it is under way.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/upload', async (route) => {
+    await held;
+    await route.continue();
+  });
+  const target = inbox.locator('[role=listbox]').first();
+  // Both drops in one turn of the page: the second comes before the shell can answer the first.
+  const told = await target.evaluate((el, list) => {
+    for (const name of list) {
+      const t = new DataTransfer();
+      t.items.add(new File([`${name}\n`], name));
+      for (const type of ['dragover', 'drop']) el.dispatchEvent(new DragEvent(type, { dataTransfer: t, bubbles: true, cancelable: true }));
+    }
+    return document.getElementById('status').textContent;
+  }, ['first.txt', 'second.txt']);
+  release();
+  await until(async () => (await page.locator('#status').textContent()) === 'first.txt brought in.', 'the first brought in');
+  await page.unroute('**/upload');
+  assert(/^Another file is being brought in/.test(told), `the second drop refused at once, not "${told}"`);
+  await until(() => iconIn(inbox, 'first.txt').isVisible(), 'first.txt in Inbox');
+  await settled(page);
+  assert((await iconIn(inbox, 'second.txt').count()) === 0, 'nothing of the second drop');
 }]);
 
 tests.push(['an upload broken off at a random piece leaves nothing', async () => {

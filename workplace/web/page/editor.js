@@ -6,7 +6,7 @@
 // as an input (pointer.js, keys.js, desktop.js), which decides what it
 // does.  Lines and columns are those of the field: a character is four
 // units wide and a line eight high, drawn in a font of fixed width.
-import { element, mnemonicNodes, morph, stripMnemonic } from './text.js';
+import { element, mnemonicNodes, morph, stripMnemonic, takeAttributes } from './text.js';
 
 const COLUMN = 4;
 const ROW = 8;
@@ -115,8 +115,7 @@ export function drawEditor(client, m, ctx) {
   // The field's node stays where it is, so that it keeps the page's focus
   // (a node moved in the page loses it): its lines and marks are redrawn.
   old.replaceChildren(...el.childNodes);
-  for (const { name } of [...old.attributes]) if (!el.hasAttribute(name) && name !== 'data-composing') old.removeAttribute(name);
-  for (const { name, value } of [...el.attributes]) if (old.getAttribute(name) !== value) old.setAttribute(name, value);
+  takeAttributes(old, el, ['data-composing']);
   checkEditorSize(client, m, ctx.report);
 }
 

@@ -72,7 +72,15 @@ export function morph(old, fresh) {
     old.replaceWith(fresh);
     return fresh;
   }
-  for (const { name } of [...old.attributes]) if (!fresh.hasAttribute(name)) old.removeAttribute(name);
+  takeAttributes(old, fresh);
+  oldKids.forEach((kid, i) => morph(kid, freshKids[i]));
+  return old;
+}
+
+// Gives `old` the attributes of `fresh`, but for those named in `kept`
+// (the page's own marks on a node, such as an input method's).
+export function takeAttributes(old, fresh, kept = []) {
+  for (const { name } of [...old.attributes]) if (!fresh.hasAttribute(name) && !kept.includes(name)) old.removeAttribute(name);
   for (const { name, value } of [...fresh.attributes]) {
     if (old.getAttribute(name) === value) continue;
     // A place and size go through the style object: the policy admits no
@@ -80,6 +88,4 @@ export function morph(old, fresh) {
     if (name === 'style') old.style.cssText = fresh.style.cssText;
     else old.setAttribute(name, value);
   }
-  oldKids.forEach((kid, i) => morph(kid, freshKids[i]));
-  return old;
 }

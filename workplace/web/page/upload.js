@@ -92,7 +92,8 @@ async function sendFile(file, id, done, total) {
 
 async function bringIn(where, files) {
   if (files.length === 0) return;
-  if (current) {
+  // One upload at a time, from its first ask on: its bar shows until it ends.
+  if (!bar.hidden) {
     tell('Another file is being brought in: wait for it, or cancel it first.');
     return;
   }
